@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the tuner. Arguments go to the tuner
+# (./run.sh --demo starts it against the built-in simulated ECU).
+set -euo pipefail
+cd "$(dirname "$0")"
+ORVALIS_WANT_XVFB=0 ./scripts/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)"
+if [ -x build/bin/orvalis ]; then
+    exec build/bin/orvalis "$@"
+fi
+# Until the tuner's window exists, the command-line tool stands in for it.
+exec build/bin/orvalis-cli "$@"

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+// Each command takes its arguments (the command name removed) and returns the exit code:
+// 0 success, 1 a failure the command reports, 2 bad arguments (after printing the usage).
+using TCliRun = int (*)(const QStringList& args);
+
+struct TCliCommand {
+    const char* Name;
+    const char* Usage; // one or more lines, without the program name
+    TCliRun Run;
+};
+
+int CmdDecode(const QStringList& args);
+int CmdFirmware(const QStringList& args);
+int CmdLearn(const QStringList& args);

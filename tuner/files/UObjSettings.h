@@ -1,0 +1,99 @@
+#pragma once
+
+#include "UStudySettings.h"
+
+#include <QRect>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+struct TSettingsComPort {
+    int32_t Speed = 10400;
+    int32_t SpeedDiag = 10400;
+    int32_t Port = 1;
+    int32_t AttempQuery = 3;
+    int32_t AttempRecconect = 3;
+    int32_t TimeOutsQuery = 100;
+    int32_t TimeOutsWrite = 300;
+    int32_t TimeOutsRead = 300;
+    // A device path (/dev/ttyUSB0, a pseudo-terminal); empty: the number Port decides.
+    QString Device;
+};
+
+struct TSettingsDebug {
+    bool Enabled = false;
+    bool SaveComLog = false;
+    bool DebugDiagThread = false;
+    int32_t DataInterval = 100;
+};
+
+struct TSettingsLog {
+    bool IsDefault = true;
+    std::array<bool, 49> ExportedValues{};
+    bool AutoSave = true;
+    int32_t MaxCount = 20;
+    int32_t Format = 2;
+};
+
+struct TSettingsSession {
+    QString LastName;
+    bool AutoOpen = true;
+    int32_t MaxCount = 20;
+};
+
+struct TSettingsPathes {
+    QString CtpProgram;
+    QString LogDir;
+    QString ExportCte;
+    QString SessionDir;
+    QString NewMapPath;
+};
+
+struct TSettingsCtpImport {
+    bool TryUnpack = true;
+    QString UnpackerProg;
+};
+
+struct TSettingsInterfaceUser {
+    int32_t GridStatus = 1;
+    int32_t FormPositionX = 0;
+    int32_t FormPositionY = 0;
+    int32_t FormWidth = 0;
+    int32_t FormHeight = 0;
+    bool FormMaximize = false;
+};
+
+// Every tuner setting, backed by config.ini. One instance, owned by the main window.
+class TObjSettings {
+public:
+    TSettingsComPort ComPort;
+    TSettingsControl Control;
+    TSettingsStudy Study;
+    TSettingsDebug Debug;
+    TSettingsLog Log;
+    TSettingsSession Session;
+    TSettingsPathes Pathes;
+    TSettingsCtpImport CtpImport;
+    TSettingsInterfaceUser InterfaceUser;
+
+    // WindowBounds: the main window's placement at creation, the placement defaults.
+    TObjSettings(const QString& FilePath, bool AutoLoad, const QRect& WindowBounds = QRect());
+
+    void ConfigLoad();
+    // False when the file cannot be written; LastSaveError() tells why.
+    bool ConfigSave();
+    const QString& FilePath() const { return ObjSettingsFilePath; }
+    const QString& LastSaveError() const { return SaveError; }
+
+    static QString GetAppDir();
+    // configs/config.ini in the program folder when that folder exists, else config.ini there.
+    static QString DefaultFilePath();
+    // The serial device to open: Device when set, else the platform's name for Port.
+    QString PortDeviceName() const;
+    static QString PortNumberToDevice(int port);
+
+private:
+    QString ObjSettingsFilePath;
+    QString SaveError;
+    void SetDefaults(const QRect& bounds);
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The live-data block of one answer, from its service byte 0x61 on.
+using TBufLogItem = std::array<uint8_t, 256>;
+
+// One engine sample: decoded values, ECU flags, its operating point and the learning
+// conditions. A plain value: copying copies every field.
+class TObjLogItem {
+public:
+    bool AdditIsSave = false;
+    uint8_t AdditRtNum = 0;
+    uint16_t AdditRtRpm = 0;
+    uint8_t AdditRtDros = 0;
+    bool StudyEngine = false;
+    bool StudyRpmDrosStan = false;
+    bool StudyRpmDrosRadius = false;
+    bool StudyO2Stan = false;
+    bool StudyO2Start = false;
+    bool StudyAlf = false;
+    bool StudyTWAT = false;
+    bool StudyAdsorber = false;
+    bool StudyFuel = false;
+    uint32_t CounterTime = 0;
+    int16_t ItemTWAT = 0;
+    int16_t ItemTAIR = 0;
+    uint8_t ItemSpeed = 0;
+    float ItemVoltage = 12.0f;
+    uint8_t ItemDros = 0;
+    float ItemYOZ = 0;
+    uint16_t ItemRPM = 0;
+    uint16_t ItemRPM_hh = 0;
+    uint16_t ItemRPM_hh_want = 0;
+    uint8_t ItemRHH = 0;
+    uint8_t ItemRHH_want = 0;
+    float ItemO2Voltage = 0;
+    float ItemALF = 14.7f;
+    float ItemKoef = 1.0f;
+    float ItemTimeInject = 0;
+    float ItemFlowAirMass = 0;
+    float ItemFlowAirCycle = 0;
+    float ItemFlowFuelHourly = 0;
+    float ItemFlowFuelTrack = 0;
+    bool FlagO2Start = false;
+    bool FlagO2Heat = false;
+    bool FlagEngine = false;
+    bool FlagHH = false;
+    bool FlagReachPower = false;
+    bool FlagFuelBlock = false;
+    bool FlagO2Zone = false;
+    bool FlagDetonationZone = false;
+    bool FlagAdsorber = false;
+    bool FlagO2Save = false;
+    bool FlagLastHH = false;
+    bool FlagHHNonBlock = false;
+    bool FlagLastDetonationZone = false;
+    bool FlagLastAdsorber = false;
+    bool FlagDetonation = false;
+    bool FlagO2LastStatus = false;
+    bool FlagO2Status = false;
+
+    TObjLogItem() = default;
+    explicit TObjLogItem(int32_t QueryTime);
+    TObjLogItem(const TBufLogItem& LogValue, int32_t QueryTime);
+
+private:
+    void Decode(const TBufLogItem& b);
+};
+
+// The ordered samples of a point, a reader or a view. Samples are held by value, so the list
+// owns them and nothing can leak; Clear empties it.
+class TObjLogList {
+public:
+    std::vector<TObjLogItem> Items;
+
+    int ItemCount() const { return static_cast<int>(Items.size()); }
+    int AddItem(const TObjLogItem& Item)
+    {
+        Items.push_back(Item);
+        return ItemCount() - 1;
+    }
+    int AddItem(TObjLogItem&& Item)
+    {
+        Items.push_back(std::move(Item));
+        return ItemCount() - 1;
+    }
+    void Clear() { Items.clear(); }
+};

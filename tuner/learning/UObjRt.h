@@ -1,0 +1,53 @@
+#pragma once
+
+#include "UObjCtpProgram.h"
+#include "UObjLogItem.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// One operating point: the samples it keeps and what it learns from them, beside the
+// firmware's own BCN and PCN at that grid position.
+class TObjRt {
+public:
+    TObjLogList LogList;
+    uint32_t HitCount = 0;
+    uint16_t CtpBcn = 0;
+    float CtpPcn = 0;
+    std::vector<uint16_t> ArrayBCN;
+    std::vector<float> ArrayKoef;
+    uint8_t RtNum = 0;
+    uint8_t RtDros = 0;
+    uint16_t RtRpm = 0;
+
+    // Keeps the sample only when its AdditIsSave is set.
+    void AddLogItem(const TObjLogItem& LogItem);
+    void Clear();
+
+    uint32_t GetHitCount() const { return HitCount; }
+    uint16_t GetBcnProg() const { return CtpBcn; }
+    float GetPcnProg() const { return CtpPcn; }
+    float GetKoefLog() const;
+    uint16_t GetBcnLog() const;
+    float GetPcnLog() const;
+};
+
+// The 256 points, indexed by point number = RPM index * 16 + throttle index.
+class TObjRtList {
+public:
+    std::array<TObjRt, 256> Items;
+
+    explicit TObjRtList(const TObjCtpProgram& ImportedCtpProgramm);
+
+    // Points whose grid values change are emptied; every point takes the new firmware values.
+    void ImportCtpProgram(const TObjCtpProgram& ImportedCtpProgramm);
+    // Offers each sample to the point of its AdditRtNum; only samples with AdditIsSave stay.
+    void ImportLogList(const TObjLogList& ImportedLogList, bool CheckIsStudy);
+    TObjRt& GetByNum(uint8_t RtNum) { return Items[RtNum]; }
+    const TObjRt& GetByNum(uint8_t RtNum) const { return Items[RtNum]; }
+    void Clear();
+
+private:
+    void SetProgramValues(const TObjCtpProgram& program);
+};

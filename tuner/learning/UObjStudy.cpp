@@ -1,0 +1,138 @@
+#include "UObjStudy.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+// Quotients in extended precision, as the conditions are defined.
+int64_t RoundHalfEvenL(long double v)
+{
+    return static_cast<int64_t>(std::nearbyintl(v));
+}
+int64_t RoundUpL(long double v)
+{
+    return static_cast<int64_t>(std::ceil(v));
+}
+
+// The neighbour node on the sample's side of node `i`.
+int Neighbour(int i, bool nodeAboveSample)
+{
+    if (nodeAboveSample)
+        return i == 0 ? 1 : i - 1;
+    return i == 15 ? 14 : i + 1;
+}
+} // namespace
+
+void TObjStudy::Reset()
+{
+    StudyLastRt = 0;
+    StudyRDCycles = 0;
+    StudyO2Stan.clear();
+    const bool newest = StudyO2StanLast.empty() ? false : StudyO2StanLast.front();
+    StudyO2StanLast.assign(1, newest);
+}
+
+void TObjStudy::ReadMessageParseRT(TObjLogItem& LogItem, const TObjCtpProgram& Program)
+{
+    const auto& V = Program.ValueRPM;
+    const auto& D = Program.ValueDros;
+    const int r = LogItem.ItemRPM;
+    const int d = LogItem.ItemDros;
+
+    int i = 15;
+    if (r < V[0])
+        i = 0;
+    else if (r > V[15])
+        i = 15;
+    else
+        for (int k = 0; k < 15; ++k)
+            if (V[k] + RoundHalfEvenL((V[k + 1] - V[k]) / 2.0L) >= r) {
+                i = k;
+                break;
+            }
+
+    int j = 15;
+    if (d < D[0])
+        j = 0;
+    else if (d > D[15])
+        j = 15;
+    else
+        for (int k = 0; k < 15; ++k)
+            if (d < D[k] + RoundHalfEvenL((D[k + 1] - D[k]) / 2.0L)) {
+                j = k;
+                break;
+            }
+
+    LogItem.AdditRtRpm = static_cast<uint16_t>(i);
+    LogItem.AdditRtDros = static_cast<uint8_t>(j);
+    LogItem.AdditRtNum = static_cast<uint8_t>(i * 16 + j);
+}
+
+void TObjStudy::ReadMessageCheckStudy(TObjLogItem& LogItem, const TObjCtpProgram& Program,
+                                      const TSettingsStudy& Study, const TSettingsControl& Control)
+{
+    const auto& V = Program.ValueRPM;
+    const auto& D = Program.ValueDros;
+    const int i = LogItem.AdditRtRpm & 15;
+    const int j = LogItem.AdditRtDros & 15;
+    const int64_t r = LogItem.ItemRPM;
+    const int64_t d = LogItem.ItemDros;
+
+    // 1. Radius around the node, towards the neighbour on the sample's side.
+    const int64_t Vi = V[static_cast<size_t>(i)];
+    const bool rpmAbove = Vi > r;
+    const int64_t W = V[static_cast<size_t>(Neighbour(i, rpmAbove))];
+    const int64_t R = RoundHalfEvenL(std::llabs(Vi - W) / 2.0L * Study.RpmDrosRadiusRPM / 100.0L);
+    const bool rpmOk = rpmAbove ? r >= Vi - R : r <= Vi + R;
+
+    const int64_t Dj = D[static_cast<size_t>(j)];
+    const bool drosAbove = Dj > d;
+    const int64_t E = D[static_cast<size_t>(Neighbour(j, drosAbove))];
+    const int64_t C = RoundUpL(std::llabs(Dj - E) / 2.0L * Study.RpmDrosRadiusDros / 100.0L);
+    const bool drosOk = drosAbove ? d >= Dj - C : d <= Dj + C;
+    LogItem.StudyRpmDrosRadius = rpmOk && drosOk;
+
+    // 2. Stationarity of speed and throttle: samples in a row in one point.
+    if (LogItem.AdditRtNum == StudyLastRt) {
+        ++StudyRDCycles;
+    } else {
+        StudyRDCycles = 0;
+        StudyLastRt = LogItem.AdditRtNum;
+    }
+    LogItem.StudyRpmDrosStan = StudyRDCycles >= static_cast<uint32_t>(Study.RpmDrosCycleCount);
+
+    // 3. Oxygen sensor switching within the remembered cycles.
+    const unsigned capacity = Study.O2CycleCount < 0 ? 0u : static_cast<unsigned>(Study.O2CycleCount);
+    PushHistory(StudyO2Stan, capacity, LogItem.FlagO2Status);
+    PushHistory(StudyO2StanLast, capacity + 1, LogItem.FlagO2LastStatus);
+    int n = 0;
+    for (size_t k = 1; k < StudyO2Stan.size(); ++k)
+        if (StudyO2Stan[k - 1] != StudyO2Stan[k])
+            ++n;
+    if (Study.O2LastCycle)
+        for (size_t k = 0; k < StudyO2Stan.size(); ++k)
+            if (k + 1 < StudyO2StanLast.size() && StudyO2Stan[k] != StudyO2StanLast[k + 1])
+                ++n;
+    LogItem.StudyO2Stan = n >= Study.O2CountSwitch;
+
+    // 4..9. Flags and values of the sample itself.
+    LogItem.StudyO2Start = LogItem.FlagO2Start && LogItem.FlagO2Zone;
+    LogItem.StudyAlf = RoundHalfEvenL(static_cast<long double>(LogItem.ItemALF) * 10) == 147;
+    LogItem.StudyEngine = LogItem.FlagEngine;
+    LogItem.StudyTWAT = LogItem.ItemTWAT >= Study.Twat;
+    LogItem.StudyAdsorber = !LogItem.FlagAdsorber;
+    LogItem.StudyFuel = !LogItem.FlagFuelBlock;
+
+    // 10. A condition that is switched off never blocks learning.
+    bool save = true;
+    save = save && (LogItem.StudyEngine || !Control.EngineWork);
+    save = save && (LogItem.StudyRpmDrosStan || !Control.StanRpmDros);
+    save = save && (LogItem.StudyRpmDrosRadius || !Control.RadiusRpmDros);
+    save = save && (LogItem.StudyO2Stan || !Control.StanO2);
+    save = save && (LogItem.StudyO2Start || !Control.O2Start);
+    save = save && (LogItem.StudyAlf || !Control.Alf);
+    save = save && (LogItem.StudyTWAT || !Control.TWAT);
+    save = save && (LogItem.StudyAdsorber || !Control.Adsorber);
+    save = save && (LogItem.StudyFuel || !Control.Fuel);
+    LogItem.AdditIsSave = save;
+}

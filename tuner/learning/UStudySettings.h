@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+// The settings sections that learning reads; TObjSettings holds one of each.
+struct TSettingsStudy {
+    int32_t MinHit = 5;
+    int32_t RpmDrosCycleCount = 4;
+    int32_t RpmDrosRadiusRPM = 100;
+    int32_t RpmDrosRadiusDros = 100;
+    int32_t O2CycleCount = 3;
+    int32_t O2CountSwitch = 1;
+    bool O2LastCycle = true;
+    int32_t Twat = 80;
+};
+
+// Whether each learning condition takes part in AdditIsSave.
+struct TSettingsControl {
+    bool EngineWork = true;
+    bool StanRpmDros = true;
+    bool RadiusRpmDros = true;
+    bool StanO2 = true;
+    bool O2Start = true;
+    bool Alf = true;
+    bool TWAT = true;
+    bool Adsorber = true;
+    bool Fuel = true;
+};
