@@ -1,0 +1,228 @@
+#include "UObjStudy.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+TObjLogItem Sample(int rpm, int dros)
+{
+    TObjLogItem s;
+    s.ItemRPM = static_cast<uint16_t>(rpm);
+    s.ItemDros = static_cast<uint8_t>(dros);
+    return s;
+}
+
+TObjLogItem Classified(int rpm, int dros, const TObjCtpProgram& model)
+{
+    TObjLogItem s = Sample(rpm, dros);
+    TObjStudy::ReadMessageParseRT(s, model);
+    return s;
+}
+
+// A sample every condition accepts, at the given point of the built-in grid.
+TObjLogItem Good(const TObjCtpProgram& model, int rpm = 840, int dros = 23)
+{
+    TObjLogItem s = Classified(rpm, dros, model);
+    s.FlagEngine = true;
+    s.FlagO2Start = true;
+    s.FlagO2Zone = true;
+    s.ItemTWAT = 90;
+    return s;
+}
+} // namespace
+
+TEST(Classification, SpeedAndThrottleIndexes)
+{
+    const TObjCtpProgram model;
+    const struct {
+        int rpm, dros, i, j;
+    } cases[] = {
+        {660, 0, 0, 0},    {661, 0, 1, 0},    {500, 0, 0, 0},    {8000, 0, 15, 0},
+        {7650, 0, 15, 0},  {600, 1, 0, 1},    {600, 19, 0, 7},   {600, 20, 0, 8},
+        {600, 40, 0, 10},  {600, 41, 0, 11},  {600, 100, 0, 15}, {600, 255, 0, 15},
+        {4000, 30, 11, 9}, {7005, 90, 14, 15}, {7006, 90, 15, 15},
+    };
+    for (const auto& c : cases) {
+        const TObjLogItem s = Classified(c.rpm, c.dros, model);
+        EXPECT_EQ(s.AdditRtRpm, c.i) << c.rpm << " " << c.dros;
+        EXPECT_EQ(s.AdditRtDros, c.j) << c.rpm << " " << c.dros;
+        EXPECT_EQ(s.AdditRtNum, c.i * 16 + c.j);
+    }
+}
+
+TEST(Conditions, Radius)
+{
+    const TObjCtpProgram model;
+    const struct {
+        int rpm, dros, radiusRpm, radiusDros;
+        bool inside;
+    } cases[] = {
+        {880, 23, 50, 100, false}, // 840 node, R = round(37.5) = 38
+        {878, 23, 50, 100, true},
+        {840, 25, 100, 50, true},  // 23 node, C = round up(1.5) = 2
+        {840, 26, 100, 50, false},
+        {840, 23, 0, 0, true},     // radius 0: exactly at the node only
+        {841, 23, 0, 0, false},
+        {840, 24, 0, 0, false},
+        {540, 0, 100, 100, true},  // below the first node: spacing to 720, radius 60
+        {539, 0, 100, 100, false},
+        {500, 0, 100, 100, false},
+        {780, 3, 100, 100, true},  // the midpoint on the node's side
+    };
+    for (const auto& c : cases) {
+        TSettingsStudy st;
+        st.RpmDrosRadiusRPM = c.radiusRpm;
+        st.RpmDrosRadiusDros = c.radiusDros;
+        TObjStudy study;
+        TObjLogItem s = Classified(c.rpm, c.dros, model);
+        study.ReadMessageCheckStudy(s, model, st, TSettingsControl{});
+        EXPECT_EQ(s.StudyRpmDrosRadius, c.inside) << c.rpm << " " << c.dros;
+    }
+}
+
+TEST(Conditions, StationarityCountsSamplesInARow)
+{
+    const TObjCtpProgram model;
+    TSettingsStudy st;
+    st.RpmDrosCycleCount = 4;
+    TObjStudy study;
+    TObjLogItem other = Classified(4000, 30, model);
+    study.ReadMessageCheckStudy(other, model, st, TSettingsControl{});
+    std::vector<bool> seen;
+    for (int k = 0; k < 5; ++k) {
+        TObjLogItem s = Classified(600, 8, model); // point 4
+        study.ReadMessageCheckStudy(s, model, st, TSettingsControl{});
+        seen.push_back(s.StudyRpmDrosStan);
+    }
+    EXPECT_EQ(seen, (std::vector<bool>{false, false, false, false, true}));
+
+    study.Reset();
+    st.RpmDrosCycleCount = 1;
+    TObjLogItem first = Classified(600, 0, model); // point 0, the state's starting point
+    study.ReadMessageCheckStudy(first, model, st, TSettingsControl{});
+    EXPECT_TRUE(first.StudyRpmDrosStan);
+
+    st.RpmDrosCycleCount = 0;
+    TObjLogItem any = Classified(5000, 50, model);
+    study.ReadMessageCheckStudy(any, model, st, TSettingsControl{});
+    EXPECT_TRUE(any.StudyRpmDrosStan);
+    st.RpmDrosCycleCount = -1; // unsigned comparison: never reached
+    study.ReadMessageCheckStudy(any, model, st, TSettingsControl{});
+    EXPECT_FALSE(any.StudyRpmDrosStan);
+}
+
+TEST(Conditions, OxygenSwitching)
+{
+    const TObjCtpProgram model;
+    const auto run = [&](TSettingsStudy st, std::vector<std::pair<bool, bool>> flags) {
+        TObjStudy study;
+        study.Reset();
+        std::vector<bool> out;
+        for (auto [status, last] : flags) {
+            TObjLogItem s = Classified(840, 23, model);
+            s.FlagO2Status = status;
+            s.FlagO2LastStatus = last;
+            study.ReadMessageCheckStudy(s, model, st, TSettingsControl{});
+            out.push_back(s.StudyO2Stan);
+        }
+        return out;
+    };
+    TSettingsStudy st;
+    st.O2CycleCount = 3;
+    st.O2CountSwitch = 2;
+    st.O2LastCycle = false;
+    EXPECT_EQ(run(st, {{true, false}, {false, false}, {true, false}}),
+              (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(run(st, {{true, false}, {true, false}, {false, false}}),
+              (std::vector<bool>{false, false, false}));
+
+    // Against the previous-cycle state of the sample before: each mismatch counts.
+    st.O2LastCycle = true;
+    st.O2CountSwitch = 2;
+    EXPECT_EQ(run(st, {{true, false}, {true, false}}), (std::vector<bool>{false, true}));
+    EXPECT_EQ(run(st, {{false, false}, {false, false}}), (std::vector<bool>{false, false}));
+
+    st.O2CycleCount = 0;
+    st.O2CountSwitch = 0;
+    EXPECT_EQ(run(st, {{true, true}}), std::vector<bool>{true});
+    st.O2CountSwitch = 1;
+    EXPECT_EQ(run(st, {{true, false}, {false, true}}), (std::vector<bool>{false, false}));
+}
+
+TEST(Conditions, ResetKeepsNewestPreviousCycleState)
+{
+    TObjStudy study;
+    study.StudyLastRt = 9;
+    study.StudyRDCycles = 4;
+    study.StudyO2Stan = {true, false};
+    study.StudyO2StanLast = {true, false, false};
+    study.Reset();
+    EXPECT_EQ(study.StudyLastRt, 0);
+    EXPECT_EQ(study.StudyRDCycles, 0u);
+    EXPECT_TRUE(study.StudyO2Stan.empty());
+    EXPECT_EQ(study.StudyO2StanLast, TArrayBoolean{true});
+    study.StudyO2StanLast.clear();
+    study.Reset();
+    EXPECT_EQ(study.StudyO2StanLast, TArrayBoolean{false});
+}
+
+TEST(Conditions, FlagsMixtureTemperatureAndTheSwitches)
+{
+    const TObjCtpProgram model;
+    TSettingsStudy st;
+    st.RpmDrosCycleCount = 0;
+    st.O2CountSwitch = 0;
+    TObjStudy study;
+
+    TObjLogItem good = Good(model);
+    study.ReadMessageCheckStudy(good, model, st, TSettingsControl{});
+    EXPECT_TRUE(good.AdditIsSave);
+
+    const struct {
+        const char* what;
+        void (*spoil)(TObjLogItem&);
+        bool TObjLogItem::*condition;
+        bool TSettingsControl::*control;
+    } cases[] = {
+        {"engine", [](TObjLogItem& s) { s.FlagEngine = false; }, &TObjLogItem::StudyEngine,
+         &TSettingsControl::EngineWork},
+        {"closed loop", [](TObjLogItem& s) { s.FlagO2Zone = false; }, &TObjLogItem::StudyO2Start,
+         &TSettingsControl::O2Start},
+        {"rich", [](TObjLogItem& s) { s.ItemALF = 14.7574f; }, &TObjLogItem::StudyAlf,
+         &TSettingsControl::Alf},
+        {"lean", [](TObjLogItem& s) { s.ItemALF = 14.6426f; }, &TObjLogItem::StudyAlf,
+         &TSettingsControl::Alf},
+        {"cold", [](TObjLogItem& s) { s.ItemTWAT = 79; }, &TObjLogItem::StudyTWAT,
+         &TSettingsControl::TWAT},
+        {"purge", [](TObjLogItem& s) { s.FlagAdsorber = true; }, &TObjLogItem::StudyAdsorber,
+         &TSettingsControl::Adsorber},
+        {"fuel cut", [](TObjLogItem& s) { s.FlagFuelBlock = true; }, &TObjLogItem::StudyFuel,
+         &TSettingsControl::Fuel},
+        {"radius", [](TObjLogItem& s) { s.ItemRPM = 900; }, &TObjLogItem::StudyRpmDrosRadius,
+         &TSettingsControl::RadiusRpmDros},
+    };
+    for (const auto& c : cases) {
+        TSettingsStudy narrow = st;
+        narrow.RpmDrosRadiusRPM = 50;
+        TObjLogItem s = Good(model);
+        c.spoil(s);
+        study.ReadMessageCheckStudy(s, model, narrow, TSettingsControl{});
+        EXPECT_FALSE(s.*c.condition) << c.what;
+        EXPECT_FALSE(s.AdditIsSave) << c.what;
+
+        TSettingsControl off;
+        off.*c.control = false;
+        TObjLogItem again = Good(model);
+        c.spoil(again);
+        study.ReadMessageCheckStudy(again, model, narrow, off);
+        EXPECT_FALSE(again.*c.condition) << c.what << ": still computed";
+        EXPECT_TRUE(again.AdditIsSave) << c.what << ": switched off, never blocks";
+    }
+
+    TSettingsControl none{false, false, false, false, false, false, false, false, false};
+    TObjLogItem stopped = Classified(0, 0, model);
+    stopped.FlagEngine = false;
+    stopped.FlagFuelBlock = true;
+    study.ReadMessageCheckStudy(stopped, model, st, none);
+    EXPECT_TRUE(stopped.AdditIsSave);
+    EXPECT_FALSE(stopped.StudyEngine);
+}
