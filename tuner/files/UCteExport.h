@@ -1,0 +1,20 @@
+#pragma once
+
+#include "UObjRt.h"
+
+#include <QString>
+#include <QStringList>
+
+// The learned tables as a CTP calibration export (.cte): INI-like sections of 256 values,
+// X = RPM index + 1 outer, Z = throttle index + 1 inner.
+enum class TCteTables { Pcn, Bcn, Both };
+
+// Lines without line ends; with both tables the PCN section, an empty line, the BCN section.
+QStringList BuildCteLines(const TObjRtList& points, TCteTables tables);
+// The proposed file name (no folder, no extension) for a session base path.
+QString ProposeCteFileName(const QString& lastName, TCteTables tables);
+// Writes the file in Windows-1251 with CR LF, replacing it only when complete.
+bool WriteCteFile(const QString& path, const TObjRtList& points, TCteTables tables,
+                  QString* error = nullptr);
+// The folder of a chosen file without a trailing separator: the next export starts there.
+QString CteFolderOf(const QString& path);

@@ -1,0 +1,166 @@
+#include "UObjFileLog.h"
+
+#include "TextCodec.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <cstring>
+
+TObjFileLog::TObjFileLog(const QString& FileName, bool IsSessionLog,
+                         const TSettingsLog* LogSettings)
+    : FileName(FileName), ExportIsSession(IsSessionLog), Settings(LogSettings) {
+    TimerLog.setSingleShot(true);
+    TimerLog.setInterval(1000);
+    QObject::connect(&TimerLog, &QTimer::timeout, &TimerLog, [this] { Flush(); });
+
+    QFile f(FileName);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (f.size() >= kHeaderThreshold) {
+            IsNoEmpty = true;
+            CaptionSaved = true;
+        }
+        f.close();
+    }
+}
+
+TObjFileLog::~TObjFileLog() {
+    Flush();
+    TimerLog.stop();
+}
+
+void TObjFileLog::UpdateLayout() {
+    if (ExportIsSession) {
+        if (!LayoutValid) {
+            Layout = TLogLayout::Session;
+            Columns = SessionLogColumns();
+            LayoutValid = true;
+            CaptionStr.clear();
+        }
+        return;
+    }
+    const int format = Settings ? Settings->Format : 2;
+    std::array<bool, kLogColumnCount> exported;
+    if (!Settings || Settings->IsDefault)
+        exported.fill(true);
+    else
+        exported = Settings->ExportedValues;
+    if (LayoutValid && format == CachedFormat && exported == CachedExported) return;
+    CachedFormat = format;
+    CachedExported = exported;
+    Layout = GeneralLogLayout(format);
+    Columns = GeneralLogColumns(exported);
+    LayoutValid = true;
+    if (!CaptionSaved) CaptionStr.clear();
+}
+
+QByteArray TObjFileLog::HeaderBytes() const {
+    QByteArray bytes;
+    if (!EncodeCp1251(CaptionStr, bytes)) bytes = CaptionStr.toUtf8();
+    return bytes;
+}
+
+void TObjFileLog::Add(const TObjLogItem& LogItem, bool WaitFlush) {
+    IsNoEmpty = true;
+    UpdateLayout();
+    if (!CaptionSaved && CaptionStr.isEmpty()) CaptionStr = LogHeaderLine(Layout, Columns);
+    AppendLogDataLine(Buffer, LogItem, Layout, Columns);
+    Buffer.append("\r\n", 2);
+    ++QueuedLineCount;
+    if (Buffer.size() > kMaxQueuedBytes) TrimQueue();
+    if (WaitFlush && !TimerLog.isActive()) TimerLog.start();
+}
+
+void TObjFileLog::AddList(const TObjLogList& LogList, bool WaitFlush) {
+    for (const TObjLogItem& item : LogList.Items)
+        Add(item, true);
+    if (WaitFlush && !TimerLog.isActive()) TimerLog.start();
+}
+
+// Drops the oldest whole lines until a quarter of the limit is free again.
+void TObjFileLog::TrimQueue() {
+    if (Buffer.size() <= kMaxQueuedBytes) return;
+    const qsizetype target = Buffer.size() - kMaxQueuedBytes * 3 / 4;
+    qsizetype cut = 0;
+    qsizetype lines = 0;
+    while (cut < target) {
+        const char* nl = static_cast<const char*>(
+            std::memchr(Buffer.constData() + cut, '\n', static_cast<size_t>(Buffer.size() - cut)));
+        if (!nl) break;
+        cut = nl - Buffer.constData() + 1;
+        ++lines;
+    }
+    Buffer.remove(0, cut);
+    QueuedLineCount -= lines;
+    Dropped += lines;
+}
+
+bool TObjFileLog::Flush() {
+    if (Buffer.isEmpty()) return true;
+    TimerLog.stop();
+    QFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // Keep the lines: a folder that comes back, or a freed disk, gets them later.
+        TimerLog.start();
+        return false;
+    }
+    ++Writes;
+    const qint64 before = f.size();
+    QByteArray header;
+    if (before < kHeaderThreshold) {
+        UpdateLayout();
+        if (CaptionStr.isEmpty()) CaptionStr = LogHeaderLine(Layout, Columns);
+        header = HeaderBytes();
+        header.append("\r\n", 2);
+    }
+    const bool ok = (header.isEmpty() || f.write(header) == header.size()) &&
+                    f.write(Buffer) == Buffer.size() && f.flush();
+    if (!ok) {
+        // A full disk: take back the partial write so the file keeps whole lines only.
+        f.resize(before);
+        f.close();
+        TimerLog.start();
+        return false;
+    }
+    f.close();
+    if (!header.isEmpty()) CaptionSaved = true;
+    Buffer.clear();
+    QueuedLineCount = 0;
+    return true;
+}
+
+bool TObjFileLog::Rewrite(const std::vector<const TObjLogList*>& lists, QString* error) {
+    TimerLog.stop();
+    UpdateLayout();
+    qsizetype total = 0;
+    for (const TObjLogList* list : lists)
+        total += list->ItemCount();
+
+    QByteArray content;
+    if (total > 0) {
+        CaptionStr = LogHeaderLine(Layout, Columns);
+        content = HeaderBytes();
+        content.append("\r\n", 2);
+        content.reserve(content.size() + total * 48);
+        for (const TObjLogList* list : lists)
+            for (const TObjLogItem& item : list->Items) {
+                AppendLogDataLine(content, item, Layout, Columns);
+                content.append("\r\n", 2);
+            }
+    }
+
+    QSaveFile f(FileName);
+    const bool ok =
+        f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.commit();
+    if (!ok) {
+        if (error) *error = f.errorString();
+        f.cancelWriting();
+        if (!Buffer.isEmpty()) TimerLog.start();
+        return false;
+    }
+    ++Writes;
+    Buffer.clear();
+    QueuedLineCount = 0;
+    CaptionSaved = content.size() >= kHeaderThreshold;
+    IsNoEmpty = total > 0;
+    return true;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ULogColumns.h"
+#include "UObjLogItem.h"
+#include "UObjSettings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+// Appends samples to one log file. Lines are queued in memory and written in one go by a
+// one-shot timer about a second after the first of them arrived; the file is opened and closed
+// for each write and never held open in between, so other programs can read it meanwhile.
+// Lives on the thread that created it (its timer ticks there).
+class TObjFileLog {
+public:
+    // Queued bytes kept while the file cannot be written; beyond this the oldest lines go.
+    static constexpr qsizetype kMaxQueuedBytes = 64 * 1024 * 1024;
+    // A file this small counts as empty: it gets the header line in front of its first lines.
+    static constexpr qint64 kHeaderThreshold = 128;
+
+    bool IsNoEmpty = false;
+    QString FileName;
+    QString CaptionStr;
+
+    // Creates the file empty when it does not exist. A general log (IsSessionLog false) reads
+    // Format and ExportedValues from LogSettings each time a sample is added; the settings must
+    // outlive the writer. A session log needs none.
+    TObjFileLog(const QString& FileName, bool IsSessionLog,
+                const TSettingsLog* LogSettings = nullptr);
+    ~TObjFileLog();
+    TObjFileLog(const TObjFileLog&) = delete;
+    TObjFileLog& operator=(const TObjFileLog&) = delete;
+
+    void Add(const TObjLogItem& LogItem, bool WaitFlush);
+    void AddList(const TObjLogList& LogList, bool WaitFlush);
+    // Writes the queued lines now. False when the file could not be written; the lines then
+    // stay queued for the next flush.
+    bool Flush();
+
+    // Replaces the whole file with a header and the lines of the lists, written beside the old
+    // file and renamed over it when complete; a failure leaves the old file as it was. Queued
+    // lines are dropped: the lists are the full content.
+    bool Rewrite(const std::vector<const TObjLogList*>& lists, QString* error = nullptr);
+
+    bool IsSessionLog() const { return ExportIsSession; }
+    bool FlushPending() const { return TimerLog.isActive(); }
+    qsizetype QueuedLines() const { return QueuedLineCount; }
+    // How often the file was opened for a write, and how many queued lines a full queue lost.
+    qint64 WriteCount() const { return Writes; }
+    qint64 DroppedLines() const { return Dropped; }
+
+private:
+    bool ExportIsSession = false;
+    bool CaptionSaved = false;
+    QByteArray Buffer; // queued lines, each ended by CR LF, oldest first
+    qsizetype QueuedLineCount = 0;
+    QTimer TimerLog;
+    const TSettingsLog* Settings = nullptr;
+    qint64 Writes = 0;
+    qint64 Dropped = 0;
+
+    // The layout and columns in force, rebuilt only when the settings change.
+    TLogLayout Layout = TLogLayout::Session;
+    std::vector<int> Columns;
+    int CachedFormat = 0;
+    std::array<bool, kLogColumnCount> CachedExported{};
+    bool LayoutValid = false;
+
+    void UpdateLayout();
+    QByteArray HeaderBytes() const;
+    void TrimQueue();
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ULogColumns.h"
+#include "UObjLogItem.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// Reads a log file back into samples. All work happens in the constructor; the outcome is in
+// the flags, the error text, the count of rejected lines, the captions and the sample list.
+// The file is decoded as bytes: a BOM selects UTF-8 or UTF-16, else UTF-8 when the bytes are
+// valid UTF-8 with non-ASCII characters, else Windows-1251; lines end with CR LF, LF or CR.
+class TObjFileLogImport {
+public:
+    bool IsParsed = false;
+    bool IsNoEmpty = false;
+    bool IsLoaded = false;
+    bool SessionLog = false;
+
+    // Format: the setting Format of section Log in force; a general log uses tabs for 1 and
+    // commas for every other value. A session log always uses commas.
+    TObjFileLogImport(const QString& FileNameImport, bool IsSessionLog, int Format = 2);
+
+    const QString& GetError() const { return Error; }
+    uint32_t GetCountErrorImported() const { return CountErrorImorpted; }
+    const QStringList& GetCaption() const { return LogCaption; }
+    // The column of each caption (-1: no column); empty after a failure before the header.
+    const TLogCaptionIndex& GetCaptionIndex() const { return CaptionIndex; }
+    TObjLogList& GetLogList() { return LogItems; }
+    const QString& GetFileName() const { return FileName; }
+
+private:
+    QString FileName;
+    TObjLogList LogItems;
+    QStringList LogCaption;
+    uint16_t CountCaption = 0;
+    QString Error;
+    uint32_t CountErrorImorpted = 0;
+    TLogCaptionIndex CaptionIndex;
+
+    void ParseData(const char* p, const char* end, char separator);
+};

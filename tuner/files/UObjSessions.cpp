@@ -1,0 +1,320 @@
+#include "UObjSessions.h"
+
+#include "IniFile.h"
+#include "NumberFormat.h"
+#include "RegionalFormat.h"
+#include "UFuncOther.h"
+#include "UObjFileLogImport.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+const QString kIniExt = QStringLiteral(".ini.sess");
+const QString kLogExt = QStringLiteral(".log.sess");
+const QString kSection = QStringLiteral("CtpProg");
+const QChar kQuote = u'"';
+
+bool Exists(const QString& path) {
+    return QFileInfo::exists(path);
+}
+
+void RemoveIfExists(const QString& path) {
+    if (QFileInfo::exists(path)) QFile::remove(path);
+}
+
+QString FileNamePart(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+// A number written with the regional separator only: a file from a system with the other
+// separator keeps the value in use.
+bool ReadRegionalDecimal(const TIniFile& ini, const QString& key, double& value) {
+    const QString text = ini.ReadString(kSection, key, QString()).trimmed();
+    const QChar other = Regional().DecimalSeparator == u',' ? u'.' : u',';
+    if (text.isEmpty() || text.contains(other)) return false;
+    QString plain = text;
+    plain.replace(Regional().DecimalSeparator, u'.');
+    return ParseDecimal(plain, value);
+}
+
+QString BcnKey(int i, int j) {
+    return QStringLiteral("ValueBCN.%1.%2").arg(i).arg(j);
+}
+QString PcnKey(int i, int j) {
+    return QStringLiteral("ValuePCN.%1.%2").arg(i).arg(j);
+}
+} // namespace
+
+QString SessionBaseOf(QString path) {
+    path.remove(kIniExt);
+    path.remove(kLogExt);
+    return path;
+}
+
+TObjSessions::TObjSessions(TTunerState& State, ISessionView& View)
+    : Now([] { return NowText(); }), State(State), View(View) {}
+
+QString TObjSessions::MakeSessionStamp() const {
+    return CleanFileNamePart(Now());
+}
+
+QString TObjSessions::ProposedBase() const {
+    return IncludeTrailing(State.Settings->Pathes.SessionDir) + MakeSessionStamp();
+}
+
+bool TObjSessions::SaveSessionConfig(const QString& Base) {
+    const TObjCtpProgram& p = State.GetActiveCtpProgram();
+    TIniFile ini(Base + kIniExt);
+    ini.WriteString(kSection, QStringLiteral("ProgName"), p.ProgName);
+    ini.WriteInteger(kSection, QStringLiteral("ValueStepRPM"), p.ValueStepRPM);
+    for (int i = 0; i < 16; ++i)
+        ini.WriteInteger(kSection, QStringLiteral("ValueRPM.%1").arg(i),
+                         p.ValueRPM[static_cast<size_t>(i)]);
+    for (int i = 0; i < 16; ++i)
+        ini.WriteInteger(kSection, QStringLiteral("ValueDros.%1").arg(i),
+                         p.ValueDros[static_cast<size_t>(i)]);
+    for (int i = 0; i < 16; ++i)
+        for (int j = 0; j < 16; ++j)
+            ini.WriteInteger(kSection, BcnKey(i, j), p.ValueBCN[static_cast<size_t>(i * 16 + j)]);
+    for (int i = 0; i < 16; ++i)
+        for (int j = 0; j < 16; ++j)
+            ini.WriteString(kSection, PcnKey(i, j),
+                            FormatGeneral(p.ValuePCN[static_cast<size_t>(i * 16 + j)]));
+    if (!ini.Save()) {
+        LastError = ini.Error();
+        return false;
+    }
+    return true;
+}
+
+bool TObjSessions::SaveSession() {
+    LastError.clear();
+    const bool configOk = SaveSessionConfig(State.Settings->Session.LastName);
+    if (!State.SessionLog) return configOk;
+    std::vector<const TObjLogList*> lists;
+    for (const TObjRt& rt : State.RtList->Items)
+        if (rt.LogList.ItemCount() > 0) lists.push_back(&rt.LogList);
+    // The points hold every kept sample, the queued lines included: the whole log is rewritten
+    // from them in one replace, so a crash mid-way leaves the previous log whole.
+    if (!State.SessionLog->IsNoEmpty && lists.empty()) return configOk;
+    QString error;
+    if (!State.SessionLog->Rewrite(lists, &error)) {
+        if (LastError.isEmpty()) LastError = error;
+        return false;
+    }
+    return configOk;
+}
+
+void TObjSessions::ResetSessionLog() {
+    const QString name = State.Settings->Session.LastName + kLogExt;
+    State.SessionLog.reset();
+    RemoveIfExists(name);
+    OpenSessionLog(State.Settings->Session.LastName);
+}
+
+void TObjSessions::OpenSessionLog(const QString& Base) {
+    State.SessionLog = std::make_unique<TObjFileLog>(Base + kLogExt, true);
+}
+
+void TObjSessions::CloseSessionLog() {
+    if (!State.SessionLog) return;
+    State.SessionLog->Flush();
+    const QString name = State.SessionLog->FileName;
+    const bool keep = State.SessionLog->IsNoEmpty;
+    State.SessionLog.reset();
+    if (keep) return;
+    // A session that never received a sample leaves no files.
+    RemoveIfExists(name);
+    QString config = name;
+    config.replace(kLogExt, kIniExt);
+    RemoveIfExists(config);
+}
+
+bool TObjSessions::LoadSession(const QString& Base, QString& Error) {
+    Error.clear();
+    if (!Exists(Base + kIniExt)) {
+        Error = QStringLiteral("Не найден файл конфигурации сессии ") + kQuote +
+                QStringLiteral("*.ini.sess") + kQuote;
+        return false;
+    }
+    if (!Exists(Base + kLogExt)) {
+        Error = QStringLiteral("Не найден файл лога сессии ") + kQuote +
+                QStringLiteral("*.log.sess") + kQuote;
+        return false;
+    }
+    TObjFileLogImport reader(Base + kLogExt, true);
+    const bool usable = (reader.IsParsed && reader.IsLoaded) || !reader.IsNoEmpty;
+    if (!usable) {
+        Error = QStringLiteral("Ошибка открытия файла лога сессии");
+        if (!reader.GetError().isEmpty()) Error += QStringLiteral(": ") + reader.GetError();
+        return false;
+    }
+
+    // Missing or unreadable entries keep the values of the model in use.
+    const TObjCtpProgram& active = State.GetActiveCtpProgram();
+    auto model = std::make_unique<TObjCtpProgram>();
+    const TIniFile ini(Base + kIniExt);
+    model->ProgName = ini.ReadString(kSection, QStringLiteral("ProgName"), QString());
+    model->ValueStepRPM =
+        ini.ReadInteger(kSection, QStringLiteral("ValueStepRPM"), active.ValueStepRPM);
+    for (size_t i = 0; i < 16; ++i) {
+        model->ValueRPM[i] =
+            ini.ReadInteger(kSection, QStringLiteral("ValueRPM.%1").arg(i), active.ValueRPM[i]);
+        model->ValueDros[i] =
+            ini.ReadInteger(kSection, QStringLiteral("ValueDros.%1").arg(i), active.ValueDros[i]);
+    }
+    for (int i = 0; i < 16; ++i)
+        for (int j = 0; j < 16; ++j) {
+            const auto k = static_cast<size_t>(i * 16 + j);
+            model->ValueBCN[k] = ini.ReadInteger(kSection, BcnKey(i, j), active.ValueBCN[k]);
+            double pcn = active.ValuePCN[k];
+            model->ValuePCN[k] =
+                ReadRegionalDecimal(ini, PcnKey(i, j), pcn) ? pcn : active.ValuePCN[k];
+        }
+
+    State.RtList->Clear();
+    if (!model->ProgName.isEmpty()) {
+        State.ImportedCtpProgram = std::move(model);
+        State.CtpProgramImported = true;
+    } else {
+        State.DefaultCtpProgram = std::move(model);
+        State.CtpProgramImported = false;
+    }
+    State.RtList->ImportCtpProgram(State.GetActiveCtpProgram());
+    State.RtList->ImportLogList(reader.GetLogList(), true);
+    View.RefreshGrid(true);
+    View.RefreshGridCaptions(true);
+    return true;
+}
+
+void TObjSessions::ContinueLastSession() {
+    const QString proposed = ProposedBase();
+    const QString last = State.Settings->Session.LastName;
+    if (Exists(last + kLogExt) && Exists(last + kIniExt)) {
+        const bool go = State.Settings->Session.AutoOpen ||
+                        View.AskYesNo(QStringLiteral("Обнаруженна прошлая сессия ") + kQuote +
+                                      GetSessionName() + kQuote + u'.' + u'\r' +
+                                      QStringLiteral("Открыть и попытаться ее продолжить?"));
+        if (go) {
+            QString error;
+            if (LoadSession(last, error)) {
+                OpenSessionLog(last);
+                View.ReChangeCaption();
+                return;
+            }
+            View.ShowMessage(QStringLiteral("Не удалось загрузить прошлую сессию.\rОшибка: ") +
+                             error + u'\r' + QStringLiteral("Начата новая сессия ") + kQuote +
+                             proposed + kQuote);
+        }
+    }
+    RemoveIfExists(proposed + kIniExt);
+    RemoveIfExists(proposed + kLogExt);
+    State.Settings->Session.LastName = proposed;
+    OpenSessionLog(proposed);
+    SaveSession();
+    View.ReChangeCaption();
+}
+
+TFileDialogRequest TObjSessions::SessionDialog(const QString& title, bool mustExist) const {
+    TFileDialogRequest r;
+    r.Title = title;
+    r.FileName = FileNamePart(ProposedBase());
+    r.InitialDir = State.Settings->Pathes.SessionDir;
+    r.Filter = QStringLiteral("Файл сесии (*.ini.sess)");
+    r.DefaultExt = QStringLiteral("ini.sess");
+    r.FileMustExist = mustExist;
+    return r;
+}
+
+void TObjSessions::NewSession() {
+    const QString chosen =
+        View.AskSaveFileName(SessionDialog(QStringLiteral("Файл новой сессии..."), false));
+    if (chosen.isEmpty()) return;
+    const QString name = SessionBaseOf(chosen);
+    if (name == State.Settings->Session.LastName) {
+        View.ShowMessage(QStringLiteral("Указанна текущая сессия."));
+        return;
+    }
+    if (Exists(name + kIniExt) || Exists(name + kLogExt)) {
+        if (!View.AskYesNo(QStringLiteral("Указанная сессия ") + kQuote + FileNamePart(name) +
+                           kQuote + QStringLiteral(" будет перезаписанна")))
+            return;
+    }
+    State.Settings->Session.LastName = name;
+    CloseSessionLog();
+    RemoveIfExists(name + kIniExt);
+    RemoveIfExists(name + kLogExt);
+    State.RtList->Clear();
+    View.RefreshGrid(true);
+    View.RefreshGridCaptions(true);
+    OpenSessionLog(name);
+    SaveSession();
+    View.ReChangeCaption();
+}
+
+void TObjSessions::OpenSession() {
+    const QString chosen =
+        View.AskOpenFileName(SessionDialog(QStringLiteral("Открыть сессию..."), true));
+    if (chosen.isEmpty()) return;
+    const QString name = SessionBaseOf(chosen);
+    if (name == State.Settings->Session.LastName) {
+        View.ShowMessage(QStringLiteral("Указанна текущая сессия."));
+        return;
+    }
+    if (!Exists(name + kIniExt) || !Exists(name + kLogExt)) {
+        View.ShowMessage(
+            QStringLiteral("Указанная сессия поврежденна.\rОтсутстувет файл конфигурации сессии"));
+        return;
+    }
+    QString error;
+    if (LoadSession(name, error)) {
+        CloseSessionLog();
+        State.Settings->Session.LastName = name;
+        OpenSessionLog(name);
+        View.ReChangeCaption();
+    } else {
+        View.ShowMessage(QStringLiteral("Не удалось открыть указанную сессию.\r") + error);
+    }
+}
+
+void TObjSessions::CleanupFolders() {
+    const QString dir = IncludeTrailing(State.Settings->Pathes.SessionDir);
+    for (const QString& file : ListFiles(dir, QStringLiteral(".sess"), true)) {
+        const QString base = dir + SessionBaseOf(file);
+        if (Exists(base + kLogExt) && FileSizeOf(base + kLogExt) <= 0)
+            QFile::remove(base + kLogExt);
+        if (Exists(base + kIniExt) && Exists(base + kLogExt)) continue;
+        RemoveIfExists(base + kIniExt);
+        RemoveIfExists(base + kLogExt);
+    }
+
+    for (int round = 1;; ++round) {
+        const QStringList files = ListFiles(dir, QStringLiteral(".sess"), true);
+        if (files.size() <= State.Settings->Session.MaxCount) break;
+        const QString oldest = OldestFile(dir, files);
+        if (!oldest.isEmpty()) {
+            const QString base = dir + SessionBaseOf(oldest);
+            RemoveIfExists(base + kIniExt);
+            RemoveIfExists(base + kLogExt);
+        }
+        if (round >= 1000) {
+            View.ShowMessage(
+                QStringLiteral("Ошибка очистки папки с сессиями. Очистите ее вручную пожалуйста"));
+            break;
+        }
+    }
+
+    const QString logDir = IncludeTrailing(State.Settings->Pathes.LogDir);
+    for (int round = 1;; ++round) {
+        const QStringList files = ListFiles(logDir, QStringLiteral(".log"), true);
+        if (files.size() <= State.Settings->Log.MaxCount) break;
+        const QString oldest = OldestFile(logDir, files);
+        if (!oldest.isEmpty()) QFile::remove(logDir + oldest);
+        if (round >= 1000) {
+            View.ShowMessage(
+                QStringLiteral("Ошибка очистки папки с логами. Очистите ее вручную пожалуйста"));
+            break;
+        }
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "UObjCtpProgram.h"
+#include "UObjFileLog.h"
+#include "UObjRt.h"
+#include "UObjSettings.h"
+
+#include <QString>
+#include <memory>
+
+// The tuner's long-lived objects, without a window: the settings, the built-in and the imported
+// firmware model, the operating points and the two log writers. The main window owns one;
+// sessions, the CTP export and the command-line tool work on it headless.
+class TTunerState {
+public:
+    // Declaration order is destruction order reversed: the writers go before the settings that
+    // the general log reads.
+    std::unique_ptr<TObjSettings> Settings;
+    std::unique_ptr<TObjCtpProgram> DefaultCtpProgram;
+    std::unique_ptr<TObjCtpProgram> ImportedCtpProgram;
+    bool CtpProgramImported = false;
+    std::unique_ptr<TObjRtList> RtList;
+    std::unique_ptr<TObjFileLog> SessionLog;
+    std::unique_ptr<TObjFileLog> GeneralLog;
+
+    // The built-in model and the points bound to it.
+    explicit TTunerState(std::unique_ptr<TObjSettings> settings);
+
+    TObjCtpProgram& GetActiveCtpProgram();
+    const TObjCtpProgram& GetActiveCtpProgram() const;
+
+    // The file-name part of the current session's base path (setting LastName).
+    QString GetSessionName() const;
+
+    // A kept sample goes to the session log, every sample to the general log.
+    void AddSessionLogItem(const TObjLogItem& LogItem);
+    void AddGeneralLogItem(const TObjLogItem& LogItem);
+    // A general log named after the session in the log folder ("-N" added while the name is
+    // taken). Without Force it starts only when the setting AutoSave is on.
+    void StartGeneralLog(bool Force);
+    // Flushes and closes the general log; a log that never received a sample is deleted.
+    void StopGeneralLog();
+};
+
+// " " becomes "-", "/", "." and ":" become "_": names built from dates and session names.
+QString CleanFileNamePart(QString text);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "UObjLogItem.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+// The 49 log columns: one table of caption, field, kind and mandatory flag. The writer and the
+// reader of logs and sessions, and the settings window's column list, all read this table.
+
+enum class TLogKind { Boolean, Byte, Word, SmallInt, Cardinal, Single };
+
+using TLogField =
+    std::variant<bool TObjLogItem::*, uint8_t TObjLogItem::*, uint16_t TObjLogItem::*,
+                 int16_t TObjLogItem::*, uint32_t TObjLogItem::*, float TObjLogItem::*>;
+
+struct TLogColumn {
+    const char* Caption; // UTF-8
+    TLogKind Kind;
+    TLogField Field;
+    int Decimals; // Single columns: 1 or 3
+    bool Mandatory;
+};
+
+constexpr int kLogColumnCount = 49;
+
+const std::array<TLogColumn, kLogColumnCount>& LogColumns();
+const QString& LogColumnCaption(int column);
+// The nine mandatory columns in index order: what a session log holds and must hold.
+const std::vector<int>& SessionLogColumns();
+// The columns whose ExportedValues switch is on, in index order.
+std::vector<int> GeneralLogColumns(const std::array<bool, kLogColumnCount>& exported);
+
+// How a line is joined: the session log and "EcuEdit" use commas and decimal points,
+// "ICD, Brelkor" uses tabs and the regional decimal separator.
+enum class TLogLayout { Session, Icd, EcuEdit };
+// Format 1 is "ICD, Brelkor"; 2 and every other value "EcuEdit".
+TLogLayout GeneralLogLayout(int format);
+QChar LogFieldSeparator(TLogLayout layout);
+// The decimal separator that value texts use in this layout.
+QChar LogDecimalSeparator(TLogLayout layout);
+
+// The value text of one column: "1"/"0", a decimal integer, or a Single rounded to its decimals
+// in the general form with the given decimal separator.
+QString LogValueText(const TObjLogItem& item, int column, QChar decimalSeparator);
+
+QString LogHeaderLine(TLogLayout layout, const std::vector<int>& columns);
+QString LogDataLine(const TObjLogItem& item, TLogLayout layout, const std::vector<int>& columns);
+// The data line in Windows-1251 bytes without a line end: the fast form for writers.
+void AppendLogDataLine(QByteArray& out, const TObjLogItem& item, TLogLayout layout,
+                       const std::vector<int>& columns);
+
+// One entry per caption of a header: its column index, or -1 for a caption that is no column.
+using TLogCaptionIndex = std::vector<int>;
+
+// Exact comparison, letter case included.
+TLogCaptionIndex ImportCaption(const QStringList& CaptValues);
+// Fills the item from the fields of one line; returns the number of fields taken.
+int ImportLine(TObjLogItem& item, const QStringList& LineValues,
+               const TLogCaptionIndex& LogCaptionTable);
+// One field given as bytes: true when taken. Booleans are always taken ("1" is true);
+// numbers only when the text is one (integers in the signed 32-bit range, decimal or "$"/"0x"
+// hexadecimal, cut to the field's width; Singles with a point or a comma and an optional
+// exponent).
+bool ImportField(TObjLogItem& item, int column, const char* begin, const char* end);
+
+bool ParseLogInteger(const char* begin, const char* end, int32_t& value);
+bool ParseLogSingle(const char* begin, const char* end, float& value);
