@@ -15,3 +15,9 @@ struct TCliCommand {
 int CmdDecode(const QStringList& args);
 int CmdFirmware(const QStringList& args);
 int CmdLearn(const QStringList& args);
+// `learn --log FILE ...`: re-learning from a recorded general log.
+int CmdLearnLog(const QStringList& args);
+// Logs and sessions.
+int CmdReadLog(const QStringList& args);
+int CmdSessionInfo(const QStringList& args);
+int CmdExportCte(const QStringList& args);

@@ -54,8 +54,9 @@ int UsageError(const QString& message, const char* command)
     for (int i = 0; i < kCliCommandCount; ++i) {
         if (command && qstrcmp(kCliCommands[i].Name, command) != 0)
             continue;
-        for (const QString& line : QString::fromUtf8(kCliCommands[i].Usage).split(u'\n'))
-            Err(QStringLiteral("  orvalis-cli ") + line);
+        const QStringList lines = QString::fromUtf8(kCliCommands[i].Usage).split(u'\n');
+        for (qsizetype k = 0; k < lines.size(); ++k)
+            Err((k == 0 ? QStringLiteral("  orvalis-cli ") : QStringLiteral("  ")) + lines[k]);
     }
     return 2;
 }

@@ -10,8 +10,19 @@ extern const TCliCommand kCliCommands[] = {
     {"firmware", "firmware [--json] FILE\n    loads and parses a firmware image", CmdFirmware},
     {"learn",
      "learn [--json] [--firmware FILE] [--config FILE]\n"
-     "    learns from live-data blocks on standard input, one hex block per line",
+     "    learns from live-data blocks on standard input, one hex block per line;\n"
+     "    exits 1 when a line was rejected (each is named on standard error)",
      CmdLearn},
+    {"read-log",
+     "read-log FILE [--session | --format 1|2] [--json]\n"
+     "    reads a log (a session log with --session) and counts its samples and rejected lines",
+     CmdReadLog},
+    {"session-info",
+     "session-info BASE [--json]\n"
+     "    loads a session (BASE.ini.sess and BASE.log.sess): firmware, grids, learned points",
+     CmdSessionInfo},
+    {"export-cte", "export-cte BASE pcn|bcn|both OUT.cte\n    writes the CTP export of a session",
+     CmdExportCte},
 };
 extern const int kCliCommandCount = sizeof(kCliCommands) / sizeof(kCliCommands[0]);
 

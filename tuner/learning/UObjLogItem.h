@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <deque>
 
 // The live-data block of one answer, from its service byte 0x61 on.
 using TBufLogItem = std::array<uint8_t, 256>;
@@ -71,10 +71,11 @@ private:
 };
 
 // The ordered samples of a point, a reader or a view. Samples are held by value, so the list
-// owns them and nothing can leak; Clear empties it.
+// owns them and nothing can leak; Clear empties it. A deque grows in small blocks: no copying of
+// a whole point's samples on growth, and little slack per sample over a long drive.
 class TObjLogList {
 public:
-    std::vector<TObjLogItem> Items;
+    std::deque<TObjLogItem> Items;
 
     int ItemCount() const { return static_cast<int>(Items.size()); }
     int AddItem(const TObjLogItem& Item)

@@ -4,14 +4,25 @@
 #include <cstdlib>
 
 namespace {
-// Quotients in extended precision, as the conditions are defined.
-int64_t RoundHalfEvenL(long double v)
+// The quotients are of whole numbers, so they are rounded exactly in integers: the same result
+// as rounding the extended-precision quotient, without the cost of the floating-point rounding
+// calls on every live sample.
+int64_t RoundDivHalfEven(int64_t num, int64_t den)
 {
-    return static_cast<int64_t>(std::nearbyintl(v));
+    if (num < 0)
+        return -RoundDivHalfEven(-num, den);
+    const int64_t q = num / den;
+    const int64_t twice = 2 * (num % den);
+    if (twice > den || (twice == den && (q & 1)))
+        return q + 1;
+    return q;
 }
-int64_t RoundUpL(long double v)
+
+int64_t DivRoundUp(int64_t num, int64_t den)
 {
-    return static_cast<int64_t>(std::ceil(v));
+    if (num < 0)
+        return -(-num / den);
+    return (num + den - 1) / den;
 }
 
 // The neighbour node on the sample's side of node `i`.
@@ -46,7 +57,7 @@ void TObjStudy::ReadMessageParseRT(TObjLogItem& LogItem, const TObjCtpProgram& P
         i = 15;
     else
         for (int k = 0; k < 15; ++k)
-            if (V[k] + RoundHalfEvenL((V[k + 1] - V[k]) / 2.0L) >= r) {
+            if (V[k] + RoundDivHalfEven(int64_t(V[k + 1]) - V[k], 2) >= r) {
                 i = k;
                 break;
             }
@@ -58,7 +69,7 @@ void TObjStudy::ReadMessageParseRT(TObjLogItem& LogItem, const TObjCtpProgram& P
         j = 15;
     else
         for (int k = 0; k < 15; ++k)
-            if (d < D[k] + RoundHalfEvenL((D[k + 1] - D[k]) / 2.0L)) {
+            if (d < D[k] + RoundDivHalfEven(int64_t(D[k + 1]) - D[k], 2)) {
                 j = k;
                 break;
             }
@@ -82,13 +93,14 @@ void TObjStudy::ReadMessageCheckStudy(TObjLogItem& LogItem, const TObjCtpProgram
     const int64_t Vi = V[static_cast<size_t>(i)];
     const bool rpmAbove = Vi > r;
     const int64_t W = V[static_cast<size_t>(Neighbour(i, rpmAbove))];
-    const int64_t R = RoundHalfEvenL(std::llabs(Vi - W) / 2.0L * Study.RpmDrosRadiusRPM / 100.0L);
+    // |Vi - W| / 2 * radius / 100
+    const int64_t R = RoundDivHalfEven(std::llabs(Vi - W) * Study.RpmDrosRadiusRPM, 200);
     const bool rpmOk = rpmAbove ? r >= Vi - R : r <= Vi + R;
 
     const int64_t Dj = D[static_cast<size_t>(j)];
     const bool drosAbove = Dj > d;
     const int64_t E = D[static_cast<size_t>(Neighbour(j, drosAbove))];
-    const int64_t C = RoundUpL(std::llabs(Dj - E) / 2.0L * Study.RpmDrosRadiusDros / 100.0L);
+    const int64_t C = DivRoundUp(std::llabs(Dj - E) * Study.RpmDrosRadiusDros, 200);
     const bool drosOk = drosAbove ? d >= Dj - C : d <= Dj + C;
     LogItem.StudyRpmDrosRadius = rpmOk && drosOk;
 
@@ -117,7 +129,10 @@ void TObjStudy::ReadMessageCheckStudy(TObjLogItem& LogItem, const TObjCtpProgram
 
     // 4..9. Flags and values of the sample itself.
     LogItem.StudyO2Start = LogItem.FlagO2Start && LogItem.FlagO2Zone;
-    LogItem.StudyAlf = RoundHalfEvenL(static_cast<long double>(LogItem.ItemALF) * 10) == 147;
+    // round(ALF * 10) = 147 with halves to even: 146.5 gives 146 and 147.5 gives 148. The
+    // product of a float by 10 is exact in double.
+    const double alf10 = static_cast<double>(LogItem.ItemALF) * 10;
+    LogItem.StudyAlf = alf10 > 146.5 && alf10 < 147.5;
     LogItem.StudyEngine = LogItem.FlagEngine;
     LogItem.StudyTWAT = LogItem.ItemTWAT >= Study.Twat;
     LogItem.StudyAdsorber = !LogItem.FlagAdsorber;

@@ -1,0 +1,134 @@
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+struct TRun {
+    int Exit = -1;
+    QByteArray Out;
+    QByteArray Err;
+    QJsonObject Json() const { return QJsonDocument::fromJson(Out).object(); }
+};
+
+TRun Cli(const QStringList& args, const QByteArray& input = QByteArray())
+{
+    QProcess p;
+    p.start(QStringLiteral(ORVALIS_CLI), args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return TRun{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+const QStringList kCanned = QStringLiteral("61 01 79 92 12 c3 00 00 00 00 81 80 00 15 55 21 21 8c 14 00 "
+                                           "99 54 80 87 d3 01 6c 00 52 02 2d 00 ff ff 2b c8 51 01")
+                                .split(u' ');
+
+// A warm, closed-loop sample at 2000 rpm, 30 % throttle, with the oxygen sensor state given.
+QByteArray Cruise(bool o2)
+{
+    return QStringLiteral("61 01 00 00 10 %1 00 00 00 00 82 80 1e 32 00 00 00 90 14 32 99 00 80 03 "
+                          "00 00 00 00 2c 01 00 00 00 00 00 00 50\n")
+        .arg(o2 ? QStringLiteral("80") : QStringLiteral("40"))
+        .toLatin1();
+}
+} // namespace
+
+TEST(Cli, DecodePrintsEveryFieldByName)
+{
+    const TRun r = Cli(QStringList{QStringLiteral("decode"), QStringLiteral("--json")} + kCanned);
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const QJsonObject o = r.Json();
+    EXPECT_EQ(o.size(), 50);
+    EXPECT_EQ(o.value("ItemRPM").toInt(), 850);
+    EXPECT_DOUBLE_EQ(o.value("ItemVoltage").toDouble(), 12.85);
+    EXPECT_TRUE(o.value("FlagEngine").toBool());
+
+    const TRun text = Cli(QStringList{QStringLiteral("decode")} + kCanned);
+    EXPECT_TRUE(text.Out.contains("ItemTWAT = 89\n"));
+}
+
+TEST(Cli, BadArgumentsAndBadInput)
+{
+    const struct {
+        QStringList args;
+        int exit;
+        const char* err;
+    } cases[] = {
+        {{}, 2, "Usage:"},
+        {{"nonsense"}, 2, "unknown command"},
+        {{"decode"}, 2, "Usage:"},
+        {{"decode", "--bogus", "61"}, 2, "unknown option"},
+        {{"decode", "61", "01", "zz"}, 1, "not a hex digit"},
+        {{"decode", "62", "01"}, 1, "37 to 256 bytes"},
+        {{"firmware"}, 2, "Usage:"},
+        {{"firmware", "/no/such/file.bin"}, 1, "Файл не найден."},
+        {{"learn", "--firmware"}, 2, "lacks its value"},
+        {{"learn", "extra"}, 2, "unexpected argument"},
+    };
+    for (const auto& c : cases) {
+        const TRun r = Cli(c.args);
+        EXPECT_EQ(r.Exit, c.exit) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.Err).contains(QString::fromUtf8(c.err)))
+            << c.args.join(' ').toStdString() << ": " << r.Err.toStdString();
+    }
+}
+
+TEST(Cli, FirmwareRealImagesAndErrors)
+{
+    ORVALIS_REQUIRE_REALDATA();
+    const QString dir = RealDataDir() + QStringLiteral("firmware/");
+    const TRun ok = Cli({QStringLiteral("firmware"), QStringLiteral("--json"),
+                         dir + QStringLiteral("cmgt_dm_bir_olt__i205dm53.bir")});
+    ASSERT_EQ(ok.Exit, 0);
+    const QJsonObject o = ok.Json();
+    EXPECT_EQ(o.value("ValueStepRPM").toInt(), 30);
+    EXPECT_EQ(o.value("ValueRPM").toArray().at(15).toInt(), 7650);
+    EXPECT_EQ(o.value("ValueBCN").toArray().size(), 256);
+
+    const TRun packed = Cli({QStringLiteral("firmware"),
+                             dir + QStringLiteral("cmgt_dm_bir_olt__j7es_packed_42058.bin")});
+    EXPECT_EQ(packed.Exit, 1);
+    EXPECT_EQ(QString::fromUtf8(packed.Err).trimmed(),
+              QStringLiteral("Файл прошивки имеет не верный размер. Скорее всего он упакован CTP."));
+}
+
+TEST(Cli, LearnCarriesStateFromLineToLine)
+{
+    QByteArray input;
+    for (int k = 0; k < 8; ++k)
+        input += Cruise(k % 2 == 0);
+    TRun r = Cli({QStringLiteral("learn"), QStringLiteral("--json")}, input);
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    QJsonObject o = r.Json();
+    const QJsonArray samples = o.value("Samples").toArray();
+    ASSERT_EQ(samples.size(), 8);
+    const int point = samples.at(0).toObject().value("AdditRtNum").toInt();
+    EXPECT_EQ(point, 7 * 16 + 9); // 2000 rpm, 30 %
+    // Stationarity needs four samples in a row after the first in the point.
+    int firstKept = -1;
+    for (int k = 0; k < samples.size(); ++k)
+        if (samples.at(k).toObject().value("AdditIsSave").toBool() && firstKept < 0)
+            firstKept = k;
+    EXPECT_EQ(firstKept, 4);
+    const QJsonObject rt = o.value("Points").toArray().at(point).toObject();
+    EXPECT_EQ(rt.value("HitCount").toInt(), 4);
+    EXPECT_EQ(rt.value("GetBcnLog").toInt(), 50); // 300 / 6
+
+    // A config that switches stationarity off keeps every sample; a bad line is named.
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("config.ini"));
+    WriteBytes(config, "[Study]\r\nRpmDros.CycleCount=0\r\nO2.CountSwitch=0\r\n");
+    r = Cli({QStringLiteral("learn"), QStringLiteral("--json"), QStringLiteral("--config"), config},
+            input + "not hex\n");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains("line 9"));
+    o = r.Json();
+    EXPECT_EQ(o.value("Points").toArray().at(point).toObject().value("HitCount").toInt(), 8);
+    EXPECT_EQ(o.value("Rejected").toInt(), 1);
+}

@@ -1,0 +1,90 @@
+#include "CliCommands.h"
+#include "CliOutput.h"
+#include "CliSample.h"
+#include "UObjSettings.h"
+#include "UObjStudy.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+
+int CmdLearn(const QStringList& arguments)
+{
+    if (arguments.contains(QStringLiteral("--log")))
+        return CmdLearnLog(arguments);
+
+    QStringList args = arguments;
+    const bool json = TakeFlag(args, QStringLiteral("--json"));
+    QString firmware, config;
+    bool hasFirmware = false, hasConfig = false;
+    if (!TakeOption(args, QStringLiteral("--firmware"), firmware, hasFirmware) ||
+        !TakeOption(args, QStringLiteral("--config"), config, hasConfig))
+        return UsageError(QStringLiteral("an option lacks its value"), "learn");
+    if (!args.isEmpty())
+        return UsageError(QStringLiteral("unexpected argument %1").arg(args.first()), "learn");
+
+    std::unique_ptr<TObjCtpProgram> program = std::make_unique<TObjCtpProgram>();
+    if (hasFirmware) {
+        program = std::make_unique<TObjCtpProgram>(firmware);
+        if (!program->Parse()) {
+            Err(QStringLiteral("orvalis-cli learn: %1 (%2)").arg(firmware, program->ParseError));
+            return 1;
+        }
+    }
+    if (hasConfig && !QFileInfo::exists(config)) {
+        Err(QStringLiteral("orvalis-cli learn: %1 (Файл не найден.)").arg(config));
+        return 1;
+    }
+    // Without --config the built-in defaults apply, whatever the program folder holds.
+    const TObjSettings settings(hasConfig ? config : QString(), hasConfig);
+
+    TObjRtList points(*program);
+    TObjStudy study;
+    study.Reset();
+    QJsonArray samples;
+    int lineNo = 0, rejected = 0;
+    QTextStream in(stdin);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        ++lineNo;
+        if (line.trimmed().isEmpty())
+            continue;
+        TBufLogItem block{};
+        QString error;
+        if (!ParseHexBlock(line, block, error)) {
+            Err(QStringLiteral("line %1: %2").arg(lineNo).arg(error));
+            ++rejected;
+            continue;
+        }
+        // Time stamps in hundredths of a second, one sample per tenth as a live run gives.
+        TObjLogItem item(block, (lineNo - 1) * 10);
+        TObjStudy::ReadMessageParseRT(item, *program);
+        study.ReadMessageCheckStudy(item, *program, settings.Study, settings.Control);
+        points.GetByNum(item.AdditRtNum).AddLogItem(item);
+        if (json) {
+            QJsonObject o;
+            o.insert(QStringLiteral("Line"), lineNo);
+            const QJsonObject all = SampleToJson(item);
+            for (const char* key : {"AdditRtNum", "AdditRtRpm", "AdditRtDros", "StudyEngine",
+                                    "StudyRpmDrosStan", "StudyRpmDrosRadius", "StudyO2Stan",
+                                    "StudyO2Start", "StudyAlf", "StudyTWAT", "StudyAdsorber",
+                                    "StudyFuel", "AdditIsSave"})
+                o.insert(QLatin1String(key), all.value(QLatin1String(key)));
+            samples.append(o);
+        } else {
+            Out(QStringLiteral("line %1: point %2 %3").arg(lineNo).arg(item.AdditRtNum).arg(ConditionsText(item)));
+        }
+    }
+    if (json) {
+        QJsonObject o;
+        o.insert(QStringLiteral("Samples"), samples);
+        o.insert(QStringLiteral("Rejected"), rejected);
+        o.insert(QStringLiteral("Points"), PointsToJson(points));
+        OutJson(o);
+    } else {
+        Out(PointsToText(points).join(u'\n'));
+    }
+    return rejected > 0 ? 1 : 0;
+}
