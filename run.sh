@@ -10,4 +10,8 @@ if [ -x build/bin/orvalis ]; then
     exec build/bin/orvalis "$@"
 fi
 # Until the tuner's window exists, the command-line tool stands in for it.
+if [ $# -eq 0 ]; then
+    echo "The tuner's window is not part of this build yet; its command-line tool is:" >&2
+    exec build/bin/orvalis-cli --help
+fi
 exec build/bin/orvalis-cli "$@"
