@@ -1,0 +1,310 @@
+#include "UFromMain.h"
+
+#include "IniFile.h"
+#include "UIniImport.h"
+#include "UMapChecks.h"
+#include "UMapEditorUi.h"
+#include "UMapFile.h"
+#include "UStringGrid.h"
+#include "UTextInput.h"
+#include "UXmlImport.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+const int kColumnWidths[kGridColumnCount] = {250, 30, 60, 60, 60, 40, 40, 40, 40, 40, 64};
+
+TFileDialogSpec OvmOpenSpec(const TAppSettings& s) {
+    return {QStringLiteral("Загрузить карту Orvalis..."),
+            QStringLiteral("Файлы карт Orvalis|*.ovm"), QStringLiteral("ovm"), s.Pathes.OpenCalibr,
+            QString()};
+}
+
+TFileDialogSpec IniOpenSpec(const TAppSettings& s) {
+    return {QStringLiteral("Загрузить экспортированную карту CTP..."),
+            QStringLiteral("Экспортированные карты CTP|*.ini"), QStringLiteral("ini"),
+            s.Pathes.OpenIni, QString()};
+}
+
+TFileDialogSpec XmlOpenSpec(const TAppSettings& s) {
+    return {QStringLiteral("Загрузить декомпелированную карту CTP..."),
+            QStringLiteral("Файлы XML|*.xml"), QStringLiteral("xml"), s.Pathes.OpenXml, QString()};
+}
+
+TFileDialogSpec OvmSaveSpec(const TAppSettings& s, const QString& name) {
+    return {QStringLiteral("Сохранить карту Orvalis..."), QStringLiteral("Карты Orvalis|*.ovm"),
+            QStringLiteral("ovm"), s.Pathes.SaveCalibr, name};
+}
+
+QPushButton* MakeButton(const QString& caption, const QString& hint, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setToolTip(hint);
+    return button;
+}
+} // namespace
+
+#ifndef ORVALIS_SOURCE_README
+#define ORVALIS_SOURCE_README ""
+#endif
+
+QUrl ProjectReadmeUrl() {
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    for (const QString& candidate :
+         {exeDir + QStringLiteral("/README.md"), exeDir + QStringLiteral("/../README.md"),
+          exeDir + QStringLiteral("/../../README.md")})
+        if (QFileInfo::exists(candidate)) return QUrl::fromLocalFile(QDir::cleanPath(candidate));
+    return QUrl::fromLocalFile(QStringLiteral(ORVALIS_SOURCE_README));
+}
+
+TFMain::TFMain(TMapEditorUi& ui, QWidget* parent) : QWidget(parent), Ui(ui), GridView(nullptr) {
+    CreateControls();
+    GridView = TTableGrid(Grid);
+    CurrentMapName.clear();
+    AppSettings = LoadAppSettings(AppSettingsPath());
+    RefreshCaption();
+}
+
+void TFMain::CreateControls() {
+    resize(794, 442);
+    setMinimumSize(794, 262);
+
+    ButtonLoadOvm =
+        MakeButton(QStringLiteral("Load OVM"), QStringLiteral("Загрузить карту Orvalis"), this);
+    ButtonLoadIni = MakeButton(QStringLiteral("Load INI"),
+                               QStringLiteral("Загрузить экспортированную карту CTP"), this);
+    ButtonLoadXml =
+        MakeButton(QStringLiteral("Load XML"),
+                   QStringLiteral("Загрузить карту CTP преобразованную в формат XML"), this);
+    ButtonSaveOvm = MakeButton(QStringLiteral("Save OVM"),
+                               QStringLiteral("Сохранить карту в формат Orvalis"), this);
+    ButtonLoadOvm->setDefault(true);
+    connect(ButtonLoadOvm, &QPushButton::clicked, this, &TFMain::LoadOvmClick);
+    connect(ButtonLoadIni, &QPushButton::clicked, this, &TFMain::LoadIniClick);
+    connect(ButtonLoadXml, &QPushButton::clicked, this, &TFMain::LoadXmlClick);
+    connect(ButtonSaveOvm, &QPushButton::clicked, this, &TFMain::SaveOvmClick);
+
+    LabelDescription = new QLabel(
+        QStringLiteral("Программа предназначенна для редактирования карт прошивок специального "
+                       "формата *.ovm программы Orvalis."),
+        this);
+    LabelDescription->setWordWrap(true);
+    LabelDescription->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    Grid = new QTableWidget(1, kGridColumnCount, this);
+    for (int c = 0; c < kGridColumnCount; ++c) {
+        Grid->setHorizontalHeaderItem(c, new QTableWidgetItem(GridColumnHeader(c)));
+        Grid->setColumnWidth(c, kColumnWidths[c]);
+    }
+    Grid->verticalHeader()->hide();
+    Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 8);
+    Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    Grid->horizontalHeader()->setHighlightSections(false);
+    Grid->setShowGrid(true);
+    Grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+    Grid->viewport()->installEventFilter(this);
+
+    GridMenu = new QMenu(this);
+    ActionDelete = GridMenu->addAction(QStringLiteral("Удалить калибровку"));
+    ActionAdd = GridMenu->addAction(QStringLiteral("Добавить калибровку"));
+    connect(ActionDelete, &QAction::triggered, this, &TFMain::DeleteCalibration);
+    connect(ActionAdd, &QAction::triggered, this, &TFMain::AddCalibration);
+
+    LabelAuthor = new QLabel(QStringLiteral("Автор: <b>Orvalis</b>"), this);
+    LabelAuthor->setTextFormat(Qt::RichText);
+    const QUrl readme = ProjectReadmeUrl();
+    LabelLink = new QLabel(this);
+    LabelLink->setTextFormat(Qt::RichText);
+    LabelLink->setText(QStringLiteral("Совместно с <a href=\"%1\" style=\"color:#0000FF\">%2</a>")
+                           .arg(readme.toString(QUrl::FullyEncoded), readme.fileName()));
+    LabelLink->setToolTip(readme.toLocalFile());
+    LabelLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    LabelLink->setOpenExternalLinks(false);
+    connect(LabelLink, &QLabel::linkActivated, this,
+            [this](const QString& link) { Ui.OpenUrl(QUrl(link)); });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(ButtonLoadOvm);
+    top->addWidget(ButtonLoadIni);
+    top->addWidget(ButtonLoadXml);
+    top->addWidget(ButtonSaveOvm);
+    top->addSpacing(16);
+    top->addWidget(LabelDescription, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(LabelAuthor);
+    bottom->addSpacing(12);
+    bottom->addWidget(LabelLink);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 4);
+    layout->addLayout(top);
+    layout->addWidget(Grid, 1);
+    layout->addLayout(bottom);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFMain::RefreshCaption() {
+    QString caption = QStringLiteral("Orvalis MapEditor v3.0") + QStringLiteral(" public edition");
+    if (!CurrentMapName.isEmpty()) caption += QStringLiteral(" [") + CurrentMapName + u']';
+    setWindowTitle(caption);
+}
+
+void TFMain::ClearGrid() {
+    Grid->setRowCount(1);
+    for (int c = 0; c < Grid->columnCount(); ++c)
+        if (QTableWidgetItem* item = Grid->item(0, c)) item->setText(QString());
+}
+
+void TFMain::FillGrid(const TCalibrationList& list) {
+    for (const TCalibration& item : list.Items) {
+        Grid->setRowCount(Grid->rowCount() + 1);
+        item.GridSave(GridView, GridView.RowCount() - 2);
+    }
+}
+
+TCalibrationList TFMain::GridList() const {
+    return GridToList(GridView);
+}
+
+void TFMain::Message(const QString& text) {
+    Ui.ShowMessage(this, text);
+}
+
+void TFMain::LoadOvmClick() {
+    const QString path = Ui.AskOpenFile(this, OvmOpenSpec(AppSettings));
+    if (path.isEmpty()) return;
+    AppSettings.Pathes.OpenCalibr = FileFolder(path);
+    CurrentMapName = FileTitle(path);
+    RefreshCaption();
+    LoadMapFile(path);
+}
+
+void TFMain::LoadMapFile(const QString& path) {
+    TCalibrationList list;
+    QString reason;
+    if (!LoadMap(path, list, &reason)) {
+        Message(QStringLiteral("Не удалось загрузить карту ") + path + QStringLiteral(" (") +
+                reason + u')');
+        return;
+    }
+    ClearGrid();
+    FillGrid(list);
+}
+
+void TFMain::LoadIniClick() {
+    const QString path = Ui.AskOpenFile(this, IniOpenSpec(AppSettings));
+    if (path.isEmpty()) return;
+    AppSettings.Pathes.OpenIni = FileFolder(path);
+    CurrentMapName = FileTitle(path);
+    RefreshCaption();
+    ImportIniFile(path);
+}
+
+void TFMain::ImportIniFile(const QString& path) {
+    TIniFile ini;
+    QString reason;
+    if (!LoadIniInput(path, ini, &reason)) {
+        Message(QStringLiteral("Не удалось загрузить карту INI ") + path + QStringLiteral(" (") +
+                reason + u')');
+        return;
+    }
+    const TCalibrationList list = IniLoadList(ini);
+    ClearGrid();
+    FillGrid(list);
+}
+
+void TFMain::LoadXmlClick() {
+    const QString path = Ui.AskOpenFile(this, XmlOpenSpec(AppSettings));
+    if (path.isEmpty()) return;
+    AppSettings.Pathes.OpenXml = FileFolder(path);
+    CurrentMapName = FileTitle(path);
+    RefreshCaption();
+    ImportXmlFile(path);
+}
+
+void TFMain::ImportXmlFile(const QString& path) {
+    if (!QFileInfo::exists(path)) return;
+    QDomDocument document;
+    QString reason;
+    if (!XmlReadDocument(path, document, &reason)) {
+        Message(QStringLiteral("Не удалось загрузить карту XML ") + path + QStringLiteral(" (") +
+                reason + u')');
+        return;
+    }
+    const TXmlImportResult result =
+        XmlLoadList(document, [this](const QString& text) { Message(text); });
+    if (result.Aborted) {
+        // The grid keeps what it held: a half-read map is worse than none.
+        Message(QStringLiteral("Не удалось загрузить карту XML ") + path + QStringLiteral(" (") +
+                result.AbortReason + u')');
+        return;
+    }
+    ClearGrid();
+    FillGrid(result.List);
+}
+
+void TFMain::SaveOvmClick() {
+    const TCalibrationList list = GridList();
+    if (list.Items.empty()) return;
+    int32_t id = 0;
+    if (FindDuplicateId(list, id)) {
+        Message(DuplicateIdMessage(id));
+        return;
+    }
+    const QString path = Ui.AskSaveFile(this, OvmSaveSpec(AppSettings, CurrentMapName));
+    if (path.isEmpty()) return;
+    AppSettings.Pathes.SaveCalibr = FileFolder(path);
+    CurrentMapName = FileTitle(path);
+    RefreshCaption();
+    QString reason;
+    if (!SaveMap(list, path, &reason))
+        Message(QStringLiteral("Не удалось сохранить карту ") + path + QStringLiteral(" (") +
+                reason + u')');
+}
+
+void TFMain::AddCalibration() {
+    Grid->setRowCount(Grid->rowCount() + 1);
+}
+
+void TFMain::DeleteCalibration() {
+    const int row = Grid->currentRow();
+    // The entry row at the bottom stays.
+    if (row >= 0 && row < Grid->rowCount() - 1) GridDeleteRow(row, Grid);
+}
+
+bool TFMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Grid->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = Grid->indexAt(mouse->position().toPoint());
+        if (index.isValid()) Grid->setCurrentCell(index.row(), index.column());
+        if (mouse->button() == Qt::RightButton) GridMenu->popup(mouse->globalPosition().toPoint());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFMain::closeEvent(QCloseEvent* event) {
+    QString reason;
+    if (!SaveAppSettings(AppSettings, AppSettingsPath(), &reason))
+        qWarning("orvamap: config_me.ini not written (%s)", qPrintable(reason));
+    event->accept();
+}

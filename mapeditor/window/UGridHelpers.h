@@ -1,0 +1,22 @@
+#pragma once
+
+#include "UStringGrid.h"
+
+class QTableWidget;
+
+// Deletes one row of a table: it becomes the current row, every row below moves up by one and
+// the last row is dropped.
+void GridDeleteRow(int row, QTableWidget* grid);
+
+// The map editor's table seen as a string grid whose row 0 is the header: grid row r is table
+// row r-1.
+class TTableGrid : public TStringGrid {
+public:
+    explicit TTableGrid(QTableWidget* table) : Table(table) {}
+    int RowCount() const override;
+    QString Cell(int column, int row) const override;
+    void SetCell(int column, int row, const QString& text) override;
+
+private:
+    QTableWidget* Table;
+};
