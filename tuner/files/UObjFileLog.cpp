@@ -15,7 +15,8 @@ TObjFileLog::TObjFileLog(const QString& FileName, bool IsSessionLog,
 
     QFile f(FileName);
     if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (f.size() >= kHeaderThreshold) {
+        KnownSize = f.size();
+        if (KnownSize >= kHeaderThreshold) {
             IsNoEmpty = true;
             CaptionSaved = true;
         }
@@ -66,7 +67,7 @@ void TObjFileLog::Add(const TObjLogItem& LogItem, bool WaitFlush) {
     AppendLogDataLine(Buffer, LogItem, Layout, Columns);
     Buffer.append("\r\n", 2);
     ++QueuedLineCount;
-    if (Buffer.size() > kMaxQueuedBytes) TrimQueue();
+    if (Buffer.size() > MaxQueuedBytes) TrimQueue();
     if (WaitFlush && !TimerLog.isActive()) TimerLog.start();
 }
 
@@ -78,8 +79,8 @@ void TObjFileLog::AddList(const TObjLogList& LogList, bool WaitFlush) {
 
 // Drops the oldest whole lines until a quarter of the limit is free again.
 void TObjFileLog::TrimQueue() {
-    if (Buffer.size() <= kMaxQueuedBytes) return;
-    const qsizetype target = Buffer.size() - kMaxQueuedBytes * 3 / 4;
+    if (Buffer.size() <= MaxQueuedBytes) return;
+    const qsizetype target = Buffer.size() - MaxQueuedBytes * 3 / 4;
     qsizetype cut = 0;
     qsizetype lines = 0;
     while (cut < target) {
@@ -106,7 +107,9 @@ bool TObjFileLog::Flush() {
     ++Writes;
     const qint64 before = f.size();
     QByteArray header;
-    if (before < kHeaderThreshold) {
+    // The header goes in front of our first lines in a (nearly) empty file, and again only
+    // when the file was deleted or cut since: never twice into one file.
+    if (before < kHeaderThreshold && (!CaptionSaved || before < KnownSize)) {
         UpdateLayout();
         if (CaptionStr.isEmpty()) CaptionStr = LogHeaderLine(Layout, Columns);
         header = HeaderBytes();
@@ -122,6 +125,7 @@ bool TObjFileLog::Flush() {
         return false;
     }
     f.close();
+    KnownSize = before + header.size() + Buffer.size();
     if (!header.isEmpty()) CaptionSaved = true;
     Buffer.clear();
     QueuedLineCount = 0;
@@ -160,7 +164,8 @@ bool TObjFileLog::Rewrite(const std::vector<const TObjLogList*>& lists, QString*
     ++Writes;
     Buffer.clear();
     QueuedLineCount = 0;
-    CaptionSaved = content.size() >= kHeaderThreshold;
+    KnownSize = content.size();
+    CaptionSaved = content.size() > 0;
     IsNoEmpty = total > 0;
     return true;
 }

@@ -16,14 +16,15 @@
 // Lives on the thread that created it (its timer ticks there).
 class TObjFileLog {
 public:
-    // Queued bytes kept while the file cannot be written; beyond this the oldest lines go.
-    static constexpr qsizetype kMaxQueuedBytes = 64 * 1024 * 1024;
     // A file this small counts as empty: it gets the header line in front of its first lines.
     static constexpr qint64 kHeaderThreshold = 128;
 
     bool IsNoEmpty = false;
     QString FileName;
     QString CaptionStr;
+    // Queued bytes kept while the file cannot be written; beyond this the oldest lines go, so
+    // a dead disk cannot eat the memory.
+    qsizetype MaxQueuedBytes = 64 * 1024 * 1024;
 
     // Creates the file empty when it does not exist. A general log (IsSessionLog false) reads
     // Format and ExportedValues from LogSettings each time a sample is added; the settings must
@@ -55,6 +56,8 @@ public:
 private:
     bool ExportIsSession = false;
     bool CaptionSaved = false;
+    // The file's size after our last write: a smaller file was deleted or cut meanwhile.
+    qint64 KnownSize = 0;
     QByteArray Buffer; // queued lines, each ended by CR LF, oldest first
     qsizetype QueuedLineCount = 0;
     QTimer TimerLog;

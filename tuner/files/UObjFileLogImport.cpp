@@ -190,7 +190,6 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
 }
 
 void TObjFileLogImport::ParseData(const char* p, const char* end, char separator) {
-    LogItems.Items.reserve(static_cast<size_t>(std::count(p, end, '\n')) + 1);
     const int count = CountCaption;
     const int* table = CaptionIndex.data();
     while (p < end) {

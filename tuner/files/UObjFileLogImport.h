@@ -28,6 +28,7 @@ public:
     // The column of each caption (-1: no column); empty after a failure before the header.
     const TLogCaptionIndex& GetCaptionIndex() const { return CaptionIndex; }
     TObjLogList& GetLogList() { return LogItems; }
+    const TObjLogList& GetLogList() const { return LogItems; }
     const QString& GetFileName() const { return FileName; }
 
 private:

@@ -1,0 +1,100 @@
+#include "RegionalFormat.h"
+#include "TestSupport.h"
+#include "UCteExport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+// A point whose learned PCN is CtpPcn times one kept coefficient.
+void LearnPcn(TObjRtList& points, uint8_t n, float pcn) {
+    TObjRt& rt = points.GetByNum(n);
+    rt.CtpPcn = 1.0f;
+    TObjLogItem item;
+    item.AdditIsSave = true;
+    item.ItemKoef = pcn;
+    rt.AddLogItem(item);
+}
+
+QString Value(const QStringList& lines, const QString& key) {
+    for (const QString& l : lines)
+        if (l.startsWith(key + u'=')) return l.mid(key.size() + 1);
+    return QStringLiteral("<none>");
+}
+} // namespace
+
+TEST(CteExport, SectionsAndOrder) {
+    const TObjCtpProgram program;
+    const TObjRtList points(program);
+    const QStringList bcn = BuildCteLines(points, TCteTables::Bcn);
+    ASSERT_EQ(bcn.size(), 258);
+    EXPECT_EQ(bcn[0], QStringLiteral("[279E7F4E]"));
+    EXPECT_EQ(bcn[1], QStringLiteral("Name=Базовое цикловое наполнение"));
+    EXPECT_EQ(bcn[2], QStringLiteral("X1Z1=133"));
+    EXPECT_EQ(bcn[3].left(5), QStringLiteral("X1Z2="));
+    EXPECT_EQ(bcn[18], QStringLiteral("X2Z1=115"));
+    EXPECT_EQ(bcn[257].left(7), QStringLiteral("X16Z16="));
+
+    const QStringList pcn = BuildCteLines(points, TCteTables::Pcn);
+    ASSERT_EQ(pcn.size(), 258);
+    EXPECT_EQ(pcn[0], QStringLiteral("[454C2B1C]"));
+    EXPECT_EQ(pcn[1], QStringLiteral("Name=Поправка циклового наполнения"));
+
+    const QStringList both = BuildCteLines(points, TCteTables::Both);
+    ASSERT_EQ(both.size(), 2 * 258 + 1);
+    EXPECT_EQ(both.mid(0, 258), pcn);
+    EXPECT_EQ(both[258], QString());
+    EXPECT_EQ(both.mid(259), bcn);
+}
+
+TEST(CteExport, PcnIsTheSingleRoundedToEightDecimals) {
+    const TObjCtpProgram program;
+    TObjRtList points(program);
+    LearnPcn(points, 0, 1.1015625f);
+    LearnPcn(points, 1, 1.1f);
+    LearnPcn(points, 2, 3.0f); // limited to 1.99209
+    LearnPcn(points, 3, 1.0f);
+    LearnPcn(points, 16, 0.5f);
+    const QStringList lines = BuildCteLines(points, TCteTables::Pcn);
+    EXPECT_EQ(Value(lines, QStringLiteral("X1Z1")), QStringLiteral("1,1015625"));
+    EXPECT_EQ(Value(lines, QStringLiteral("X1Z2")), QStringLiteral("1,10000002"));
+    EXPECT_EQ(Value(lines, QStringLiteral("X1Z3")), QStringLiteral("1,99208999"));
+    EXPECT_EQ(Value(lines, QStringLiteral("X1Z4")), QStringLiteral("1"));
+    EXPECT_EQ(Value(lines, QStringLiteral("X2Z1")), QStringLiteral("0,5"));
+
+    SetRegional(TRegionalFormat::English());
+    EXPECT_EQ(Value(BuildCteLines(points, TCteTables::Pcn), QStringLiteral("X1Z1")),
+              QStringLiteral("1.1015625"));
+    SetRegional(TRegionalFormat::Russian());
+}
+
+TEST(CteExport, ProposedNames) {
+    EXPECT_EQ(ProposeCteFileName(QStringLiteral("/s/ab.c:d"), TCteTables::Pcn),
+              QStringLiteral("PCN-ab_c_d"));
+    EXPECT_EQ(ProposeCteFileName(QStringLiteral("/s/14_05_2013-12_30_05"), TCteTables::Both),
+              QStringLiteral("PCN-BCN-14_05_2013-12_30_05"));
+    EXPECT_EQ(ProposeCteFileName(QString(), TCteTables::Bcn), QStringLiteral("BCN-"));
+    EXPECT_EQ(CteFolderOf(QStringLiteral("/tmp/x/out.cte")), QStringLiteral("/tmp/x"));
+}
+
+TEST(CteExport, FileIsWindows1251WithCrLf) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.cte"));
+    ASSERT_TRUE(WriteBytes(path, "previous"));
+    const TObjCtpProgram program;
+    const TObjRtList points(program);
+    ASSERT_TRUE(WriteCteFile(path, points, TCteTables::Both));
+    const QByteArray bytes = ReadBytes(path);
+    EXPECT_TRUE(bytes.startsWith("[454C2B1C]\r\nName=\xCF\xEE\xEF\xF0")); // "Попр" in 1251
+    EXPECT_EQ(bytes.count("\r\n"), 517);
+    EXPECT_EQ(bytes.count('\n'), 517);
+    EXPECT_TRUE(bytes.contains("\r\n\r\n[279E7F4E]\r\n"));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+
+    QString error;
+    EXPECT_FALSE(
+        WriteCteFile(path + QStringLiteral("/nested.cte"), points, TCteTables::Pcn, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadBytes(path), bytes);
+}

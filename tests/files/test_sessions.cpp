@@ -1,0 +1,425 @@
+#include "IniFile.h"
+#include "RegionalFormat.h"
+#include "TestSupport.h"
+#include "TextCodec.h"
+#include "UObjFileLogImport.h"
+#include "UObjSessions.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+class FakeView : public ISessionView {
+public:
+    std::deque<bool> Answers; // for AskYesNo, in order; No when none is left
+    QString DialogResult;
+    QStringList Questions, Messages, Calls;
+    TFileDialogRequest LastDialog;
+
+    bool AskYesNo(const QString& text) override {
+        Questions.append(text);
+        if (Answers.empty()) return false;
+        const bool a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+    void ShowMessage(const QString& text) override { Messages.append(text); }
+    QString AskSaveFileName(const TFileDialogRequest& r) override {
+        LastDialog = r;
+        Calls.append(QStringLiteral("save"));
+        return DialogResult;
+    }
+    QString AskOpenFileName(const TFileDialogRequest& r) override {
+        LastDialog = r;
+        Calls.append(QStringLiteral("open"));
+        return DialogResult;
+    }
+    void RefreshGrid(bool) override { Calls.append(QStringLiteral("RefreshGrid")); }
+    void RefreshGridCaptions(bool) override { Calls.append(QStringLiteral("RefreshGridCaptions")); }
+    void ReChangeCaption() override { Calls.append(QStringLiteral("ReChangeCaption")); }
+};
+
+class SessionTest : public ::testing::Test {
+protected:
+    QTemporaryDir Home;
+    QString SessionDir, LogDir;
+    FakeView View;
+    std::unique_ptr<TTunerState> State;
+    std::unique_ptr<TObjSessions> Sessions;
+
+    void SetUp() override {
+        qputenv("ORVALIS_HOME", Home.path().toUtf8());
+        SessionDir = Home.filePath(QStringLiteral("sessions")) + u'/';
+        LogDir = Home.filePath(QStringLiteral("logs")) + u'/';
+        QDir().mkpath(SessionDir);
+        QDir().mkpath(LogDir);
+        Restart();
+    }
+
+    // A new run of the tuner on the same folders, carrying the last session name over.
+    void Restart(const QString& lastName = QString(), bool autoOpen = true) {
+        Sessions.reset();
+        State.reset();
+        auto settings = std::make_unique<TObjSettings>(QString(), false);
+        settings->Pathes.SessionDir = SessionDir;
+        settings->Pathes.LogDir = LogDir;
+        settings->Session.LastName = lastName;
+        settings->Session.AutoOpen = autoOpen;
+        State = std::make_unique<TTunerState>(std::move(settings));
+        Sessions = std::make_unique<TObjSessions>(*State, View);
+        Sessions->Now = [] { return QStringLiteral("14.05.2013 12:30:05"); };
+    }
+
+    QString Base(const char* name) const { return SessionDir + QLatin1String(name); }
+
+    // A kept sample, as the live handling gives it: to its point and to the session log.
+    void Keep(uint8_t point, float air, float koef) {
+        TObjLogItem item;
+        item.AdditIsSave = true;
+        item.AdditRtNum = point;
+        item.ItemFlowAirCycle = air;
+        item.ItemKoef = koef;
+        State->RtList->GetByNum(point).AddLogItem(item);
+        State->AddSessionLogItem(item);
+    }
+
+    uint32_t Hits() const {
+        uint32_t n = 0;
+        for (const TObjRt& rt : State->RtList->Items)
+            n += rt.GetHitCount();
+        return n;
+    }
+};
+} // namespace
+
+TEST_F(SessionTest, FirstStartCreatesANewSession) {
+    Sessions->ContinueLastSession();
+    const QString base = Base("14_05_2013-12_30_05");
+    EXPECT_EQ(State->Settings->Session.LastName, base);
+    EXPECT_EQ(Sessions->GetSessionName(), QStringLiteral("14_05_2013-12_30_05"));
+    EXPECT_TRUE(QFile::exists(base + QStringLiteral(".ini.sess")));
+    EXPECT_TRUE(QFile::exists(base + QStringLiteral(".log.sess")));
+    EXPECT_TRUE(View.Questions.isEmpty());
+    EXPECT_EQ(View.Calls, QStringList{QStringLiteral("ReChangeCaption")});
+
+    // The configuration holds the model in use, key by key.
+    const TIniFile ini(base + QStringLiteral(".ini.sess"));
+    EXPECT_EQ(ini.KeyNames(QStringLiteral("CtpProg")).size(), 2 + 16 + 16 + 256 + 256);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("CtpProg"), QStringLiteral("ValueRPM.0"), 0),
+              State->DefaultCtpProgram->ValueRPM[0]);
+
+    // Exit without a kept sample: both files go.
+    Sessions->SaveSession();
+    Sessions->CloseSessionLog();
+    EXPECT_FALSE(QFile::exists(base + QStringLiteral(".ini.sess")));
+    EXPECT_FALSE(QFile::exists(base + QStringLiteral(".log.sess")));
+}
+
+TEST_F(SessionTest, LearningComesBackOnTheNextStart) {
+    Sessions->ContinueLastSession();
+    Keep(17, 99.0f, 1.1f);
+    Keep(17, 101.0f, 1.0f);
+    Keep(200, 300.0f, 0.9f);
+    State->DefaultCtpProgram->ValuePCN[3] = 1.25;
+    State->DefaultCtpProgram->ValueBCN[3] = 77;
+    ASSERT_TRUE(Sessions->SaveSession()) << Sessions->LastError.toStdString();
+    Sessions->CloseSessionLog();
+    const QString last = State->Settings->Session.LastName;
+
+    Restart(last, true);
+    Sessions->ContinueLastSession();
+    EXPECT_TRUE(View.Questions.isEmpty());
+    EXPECT_EQ(State->Settings->Session.LastName, last);
+    EXPECT_EQ(Hits(), 3u);
+    EXPECT_EQ(State->RtList->GetByNum(17).GetBcnLog(), 100);
+    EXPECT_FLOAT_EQ(State->RtList->GetByNum(17).GetKoefLog(), 1.05f);
+    EXPECT_EQ(State->RtList->GetByNum(200).GetBcnLog(), 300);
+    EXPECT_FALSE(State->CtpProgramImported);
+    EXPECT_DOUBLE_EQ(State->DefaultCtpProgram->ValuePCN[3], 1.25);
+    EXPECT_EQ(State->DefaultCtpProgram->ValueBCN[3], 77);
+    EXPECT_EQ(State->RtList->GetByNum(3 * 16).GetBcnProg(), 77); // transposed into the points
+    EXPECT_TRUE(View.Calls.contains(QStringLiteral("RefreshGrid")));
+
+    // Samples kept after the load are appended to the same log.
+    Keep(18, 50.0f, 1.0f);
+    State->SessionLog->Flush();
+    const TObjFileLogImport r(last + QStringLiteral(".log.sess"), true);
+    EXPECT_EQ(r.GetLogList().ItemCount(), 4);
+}
+
+TEST_F(SessionTest, AskedWhenAutoOpenIsOff) {
+    Sessions->ContinueLastSession();
+    Keep(1, 10.0f, 1.0f);
+    Sessions->SaveSession();
+    const QString last = State->Settings->Session.LastName;
+    const QString question = QStringLiteral("Обнаруженна прошлая сессия \"14_05_2013-12_30_05\".\r"
+                                            "Открыть и попытаться ее продолжить?");
+
+    Restart(last, false);
+    Sessions->Now = [] { return QStringLiteral("15.05.2013 08:00:00"); };
+    View.Answers = {true};
+    Sessions->ContinueLastSession();
+    EXPECT_EQ(View.Questions, QStringList{question});
+    EXPECT_EQ(State->Settings->Session.LastName, last);
+    EXPECT_EQ(Hits(), 1u);
+
+    Restart(last, false);
+    Sessions->Now = [] { return QStringLiteral("15.05.2013 08:00:00"); };
+    View.Questions.clear();
+    View.Answers = {false};
+    Sessions->ContinueLastSession();
+    EXPECT_EQ(View.Questions, QStringList{question});
+    EXPECT_EQ(State->Settings->Session.LastName, Base("15_05_2013-08_00_00"));
+    EXPECT_EQ(Hits(), 0u);
+    EXPECT_TRUE(QFile::exists(last + QStringLiteral(".log.sess"))); // the old one stays
+}
+
+TEST_F(SessionTest, HalfASessionStartsANewOneWithoutAsking) {
+    const QString last = Base("old");
+    ASSERT_TRUE(WriteBytes(last + QStringLiteral(".ini.sess"), "[CtpProg]\r\n"));
+    Restart(last, false);
+    Sessions->ContinueLastSession();
+    EXPECT_TRUE(View.Questions.isEmpty());
+    EXPECT_TRUE(View.Messages.isEmpty());
+    EXPECT_EQ(State->Settings->Session.LastName, Base("14_05_2013-12_30_05"));
+}
+
+TEST_F(SessionTest, BrokenLastSessionIsReportedAndReplaced) {
+    const QString last = Base("broken");
+    ASSERT_TRUE(WriteBytes(last + QStringLiteral(".ini.sess"), "[CtpProg]\r\nProgName=x.bin\r\n"));
+    ASSERT_TRUE(WriteBytes(last + QStringLiteral(".log.sess"), "one,two\r\n1,2\r\n"));
+    Restart(last, true);
+    Sessions->ContinueLastSession();
+    const QString proposed = Base("14_05_2013-12_30_05");
+    ASSERT_EQ(View.Messages.size(), 1);
+    EXPECT_EQ(View.Messages[0],
+              QStringLiteral("Не удалось загрузить прошлую сессию.\rОшибка: Ошибка открытия файла "
+                             "лога сессии: Не найденны необходимые заголовки: \"Номер режимной "
+                             "точки\", \"Обучение\", \"Дросельная заслонка\", \"Угол опережения "
+                             "зажигания\", \"Обороты двигателя\", \"Коэфициент коррекции\", "
+                             "\"Длительность впрыска\", \"Цикловой расход воздуха\", "
+                             "\"Обнаружение детонации\"\rНачата новая сессия \"") +
+                  proposed + u'"');
+    EXPECT_EQ(State->Settings->Session.LastName, proposed);
+    EXPECT_FALSE(State->CtpProgramImported); // nothing of the broken session was taken
+    EXPECT_TRUE(QFile::exists(last + QStringLiteral(".log.sess")));
+}
+
+TEST_F(SessionTest, LoadSessionErrorsChangeNothing) {
+    Sessions->ContinueLastSession();
+    Keep(2, 20.0f, 1.0f);
+    QString error;
+    EXPECT_FALSE(Sessions->LoadSession(Base("none"), error));
+    EXPECT_EQ(error, QStringLiteral("Не найден файл конфигурации сессии \"*.ini.sess\""));
+    ASSERT_TRUE(WriteBytes(Base("half") + QStringLiteral(".ini.sess"), "[CtpProg]\r\n"));
+    EXPECT_FALSE(Sessions->LoadSession(Base("half"), error));
+    EXPECT_EQ(error, QStringLiteral("Не найден файл лога сессии \"*.log.sess\""));
+    ASSERT_TRUE(WriteBytes(Base("half") + QStringLiteral(".log.sess"),
+                           LogHeaderLine(TLogLayout::Session, SessionLogColumns()).toUtf8() +
+                               "\r\nx,1,0,0,0,1,0,0,0\r\n"));
+    EXPECT_FALSE(Sessions->LoadSession(Base("half"), error));
+    EXPECT_EQ(error, QStringLiteral("Ошибка открытия файла лога сессии: Не удалось распарсить ни "
+                                    "одну запись из лога"));
+    EXPECT_EQ(Hits(), 1u);
+    EXPECT_TRUE(View.Calls.filter(QStringLiteral("RefreshGrid")).isEmpty());
+}
+
+TEST_F(SessionTest, ConfigurationKeysFallBackToTheModelInUse) {
+    State->DefaultCtpProgram->ValuePCN[0] = 0.75;
+    State->DefaultCtpProgram->ValuePCN[1] = 0.5;
+    State->DefaultCtpProgram->ValueRPM[15] = 7777;
+    const QString base = Base("cfg");
+    // Wrong decimal separator, garbage, a missing key, and an empty log (a session without
+    // samples) that still loads.
+    ASSERT_TRUE(WriteBytes(base + QStringLiteral(".ini.sess"),
+                           "[CtpProg]\r\nProgName=fw.bin\r\nValueStepRPM=abc\r\n"
+                           "ValuePCN.0.0=1.5\r\nValuePCN.0.1=1,25\r\nValueRPM.0=0x100\r\n"
+                           "ValueBCN.0.2=-\r\nGarbage line\r\n"));
+    ASSERT_TRUE(WriteBytes(base + QStringLiteral(".log.sess"), ""));
+    QString error;
+    ASSERT_TRUE(Sessions->LoadSession(base, error)) << error.toStdString();
+    EXPECT_TRUE(State->CtpProgramImported);
+    const TObjCtpProgram& p = State->GetActiveCtpProgram();
+    EXPECT_EQ(p.ProgName, QStringLiteral("fw.bin"));
+    EXPECT_EQ(p.ValueStepRPM, State->DefaultCtpProgram->ValueStepRPM);
+    EXPECT_DOUBLE_EQ(p.ValuePCN[0], 0.75); // "1.5" on a Russian system is no number
+    EXPECT_DOUBLE_EQ(p.ValuePCN[1], 1.25);
+    EXPECT_EQ(p.ValueRPM[0], 256);
+    EXPECT_EQ(p.ValueRPM[15], 7777);
+    EXPECT_EQ(p.ValueBCN[2], State->DefaultCtpProgram->ValueBCN[2]);
+
+    SetRegional(TRegionalFormat::English());
+    ASSERT_TRUE(Sessions->LoadSession(base, error));
+    EXPECT_DOUBLE_EQ(State->GetActiveCtpProgram().ValuePCN[0], 1.5);
+    EXPECT_DOUBLE_EQ(State->GetActiveCtpProgram().ValuePCN[1], 1.25); // kept from the model
+    SetRegional(TRegionalFormat::Russian());
+}
+
+TEST_F(SessionTest, NewSessionFlow) {
+    Sessions->ContinueLastSession();
+    Keep(3, 30.0f, 1.0f);
+    const QString first = State->Settings->Session.LastName;
+    State->ImportedCtpProgram = std::make_unique<TObjCtpProgram>();
+    State->ImportedCtpProgram->ProgName = QStringLiteral("fw.bin");
+    State->CtpProgramImported = true;
+
+    // Cancelled, then the current session chosen: nothing changes.
+    View.DialogResult.clear();
+    Sessions->NewSession();
+    EXPECT_EQ(View.LastDialog.Title, QStringLiteral("Файл новой сессии..."));
+    EXPECT_EQ(View.LastDialog.FileName, QStringLiteral("14_05_2013-12_30_05"));
+    EXPECT_EQ(View.LastDialog.DefaultExt, QStringLiteral("ini.sess"));
+    EXPECT_FALSE(View.LastDialog.FileMustExist);
+    View.DialogResult = first + QStringLiteral(".ini.sess");
+    Sessions->NewSession();
+    EXPECT_EQ(View.Messages, QStringList{QStringLiteral("Указанна текущая сессия.")});
+    EXPECT_EQ(Hits(), 1u);
+
+    // An existing session: asked; No keeps everything.
+    const QString other = Base("other");
+    ASSERT_TRUE(WriteBytes(other + QStringLiteral(".log.sess"), "old"));
+    View.DialogResult = other + QStringLiteral(".ini.sess");
+    View.Answers = {false};
+    Sessions->NewSession();
+    EXPECT_EQ(View.Questions,
+              QStringList{QStringLiteral("Указанная сессия \"other\" будет перезаписанна")});
+    EXPECT_EQ(State->Settings->Session.LastName, first);
+
+    // Yes: the old files go, the learning is cleared, the firmware stays.
+    View.Answers = {true};
+    Sessions->NewSession();
+    EXPECT_EQ(State->Settings->Session.LastName, other);
+    EXPECT_EQ(Hits(), 0u);
+    EXPECT_TRUE(State->CtpProgramImported);
+    EXPECT_EQ(ReadBytes(other + QStringLiteral(".log.sess")), QByteArray());
+    const TIniFile ini(other + QStringLiteral(".ini.sess"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("CtpProg"), QStringLiteral("ProgName"), QString()),
+              QStringLiteral("fw.bin"));
+    EXPECT_TRUE(QFile::exists(first + QStringLiteral(".log.sess"))); // it had a sample
+}
+
+TEST_F(SessionTest, OpenSessionFlow) {
+    Sessions->ContinueLastSession();
+    Keep(4, 40.0f, 1.0f);
+    Sessions->SaveSession();
+    const QString first = State->Settings->Session.LastName;
+
+    View.DialogResult = Base("missing") + QStringLiteral(".ini.sess");
+    ASSERT_TRUE(WriteBytes(Base("missing") + QStringLiteral(".ini.sess"), "[CtpProg]\r\n"));
+    Sessions->OpenSession();
+    EXPECT_TRUE(View.LastDialog.FileMustExist);
+    EXPECT_EQ(View.LastDialog.Title, QStringLiteral("Открыть сессию..."));
+    ASSERT_EQ(View.Messages.size(), 1);
+    EXPECT_EQ(
+        View.Messages[0],
+        QStringLiteral("Указанная сессия поврежденна.\rОтсутстувет файл конфигурации сессии"));
+
+    ASSERT_TRUE(WriteBytes(Base("missing") + QStringLiteral(".log.sess"), "a,b,c,d\r\n1,2,3,4"));
+    Sessions->OpenSession();
+    ASSERT_EQ(View.Messages.size(), 2);
+    EXPECT_TRUE(View.Messages[1].startsWith(QStringLiteral(
+        "Не удалось открыть указанную сессию.\rОшибка открытия файла лога сессии: ")));
+    EXPECT_EQ(State->Settings->Session.LastName, first);
+
+    // A second session with its own learning, then switching to it and back.
+    Restart();
+    Sessions->Now = [] { return QStringLiteral("16.05.2013 10:00:00"); };
+    Sessions->ContinueLastSession();
+    Keep(9, 90.0f, 1.0f);
+    Keep(9, 92.0f, 1.0f);
+    Sessions->SaveSession();
+    const QString second = State->Settings->Session.LastName;
+    View.DialogResult = first + QStringLiteral(".log.sess");
+    Sessions->OpenSession();
+    EXPECT_EQ(State->Settings->Session.LastName, first);
+    EXPECT_EQ(Hits(), 1u);
+    EXPECT_EQ(State->RtList->GetByNum(4).GetHitCount(), 1u);
+    EXPECT_TRUE(QFile::exists(second + QStringLiteral(".log.sess")));
+    EXPECT_EQ(State->SessionLog->FileName, first + QStringLiteral(".log.sess"));
+}
+
+TEST_F(SessionTest, SaveSessionRewritesTheLogInOneReplace) {
+    Sessions->ContinueLastSession();
+    const QString log = State->Settings->Session.LastName + QStringLiteral(".log.sess");
+    for (int i = 0; i < 40; ++i)
+        Keep(static_cast<uint8_t>(i % 5), 10.0f + i, 1.0f);
+    // The log was deleted under the running writer: the next save brings everything back.
+    State->SessionLog->Flush();
+    ASSERT_TRUE(QFile::remove(log));
+    State->RtList->GetByNum(0).Clear(); // one point cleared in the point view
+    ASSERT_TRUE(Sessions->SaveSession());
+    const TObjFileLogImport r(log, true);
+    EXPECT_EQ(r.GetLogList().ItemCount(), 32);
+    EXPECT_EQ(QDir(SessionDir).entryList(QDir::Files).size(), 2); // no temporary files left
+
+    // A vanished session folder: the save fails and says so; the learning stays in memory.
+    const QString gone = Home.filePath(QStringLiteral("gone"));
+    ASSERT_TRUE(WriteBytes(gone, "a file, not a folder"));
+    State->Settings->Session.LastName = gone + QStringLiteral("/s");
+    State->SessionLog = std::make_unique<TObjFileLog>(gone + QStringLiteral("/s.log.sess"), true);
+    Keep(7, 70.0f, 1.0f);
+    EXPECT_FALSE(Sessions->SaveSession());
+    EXPECT_FALSE(Sessions->LastError.isEmpty());
+    EXPECT_EQ(Hits(), 33u);
+}
+
+TEST_F(SessionTest, CleanupFolders) {
+    State->Settings->Session.MaxCount = 20;
+    State->Settings->Log.MaxCount = 2;
+    const QDateTime t0 = QDateTime::currentDateTime().addDays(-1);
+    auto make = [&](const QString& path, const QByteArray& bytes, int age) {
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(t0.addSecs(age), QFileDevice::FileModificationTime));
+    };
+    for (int i = 0; i < 12; ++i) {
+        const QString base = SessionDir + QStringLiteral("s%1").arg(i, 2, 10, QChar(u'0'));
+        make(base + QStringLiteral(".ini.sess"), "[CtpProg]\r\n", i * 10);
+        make(base + QStringLiteral(".log.sess"), "x", i * 10 + 1);
+    }
+    make(SessionDir + QStringLiteral("half.ini.sess"), "[CtpProg]\r\n", 500);
+    make(SessionDir + QStringLiteral("empty.ini.sess"), "[CtpProg]\r\n", 500);
+    make(SessionDir + QStringLiteral("empty.log.sess"), "", 500);
+    QDir().mkpath(SessionDir + QStringLiteral("folder.sess"));
+    for (int i = 0; i < 4; ++i)
+        make(LogDir + QStringLiteral("l%1.log").arg(i), "x", i);
+
+    Sessions->CleanupFolders();
+    QStringList left = QDir(SessionDir).entryList(QDir::Files, QDir::Name);
+    QStringList expected;
+    for (int i = 2; i < 12; ++i)
+        expected << QStringLiteral("s%1.ini.sess").arg(i, 2, 10, QChar(u'0'))
+                 << QStringLiteral("s%1.log.sess").arg(i, 2, 10, QChar(u'0'));
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(QDir(SessionDir + QStringLiteral("folder.sess")).exists());
+    EXPECT_EQ(QDir(LogDir).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("l2.log"), QStringLiteral("l3.log")}));
+    EXPECT_TRUE(View.Messages.isEmpty());
+}
+
+TEST_F(SessionTest, GeneralLogNamesAndEmptyLogs) {
+    Sessions->ContinueLastSession();
+    const QString name = LogDir + QStringLiteral("14_05_2013-12_30_05");
+    ASSERT_TRUE(WriteBytes(name + QStringLiteral(".log"), "x"));
+    ASSERT_TRUE(WriteBytes(name + QStringLiteral("-1.log"), "x"));
+    State->Settings->Log.AutoSave = false;
+    State->StartGeneralLog(false);
+    EXPECT_EQ(State->GeneralLog, nullptr);
+    State->StartGeneralLog(true);
+    ASSERT_NE(State->GeneralLog, nullptr);
+    EXPECT_EQ(State->GeneralLog->FileName, name + QStringLiteral("-2.log"));
+    State->StopGeneralLog(); // received nothing: deleted
+    EXPECT_FALSE(QFile::exists(name + QStringLiteral("-2.log")));
+
+    State->StartGeneralLog(true);
+    State->AddGeneralLogItem(TObjLogItem());
+    State->StopGeneralLog();
+    EXPECT_TRUE(QFile::exists(name + QStringLiteral("-2.log")));
+}

@@ -1,0 +1,18 @@
+#include "CliSession.h"
+
+#include "CliOutput.h"
+#include "UObjSessions.h"
+#include "USilentSessionView.h"
+
+std::unique_ptr<TTunerState> LoadSessionForCli(const QString& base, const char* command) {
+    // The built-in defaults, whatever the program folder holds.
+    auto state = std::make_unique<TTunerState>(std::make_unique<TObjSettings>(QString(), false));
+    TSilentSessionView view;
+    TObjSessions sessions(*state, view);
+    QString error;
+    if (!sessions.LoadSession(SessionBaseOf(base), error)) {
+        Err(QStringLiteral("orvalis-cli %1: %2").arg(QLatin1String(command), error));
+        return nullptr;
+    }
+    return state;
+}
