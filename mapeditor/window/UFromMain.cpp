@@ -105,6 +105,14 @@ void TFMain::CreateControls() {
     LabelDescription->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     Grid = new QTableWidget(1, kGridColumnCount, this);
+    // The column widths are the map editor's own, made for a small grid font: a point less than
+    // the window's keeps eight hex digits whole in the 60-pixel columns.
+    QFont gridFont = Grid->font();
+    if (gridFont.pointSizeF() > 8) gridFont.setPointSizeF(gridFont.pointSizeF() - 1);
+    Grid->setFont(gridFont);
+    Grid->horizontalHeader()->setFont(gridFont);
+    Grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Grid->setTextElideMode(Qt::ElideNone);
     for (int c = 0; c < kGridColumnCount; ++c) {
         Grid->setHorizontalHeaderItem(c, new QTableWidgetItem(GridColumnHeader(c)));
         Grid->setColumnWidth(c, kColumnWidths[c]);
