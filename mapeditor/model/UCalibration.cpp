@@ -22,6 +22,14 @@ double ReadRealKey(const TIniFile& ini, const QString& section, const char* key,
     if (ParseRegionalReal(ini.ReadString(section, QLatin1String(key), QString()), v)) return v;
     return def;
 }
+// One INI line per key: a line break inside a value (an XML character reference can carry one)
+// would open new keys or sections in the map file.
+QString OneLine(const QString& text) {
+    QString out = text;
+    out.replace(u'\r', u' ');
+    out.replace(u'\n', u' ');
+    return out;
+}
 } // namespace
 
 QString NormalizeName(const QString& text) {
@@ -52,9 +60,9 @@ bool ParseInteger(const QString& text, int32_t& value) {
 }
 
 void TCalibration::OvmSave(TIniFile& ini, const QString& section) const {
-    ini.WriteString(section, QStringLiteral("Name"), Name);
+    ini.WriteString(section, QStringLiteral("Name"), OneLine(Name));
     ini.WriteInteger(section, QStringLiteral("Id"), Id);
-    ini.WriteString(section, QStringLiteral("IdCtp"), IdCtp);
+    ini.WriteString(section, QStringLiteral("IdCtp"), OneLine(IdCtp));
     ini.WriteInteger(section, QStringLiteral("ByteAdress"), ByteAdress);
     ini.WriteInteger(section, QStringLiteral("ByteLength"), ByteLength);
     ini.WriteInteger(section, QStringLiteral("TypeTaring"), TypeTaring);

@@ -90,12 +90,15 @@ TEST(MapFile, RoundTripsUnderEitherSeparatorInWindows1251) {
             list.Add(SampleCalibration(id));
         list.Items[1].ValueStep = 1e-7; // scientific form
         list.Items[2].Name = QStringLiteral("Имя \"в кавычках\"");
+        list.Items[2].IdCtp = QStringLiteral("\n[Global]");
         const QString path = dir.filePath(QStringLiteral("map.ovm"));
         ASSERT_TRUE(SaveMap(list, path));
         EXPECT_FALSE(ReadBytes(path).startsWith("\xEF\xBB\xBF")) << "Cyrillic fits Windows-1251";
         TCalibrationList back;
         ASSERT_TRUE(LoadMap(path, back));
         ASSERT_EQ(back.Items.size(), 3u);
+        // A line break cannot live in an INI value; it must not break the file apart either.
+        list.Items[2].IdCtp = QStringLiteral("[Global]");
         for (size_t i = 0; i < 3; ++i) {
             ExpectSameCalibration(list.Items[i], back.Items[i]);
             EXPECT_TRUE(back.Items[i].IsLoaded);

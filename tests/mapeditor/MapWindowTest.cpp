@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 class TFakeUi : public TMapEditorUi {
@@ -304,6 +305,19 @@ TEST_F(MapWindow, SaveChecksIdsAsksForTheFileAndWritesTheMap) {
     ASSERT_EQ(Ui.Messages.size(), messages + 1);
     EXPECT_TRUE(Ui.Messages.last().startsWith(QStringLiteral("Не удалось сохранить карту ")));
     EXPECT_EQ(Window->Grid->rowCount(), 6);
+
+    // A read-only folder; root may write anywhere, so there the case says nothing.
+    if (geteuid() != 0) {
+        const QString locked = Home.filePath(QStringLiteral("locked"));
+        ASSERT_TRUE(QDir().mkdir(locked));
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+        Ui.Answers << locked + QStringLiteral("/x.ovm");
+        Window->SaveOvmClick();
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_EQ(Ui.Messages.size(), messages + 2);
+        EXPECT_TRUE(Ui.Messages.last().startsWith(QStringLiteral("Не удалось сохранить карту ")));
+        EXPECT_EQ(Window->Grid->rowCount(), 6);
+    }
 }
 
 TEST_F(MapWindow, EntryRowAndBlankRowsOnSave) {
