@@ -28,24 +28,24 @@
 namespace {
 const int kColumnWidths[kGridColumnCount] = {250, 30, 60, 60, 60, 40, 40, 40, 40, 40, 64};
 
-TFileDialogSpec OvmOpenSpec(const TAppSettings& s) {
+TFileDialogOptions OvmOpenOptions(const TAppSettings& s) {
     return {QStringLiteral("Загрузить карту Orvalis..."),
             QStringLiteral("Файлы карт Orvalis|*.ovm"), QStringLiteral("ovm"), s.Pathes.OpenCalibr,
             QString()};
 }
 
-TFileDialogSpec IniOpenSpec(const TAppSettings& s) {
+TFileDialogOptions IniOpenOptions(const TAppSettings& s) {
     return {QStringLiteral("Загрузить экспортированную карту CTP..."),
             QStringLiteral("Экспортированные карты CTP|*.ini"), QStringLiteral("ini"),
             s.Pathes.OpenIni, QString()};
 }
 
-TFileDialogSpec XmlOpenSpec(const TAppSettings& s) {
+TFileDialogOptions XmlOpenOptions(const TAppSettings& s) {
     return {QStringLiteral("Загрузить декомпелированную карту CTP..."),
             QStringLiteral("Файлы XML|*.xml"), QStringLiteral("xml"), s.Pathes.OpenXml, QString()};
 }
 
-TFileDialogSpec OvmSaveSpec(const TAppSettings& s, const QString& name) {
+TFileDialogOptions OvmSaveOptions(const TAppSettings& s, const QString& name) {
     return {QStringLiteral("Сохранить карту Orvalis..."), QStringLiteral("Карты Orvalis|*.ovm"),
             QStringLiteral("ovm"), s.Pathes.SaveCalibr, name};
 }
@@ -199,7 +199,7 @@ void TFMain::Message(const QString& text) {
 }
 
 void TFMain::LoadOvmClick() {
-    const QString path = Ui.AskOpenFile(this, OvmOpenSpec(AppSettings));
+    const QString path = Ui.AskOpenFile(this, OvmOpenOptions(AppSettings));
     if (path.isEmpty()) return;
     AppSettings.Pathes.OpenCalibr = FileFolder(path);
     CurrentMapName = FileTitle(path);
@@ -220,7 +220,7 @@ void TFMain::LoadMapFile(const QString& path) {
 }
 
 void TFMain::LoadIniClick() {
-    const QString path = Ui.AskOpenFile(this, IniOpenSpec(AppSettings));
+    const QString path = Ui.AskOpenFile(this, IniOpenOptions(AppSettings));
     if (path.isEmpty()) return;
     AppSettings.Pathes.OpenIni = FileFolder(path);
     CurrentMapName = FileTitle(path);
@@ -242,7 +242,7 @@ void TFMain::ImportIniFile(const QString& path) {
 }
 
 void TFMain::LoadXmlClick() {
-    const QString path = Ui.AskOpenFile(this, XmlOpenSpec(AppSettings));
+    const QString path = Ui.AskOpenFile(this, XmlOpenOptions(AppSettings));
     if (path.isEmpty()) return;
     AppSettings.Pathes.OpenXml = FileFolder(path);
     CurrentMapName = FileTitle(path);
@@ -279,7 +279,7 @@ void TFMain::SaveOvmClick() {
         Message(DuplicateIdMessage(id));
         return;
     }
-    const QString path = Ui.AskSaveFile(this, OvmSaveSpec(AppSettings, CurrentMapName));
+    const QString path = Ui.AskSaveFile(this, OvmSaveOptions(AppSettings, CurrentMapName));
     if (path.isEmpty()) return;
     AppSettings.Pathes.SaveCalibr = FileFolder(path);
     CurrentMapName = FileTitle(path);

@@ -7,13 +7,13 @@
 namespace {
 const QString kAppTitle = QStringLiteral("Orvalis MapEditor");
 
-QString RunDialog(QWidget* owner, const TFileDialogSpec& spec, bool save) {
-    QFileDialog dialog(owner, spec.Title, spec.Folder, QtNameFilters(spec.Filter));
-    dialog.setDefaultSuffix(spec.DefaultExt);
+QString RunDialog(QWidget* owner, const TFileDialogOptions& options, bool save) {
+    QFileDialog dialog(owner, options.Title, options.Folder, QtNameFilters(options.Filter));
+    dialog.setDefaultSuffix(options.DefaultExt);
     if (save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        if (!spec.FileName.isEmpty()) dialog.selectFile(spec.FileName);
+        if (!options.FileName.isEmpty()) dialog.selectFile(options.FileName);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -32,12 +32,12 @@ QString QtNameFilters(const QString& filter) {
     return filters.join(QStringLiteral(";;"));
 }
 
-QString TQtMapEditorUi::AskOpenFile(QWidget* owner, const TFileDialogSpec& spec) {
-    return RunDialog(owner, spec, false);
+QString TQtMapEditorUi::AskOpenFile(QWidget* owner, const TFileDialogOptions& options) {
+    return RunDialog(owner, options, false);
 }
 
-QString TQtMapEditorUi::AskSaveFile(QWidget* owner, const TFileDialogSpec& spec) {
-    return RunDialog(owner, spec, true);
+QString TQtMapEditorUi::AskSaveFile(QWidget* owner, const TFileDialogOptions& options) {
+    return RunDialog(owner, options, true);
 }
 
 void TQtMapEditorUi::ShowMessage(QWidget* owner, const QString& text) {

@@ -7,7 +7,7 @@ class QWidget;
 
 // One file dialog: title, filter in "Description|*.ext" form, default extension without the dot,
 // the folder it opens in and the proposed file name.
-struct TFileDialogSpec {
+struct TFileDialogOptions {
     QString Title;
     QString Filter;
     QString DefaultExt;
@@ -21,9 +21,9 @@ class TMapEditorUi {
 public:
     virtual ~TMapEditorUi() = default;
     // The chosen existing file, or an empty text when the user cancels.
-    virtual QString AskOpenFile(QWidget* owner, const TFileDialogSpec& spec) = 0;
+    virtual QString AskOpenFile(QWidget* owner, const TFileDialogOptions& options) = 0;
     // The chosen file to write (overwriting confirmed), or an empty text.
-    virtual QString AskSaveFile(QWidget* owner, const TFileDialogSpec& spec) = 0;
+    virtual QString AskSaveFile(QWidget* owner, const TFileDialogOptions& options) = 0;
     // A modal box with one OK button.
     virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
     virtual void OpenUrl(const QUrl& url) = 0;
@@ -32,8 +32,8 @@ public:
 // Real dialogs, message boxes and the desktop's URL handler.
 class TQtMapEditorUi : public TMapEditorUi {
 public:
-    QString AskOpenFile(QWidget* owner, const TFileDialogSpec& spec) override;
-    QString AskSaveFile(QWidget* owner, const TFileDialogSpec& spec) override;
+    QString AskOpenFile(QWidget* owner, const TFileDialogOptions& options) override;
+    QString AskSaveFile(QWidget* owner, const TFileDialogOptions& options) override;
     void ShowMessage(QWidget* owner, const QString& text) override;
     void OpenUrl(const QUrl& url) override;
 };

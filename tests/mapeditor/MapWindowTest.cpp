@@ -25,17 +25,17 @@ namespace {
 class TFakeUi : public TMapEditorUi {
 public:
     QStringList Answers; // the next dialog results, in order; empty = cancel
-    QList<TFileDialogSpec> OpenSpecs;
-    QList<TFileDialogSpec> SaveSpecs;
+    QList<TFileDialogOptions> OpenDialogs;
+    QList<TFileDialogOptions> SaveDialogs;
     QStringList Messages;
     QList<QUrl> Urls;
 
-    QString AskOpenFile(QWidget*, const TFileDialogSpec& spec) override {
-        OpenSpecs << spec;
+    QString AskOpenFile(QWidget*, const TFileDialogOptions& options) override {
+        OpenDialogs << options;
         return Answers.isEmpty() ? QString() : Answers.takeFirst();
     }
-    QString AskSaveFile(QWidget*, const TFileDialogSpec& spec) override {
-        SaveSpecs << spec;
+    QString AskSaveFile(QWidget*, const TFileDialogOptions& options) override {
+        SaveDialogs << options;
         return Answers.isEmpty() ? QString() : Answers.takeFirst();
     }
     void ShowMessage(QWidget*, const QString& text) override { Messages << text; }
@@ -158,12 +158,12 @@ TEST_F(MapWindow, LoadOvmFillsTheGridAndRemembersTheFolder) {
 
     Ui.Answers << path;
     Window->LoadOvmClick();
-    ASSERT_EQ(Ui.OpenSpecs.size(), 2);
-    const TFileDialogSpec& spec = Ui.OpenSpecs[1];
-    EXPECT_EQ(spec.Title, QStringLiteral("Загрузить карту Orvalis..."));
-    EXPECT_EQ(spec.Filter, QStringLiteral("Файлы карт Orvalis|*.ovm"));
-    EXPECT_EQ(spec.DefaultExt, QStringLiteral("ovm"));
-    EXPECT_EQ(spec.Folder, AppDir);
+    ASSERT_EQ(Ui.OpenDialogs.size(), 2);
+    const TFileDialogOptions& options = Ui.OpenDialogs[1];
+    EXPECT_EQ(options.Title, QStringLiteral("Загрузить карту Orvalis..."));
+    EXPECT_EQ(options.Filter, QStringLiteral("Файлы карт Orvalis|*.ovm"));
+    EXPECT_EQ(options.DefaultExt, QStringLiteral("ovm"));
+    EXPECT_EQ(options.Folder, AppDir);
     EXPECT_EQ(Window->windowTitle(), kCaption + QStringLiteral(" [my.map]"));
     EXPECT_EQ(Window->AppSettings.Pathes.OpenCalibr, AppDir + QStringLiteral("maps/"));
     EXPECT_EQ(Names(), (QStringList{SampleCalibration(1).Name, "С подчёркиваниями",
@@ -184,10 +184,10 @@ TEST_F(MapWindow, LoadOvmFillsTheGridAndRemembersTheFolder) {
 
 TEST_F(MapWindow, ImportIniReplacesTheGridEvenWithNothing) {
     ImportIniFixture();
-    const TFileDialogSpec& spec = Ui.OpenSpecs.at(0);
-    EXPECT_EQ(spec.Title, QStringLiteral("Загрузить экспортированную карту CTP..."));
-    EXPECT_EQ(spec.Filter, QStringLiteral("Экспортированные карты CTP|*.ini"));
-    EXPECT_EQ(spec.DefaultExt, QStringLiteral("ini"));
+    const TFileDialogOptions& options = Ui.OpenDialogs.at(0);
+    EXPECT_EQ(options.Title, QStringLiteral("Загрузить экспортированную карту CTP..."));
+    EXPECT_EQ(options.Filter, QStringLiteral("Экспортированные карты CTP|*.ini"));
+    EXPECT_EQ(options.DefaultExt, QStringLiteral("ini"));
     EXPECT_EQ(Window->windowTitle(), kCaption + QStringLiteral(" [ctp.map]"));
     EXPECT_EQ(Window->AppSettings.Pathes.OpenIni, AppDir);
     EXPECT_EQ(Window->Grid->rowCount(), 6);
@@ -233,10 +233,10 @@ TEST_F(MapWindow, ImportXmlShowsMessagesAndKeepsTheGridOnBadFiles) {
         EXPECT_EQ(Window->Grid->rowCount(), 6);
         EXPECT_EQ(Window->windowTitle(), kCaption + QStringLiteral(" [bad]"));
     }
-    const TFileDialogSpec& spec = Ui.OpenSpecs.last();
-    EXPECT_EQ(spec.Title, QStringLiteral("Загрузить декомпелированную карту CTP..."));
-    EXPECT_EQ(spec.Filter, QStringLiteral("Файлы XML|*.xml"));
-    EXPECT_EQ(spec.DefaultExt, QStringLiteral("xml"));
+    const TFileDialogOptions& options = Ui.OpenDialogs.last();
+    EXPECT_EQ(options.Title, QStringLiteral("Загрузить декомпелированную карту CTP..."));
+    EXPECT_EQ(options.Filter, QStringLiteral("Файлы XML|*.xml"));
+    EXPECT_EQ(options.DefaultExt, QStringLiteral("xml"));
 
     Ui.Messages.clear();
     Ui.Answers << Copy(QStringLiteral("map_utf8.xml"), QStringLiteral("decompiled.xml"));
@@ -263,7 +263,7 @@ TEST_F(MapWindow, SaveChecksIdsAsksForTheFileAndWritesTheMap) {
               QStringLiteral("Внимание! В таблице две или более калибровок с одинаковым Id (2).\n"
                              "\rПоле id должно быть уникальным! Оставьте по одной калибровке для "
                              "каждого Id."));
-    EXPECT_TRUE(Ui.SaveSpecs.isEmpty()) << "nothing is asked before the check passes";
+    EXPECT_TRUE(Ui.SaveDialogs.isEmpty()) << "nothing is asked before the check passes";
 
     Window->Grid->setCurrentCell(2, 0);
     Window->DeleteCalibration();
@@ -272,13 +272,13 @@ TEST_F(MapWindow, SaveChecksIdsAsksForTheFileAndWritesTheMap) {
 
     Ui.Answers << QString(); // cancelled
     Window->SaveOvmClick();
-    ASSERT_EQ(Ui.SaveSpecs.size(), 1);
-    const TFileDialogSpec& spec = Ui.SaveSpecs[0];
-    EXPECT_EQ(spec.Title, QStringLiteral("Сохранить карту Orvalis..."));
-    EXPECT_EQ(spec.Filter, QStringLiteral("Карты Orvalis|*.ovm"));
-    EXPECT_EQ(spec.DefaultExt, QStringLiteral("ovm"));
-    EXPECT_EQ(spec.FileName, QStringLiteral("decompiled"));
-    EXPECT_EQ(spec.Folder, AppDir);
+    ASSERT_EQ(Ui.SaveDialogs.size(), 1);
+    const TFileDialogOptions& options = Ui.SaveDialogs[0];
+    EXPECT_EQ(options.Title, QStringLiteral("Сохранить карту Orvalis..."));
+    EXPECT_EQ(options.Filter, QStringLiteral("Карты Orvalis|*.ovm"));
+    EXPECT_EQ(options.DefaultExt, QStringLiteral("ovm"));
+    EXPECT_EQ(options.FileName, QStringLiteral("decompiled"));
+    EXPECT_EQ(options.Folder, AppDir);
     EXPECT_EQ(Window->windowTitle(), kCaption + QStringLiteral(" [decompiled]"));
 
     QDir(Home.path()).mkdir(QStringLiteral("out"));
@@ -323,7 +323,7 @@ TEST_F(MapWindow, SaveChecksIdsAsksForTheFileAndWritesTheMap) {
 TEST_F(MapWindow, EntryRowAndBlankRowsOnSave) {
     Window->Grid->setItem(0, 0, new QTableWidgetItem(QStringLiteral("только в строке ввода")));
     Window->SaveOvmClick();
-    EXPECT_TRUE(Ui.SaveSpecs.isEmpty());
+    EXPECT_TRUE(Ui.SaveDialogs.isEmpty());
     EXPECT_TRUE(Ui.Messages.isEmpty());
 
     Window->AddCalibration();
