@@ -205,3 +205,20 @@ TEST(LogColumns, SessionLineRoundTrip) {
     EXPECT_EQ(back.CounterTime, 0u);
     EXPECT_FALSE(back.StudyEngine);
 }
+
+// The reader's quick decimal path gives the same Single as a full conversion.
+TEST(LogColumns, QuickDecimalsMatchFullConversion) {
+    std::mt19937 rng(99);
+    for (int n = 0; n < 100000; ++n) {
+        const int decimals = static_cast<int>(rng() % 8);
+        const long long whole = static_cast<long long>(rng() % 100000000);
+        std::string text = std::to_string(whole);
+        if (decimals > 0)
+            text.insert(text.size() > static_cast<size_t>(decimals) ? text.size() - decimals : 0,
+                        ".");
+        if (rng() % 2) text.insert(0, "-");
+        float quick = 0;
+        ASSERT_TRUE(ParseLogSingle(text.data(), text.data() + text.size(), quick)) << text;
+        ASSERT_EQ(quick, static_cast<float>(std::strtod(text.c_str(), nullptr))) << text;
+    }
+}

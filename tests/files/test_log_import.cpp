@@ -201,3 +201,39 @@ TEST(LogImport, TenMegabyteLine) {
     EXPECT_FLOAT_EQ(s.GetLogList().Items[0].ItemKoef, 1.0f);
 }
 } // namespace
+
+namespace {
+// Lines and line ends that straddle the reader's 1 MB chunks come back whole.
+TEST(LogImport, ChunkBoundaries) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chunks.log.sess"));
+    const qsizetype chunk = 1 << 20;
+    for (const QByteArray& eol : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
+        for (int shift = -2; shift <= 2; ++shift) {
+            QByteArray bytes = H + eol;
+            // A filler line whose line end lands on the chunk's edge (extra fields are ignored).
+            const qsizetype fill = chunk + shift - bytes.size() - qsizetype(strlen(kGood)) - 2;
+            bytes += QByteArray(kGood) + "," + QByteArray(fill, 'x') + eol;
+            for (int i = 0; i < 30000; ++i)
+                bytes += QByteArray(kGood) + eol;
+            ASSERT_TRUE(WriteBytes(path, bytes));
+            const TObjFileLogImport r(path, true);
+            EXPECT_EQ(r.GetLogList().ItemCount(), 30001) << eol.size() << " " << shift;
+            EXPECT_EQ(r.GetCountErrorImported(), 0u) << eol.size() << " " << shift;
+        }
+    }
+}
+
+TEST(LogImport, HeaderLongerThanAChunk) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.log.sess"));
+    QString header = kSessionHeader;
+    for (int i = 0; i < 300000; ++i)
+        header += QStringLiteral(",Лишний");
+    ASSERT_TRUE(WriteBytes(path, Cp1251(header) + "\r\n" + kGood));
+    const TObjFileLogImport r(path, true);
+    EXPECT_EQ(r.GetError(), kNoRecord);
+    EXPECT_EQ(r.GetCaption().size(), 300009);
+    EXPECT_EQ(r.GetCountErrorImported(), 1u);
+}
+} // namespace

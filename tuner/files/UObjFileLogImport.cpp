@@ -76,70 +76,126 @@ bool IsUtf8WithNonAscii(const char* data, qsizetype size) {
     }
     return nonAscii;
 }
+
+constexpr qsizetype kChunk = 1 << 20;
+
+// The file read in chunks into one buffer; the unparsed tail moves to the front before the next
+// chunk, so a log of any size needs only a little more memory than its longest line.
+class TChunkReader {
+public:
+    explicit TChunkReader(QFile* file) : File(file) {}
+
+    QByteArray Buf;
+    qsizetype Pos = 0; // first unparsed byte
+    qsizetype Len = 0; // bytes held
+    bool Eof = false;
+    bool Failed = false;
+    QFile* File;
+
+    const char* At(qsizetype i) const { return Buf.constData() + i; }
+    char Byte(qsizetype i) const { return Buf.constData()[i]; }
+
+    // Appends the next chunk; false at the end of the file or on a read error.
+    bool More() {
+        if (Eof) return false;
+        if (Buf.size() < Len + kChunk) Buf.resize(std::max(Len + kChunk, Buf.size() * 2));
+        const qint64 n = File->read(Buf.data() + Len, kChunk);
+        if (n <= 0) {
+            Failed = n < 0;
+            Eof = true;
+            return false;
+        }
+        Len += n;
+        return true;
+    }
+    void Compact() {
+        if (Pos == 0) return;
+        std::memmove(Buf.data(), Buf.constData() + Pos, static_cast<size_t>(Len - Pos));
+        Len -= Pos;
+        Pos = 0;
+    }
+    // The whole rest of the file, already decoded elsewhere.
+    void Replace(const QByteArray& bytes) {
+        Buf = bytes;
+        Pos = 0;
+        Len = bytes.size();
+        Eof = true;
+    }
+};
 } // namespace
 
 TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessionLog, int Format)
     : SessionLog(IsSessionLog) {
-    bool failed = false;
-    QByteArray bytes;
-    if (!QFileInfo::exists(FileNameImport)) {
-        Error = QStringLiteral("Файл не найден");
-        failed = true;
-    } else {
-        QFile f(FileNameImport);
-        if (!f.open(QIODevice::ReadOnly)) {
-            Error = QStringLiteral("Не удалось прочитать файл");
-            failed = true;
-        } else {
-            bytes = f.readAll();
-            if (f.error() != QFileDevice::NoError) {
-                Error = QStringLiteral("Не удалось прочитать файл");
-                failed = true;
-                bytes.clear();
-            } else {
-                IsLoaded = true;
-                FileName = FileNameImport;
-            }
-            f.close();
-        }
-    }
     IsParsed = true;
     IsNoEmpty = true;
+    if (!QFileInfo::exists(FileNameImport)) {
+        Error = QStringLiteral("Файл не найден");
+        return;
+    }
+    QFile f(FileNameImport);
+    if (!f.open(QIODevice::ReadOnly)) {
+        Error = QStringLiteral("Не удалось прочитать файл");
+        return;
+    }
+    TChunkReader in(&f);
+    while (in.Len < 3 && in.More()) {
+    }
+    if (in.Failed) {
+        Error = QStringLiteral("Не удалось прочитать файл");
+        return;
+    }
+    IsLoaded = true;
+    FileName = FileNameImport;
 
     // Only the header needs the encoding: data fields are numbers, and anything else in them
-    // fails alike in every encoding.
+    // fails alike in every encoding. Without a BOM the header decides: valid UTF-8 with
+    // non-ASCII characters is UTF-8, anything else Windows-1251.
     bool utf8 = false;
-    qsizetype start = 0;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
+    const QByteArray head(in.At(0), std::min<qsizetype>(in.Len, 3));
+    if (head.startsWith("\xEF\xBB\xBF")) {
         utf8 = true;
-        start = 3;
-    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        bytes = DecodeText(bytes).toUtf8();
-        utf8 = true;
-    } else {
-        utf8 = IsUtf8WithNonAscii(bytes.constData(), bytes.size());
-    }
-    const char* begin = bytes.constData() + start;
-    const char* end = bytes.constData() + bytes.size();
-
-    const char* headerEnd = FindLineEnd(begin, end);
-    const char* dataBegin = SkipLineEnd(headerEnd, end);
-    QString header;
-    if (!failed) {
-        const qsizetype headerSize = headerEnd - begin;
-        header = utf8 ? QString::fromUtf8(begin, headerSize) : DecodeCp1251(begin, headerSize);
-        // Fewer than two lines: nothing after the header's line end (or no header at all).
-        if (begin == end || dataBegin == end) {
-            IsParsed = false;
-            IsNoEmpty = false;
-            Error = QStringLiteral("Файл пуст");
-            failed = true;
-        } else if (header.size() < 4) {
-            IsParsed = false;
-            IsNoEmpty = false;
-            Error = QStringLiteral("Пустой заголовок файла");
-            failed = true;
+        in.Pos = 3;
+    } else if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+        while (in.More()) {
         }
+        in.Replace(DecodeText(QByteArray(in.At(0), in.Len)).toUtf8());
+        utf8 = true;
+    }
+
+    // The header line, and whether a second line follows it.
+    qsizetype h = in.Pos;
+    for (;;) {
+        while (h < in.Len && !IsLineEnd(in.Byte(h)))
+            ++h;
+        if (h < in.Len || !in.More()) break;
+    }
+    qsizetype dataBegin = h;
+    if (h < in.Len) {
+        ++dataBegin;
+        if (in.Byte(h) == '\r' && (dataBegin < in.Len || in.More()) && in.Byte(dataBegin) == '\n')
+            ++dataBegin;
+    }
+    const bool secondLine = dataBegin < in.Len || in.More();
+    const qsizetype headerSize = h - in.Pos;
+    if (!utf8) utf8 = IsUtf8WithNonAscii(in.At(in.Pos), headerSize);
+    const QString header = utf8 ? QString::fromUtf8(in.At(in.Pos), headerSize)
+                                : DecodeCp1251(in.At(in.Pos), headerSize);
+
+    bool failed = false;
+    if (in.Failed) {
+        Error = QStringLiteral("Не удалось прочитать файл");
+        IsLoaded = false;
+        failed = true;
+    } else if (!secondLine) {
+        IsParsed = false;
+        IsNoEmpty = false;
+        Error = QStringLiteral("Файл пуст");
+        failed = true;
+    } else if (header.size() < 4) {
+        IsParsed = false;
+        IsNoEmpty = false;
+        Error = QStringLiteral("Пустой заголовок файла");
+        failed = true;
     }
 
     const bool tab = !IsSessionLog && Format == 1;
@@ -178,14 +234,42 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
             failed = true;
         }
     }
+    if (failed) return;
 
-    if (!failed) {
-        CaptionIndex = ImportCaption(LogCaption);
-        ParseData(dataBegin, end, tab ? '\t' : ',');
-        if (LogItems.Items.empty()) {
-            IsParsed = false;
-            Error = QStringLiteral("Не удалось распарсить ни одну запись из лога");
+    CaptionIndex = ImportCaption(LogCaption);
+    const char sep = tab ? '\t' : ',';
+    in.Pos = dataBegin;
+    for (;;) {
+        // Whole lines only; a CR at the very end may have its LF in the next chunk.
+        qsizetype cut = in.Len;
+        if (!in.Eof) {
+            qsizetype limit = in.Len;
+            if (limit > in.Pos && in.Byte(limit - 1) == '\r') --limit;
+            cut = in.Pos;
+            for (qsizetype i = limit; i > in.Pos; --i)
+                if (IsLineEnd(in.Byte(i - 1))) {
+                    cut = i;
+                    break;
+                }
         }
+        if (cut > in.Pos) {
+            ParseData(in.At(in.Pos), in.At(cut), sep);
+            in.Pos = cut;
+        }
+        if (in.Eof) break;
+        in.Compact();
+        in.More();
+    }
+    if (in.Failed) {
+        LogItems.Clear();
+        CountErrorImorpted = 0;
+        IsLoaded = false;
+        Error = QStringLiteral("Не удалось прочитать файл");
+        return;
+    }
+    if (LogItems.Items.empty()) {
+        IsParsed = false;
+        Error = QStringLiteral("Не удалось распарсить ни одну запись из лога");
     }
 }
 
@@ -193,7 +277,8 @@ void TObjFileLogImport::ParseData(const char* p, const char* end, char separator
     const int count = CountCaption;
     const int* table = CaptionIndex.data();
     while (p < end) {
-        TObjLogItem item;
+        // Filled in place; taken back when the line is rejected.
+        TObjLogItem& item = LogItems.Items.emplace_back();
         bool accepted = true;
         for (int pos = 0; pos < count; ++pos) {
             const char* field = p;
@@ -218,9 +303,9 @@ void TObjFileLogImport::ParseData(const char* p, const char* end, char separator
             }
         }
         p = SkipLineEnd(FindLineEnd(p, end), end);
-        if (accepted)
-            LogItems.Items.push_back(item);
-        else
+        if (!accepted) {
+            LogItems.Items.pop_back();
             ++CountErrorImorpted;
+        }
     }
 }

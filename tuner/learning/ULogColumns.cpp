@@ -348,20 +348,28 @@ bool ParseLogInteger(const char* p, const char* end, int32_t& value) {
 bool ParseLogSingle(const char* begin, const char* end, float& value) {
     // Shape: [sign] digits [sep digits] [e [sign] digits], a digit somewhere in the mantissa.
     const char* p = begin;
+    const bool minus = p < end && *p == '-';
     if (p < end && (*p == '+' || *p == '-')) ++p;
     const char* mantissa = p;
     int digits = 0;
+    int fraction = 0;
     bool separator = false;
+    uint64_t m = 0;
     for (; p < end; ++p) {
-        if (IsDigit(*p))
+        const char c = *p;
+        if (IsDigit(c)) {
             ++digits;
-        else if ((*p == '.' || *p == ',') && !separator)
+            fraction += separator;
+            if (digits <= 19) m = m * 10 + static_cast<uint64_t>(c - '0');
+        } else if ((c == '.' || c == ',') && !separator) {
             separator = true;
-        else
+        } else {
             break;
+        }
     }
     if (digits == 0) return false;
-    if (p < end) {
+    const bool plain = p == end;
+    if (!plain) {
         if (*p != 'e' && *p != 'E') return false;
         ++p;
         if (p < end && (*p == '+' || *p == '-')) ++p;
@@ -370,8 +378,18 @@ bool ParseLogSingle(const char* begin, const char* end, float& value) {
             if (!IsDigit(*p)) return false;
     }
 
+    // The common case: an exact integer divided by an exact power of ten is correctly
+    // rounded, the same double that a full conversion gives.
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (plain && digits <= 15 && fraction <= 22) {
+        const double d = static_cast<double>(m) / kPow10[fraction];
+        value = static_cast<float>(minus ? -d : d);
+        return true;
+    }
+
     // from_chars takes neither a plus sign nor a comma.
-    const bool minus = begin < end && *begin == '-';
     const size_t len = static_cast<size_t>(end - mantissa);
     char small[64];
     std::string large;

@@ -1,0 +1,172 @@
+// Figures for logs and sessions: reading a session log of a million lines (against a Python
+// script with the standard csv module), saving a session of a million kept samples, and the
+// cost of appending one live sample to both logs.
+#include "RegionalFormat.h"
+#include "UObjFileLogImport.h"
+#include "UObjSessions.h"
+#include "USilentSessionView.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+
+namespace {
+constexpr int kLines = 1000000;
+
+QTemporaryDir& Folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Kept samples of a plausible drive, spread over the points.
+TObjLogList DriveSamples(int count) {
+    std::mt19937 rng(11);
+    TObjLogList list;
+    for (int k = 0; k < count; ++k) {
+        TObjLogItem item;
+        item.AdditIsSave = true;
+        item.AdditRtNum = static_cast<uint8_t>(rng() % 256);
+        item.ItemDros = static_cast<uint8_t>(rng() % 101);
+        item.ItemYOZ = static_cast<float>(static_cast<int>(rng() % 80) - 20) / 2.0f;
+        item.ItemRPM = static_cast<uint16_t>(600 + rng() % 7000);
+        item.ItemKoef = static_cast<float>(128 + rng() % 128) / 256.0f;
+        item.ItemTimeInject = static_cast<float>(rng() % 3000) / 125.0f;
+        item.ItemFlowAirCycle = static_cast<float>(rng() % 4000) / 6.0f;
+        item.FlagDetonation = rng() % 50 == 0;
+        list.AddItem(item);
+    }
+    return list;
+}
+
+const QString& SessionLogFile() {
+    static const QString path = [] {
+        const QString p = Folder().filePath(QStringLiteral("million.log.sess"));
+        const TObjLogList samples = DriveSamples(kLines);
+        TObjFileLog log(p, true);
+        log.Rewrite({&samples});
+        return p;
+    }();
+    return path;
+}
+
+double gReadSeconds = 0;
+double gPythonSeconds = 0;
+
+void BM_ReadSessionLog(benchmark::State& state) {
+    const QString path = SessionLogFile();
+    size_t samples = 0;
+    QElapsedTimer timer;
+    double best = 1e9;
+    for (auto _ : state) {
+        timer.start();
+        const TObjFileLogImport reader(path, true);
+        samples = static_cast<size_t>(reader.GetLogList().ItemCount());
+        benchmark::DoNotOptimize(samples);
+        best = std::min(best, timer.nsecsElapsed() / 1e9);
+    }
+    gReadSeconds = best;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLines);
+    state.counters["lines"] = static_cast<double>(samples);
+    state.counters["MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+}
+BENCHMARK(BM_ReadSessionLog)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The Python script times its own reading and converting (interpreter start excluded).
+void BM_PythonCsvReader(benchmark::State& state) {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        state.SkipWithError("python3 not found");
+        return;
+    }
+    const QString path = SessionLogFile();
+    double best = 1e9;
+    for (auto _ : state) {
+        QProcess p;
+        p.start(python, {QStringLiteral(ORVALIS_PY_READER), path});
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+            state.SkipWithError("python script failed");
+            return;
+        }
+        const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split(u' ');
+        const double seconds = out.value(2).trimmed().toDouble();
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+        state.counters["lines"] = out.value(0).toDouble();
+    }
+    gPythonSeconds = best;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLines);
+}
+BENCHMARK(BM_PythonCsvReader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// SaveSession with a million kept samples: the configuration plus the full log, each written
+// beside the old file and renamed over it.
+void BM_SaveSession(benchmark::State& state) {
+    qputenv("ORVALIS_HOME", Folder().path().toUtf8());
+    auto settings = std::make_unique<TObjSettings>(QString(), false);
+    settings->Pathes.SessionDir = Folder().path() + u'/';
+    settings->Session.LastName = Folder().filePath(QStringLiteral("bench"));
+    TTunerState tuner(std::move(settings));
+    for (const TObjLogItem& item : DriveSamples(kLines).Items)
+        tuner.RtList->GetByNum(item.AdditRtNum).AddLogItem(item);
+    tuner.SessionLog = std::make_unique<TObjFileLog>(
+        tuner.Settings->Session.LastName + QStringLiteral(".log.sess"), true);
+    tuner.SessionLog->IsNoEmpty = true;
+    TSilentSessionView view;
+    TObjSessions sessions(tuner, view);
+    for (auto _ : state)
+        if (!sessions.SaveSession()) state.SkipWithError("save failed");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLines);
+    state.counters["MB"] = static_cast<double>(QFileInfo(tuner.SessionLog->FileName).size()) / 1e6;
+}
+BENCHMARK(BM_SaveSession)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One live sample to the session log and the general log (all 49 columns): the line is queued
+// and the file is not opened; the one-shot timer writes about a second later.
+void BM_AppendLiveSample(benchmark::State& state) {
+    TSettingsLog settings;
+    settings.IsDefault = true;
+    TObjFileLog session(Folder().filePath(QStringLiteral("live.log.sess")), true);
+    TObjFileLog general(Folder().filePath(QStringLiteral("live.log")), false, &settings);
+    const TObjLogList samples = DriveSamples(1000);
+    size_t k = 0;
+    int64_t adds = 0;
+    for (auto _ : state) {
+        const TObjLogItem& item = samples.Items[k++ % samples.Items.size()];
+        session.Add(item, true);
+        general.Add(item, true);
+        ++adds;
+        if (adds % 100000 == 0) { // the timer's tick, as a real run has it once a second
+            session.Flush();
+            general.Flush();
+        }
+    }
+    state.counters["samples"] = static_cast<double>(adds);
+    state.counters["opens"] = static_cast<double>(session.WriteCount() + general.WriteCount());
+    state.counters["timer_armed"] = session.FlushPending() && general.FlushPending();
+}
+BENCHMARK(BM_AppendLiveSample);
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    SetRegional(TRegionalFormat::Russian());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (gReadSeconds > 0) {
+        std::printf("session log read: %.0f lines/s (%.3f s for %d lines)\n", kLines / gReadSeconds,
+                    gReadSeconds, kLines);
+        if (gPythonSeconds > 0)
+            std::printf("python csv reader: %.3f s; ratio python/reader: %.1fx\n", gPythonSeconds,
+                        gPythonSeconds / gReadSeconds);
+    }
+    return 0;
+}
