@@ -5,9 +5,18 @@
 
 #include <QFileInfo>
 
+QString TooLargeReason(qint64 size) {
+    return QStringLiteral("файл слишком велик: %1 МБ").arg(size / (1024 * 1024));
+}
+
 bool LoadIniInput(const QString& path, TIniFile& ini, QString* error) {
     ini = TIniFile();
-    if (!QFileInfo::exists(path)) return true;
+    const QFileInfo info(path);
+    if (!info.exists()) return true;
+    if (info.isFile() && info.size() > kMaxIniInputBytes) {
+        if (error) *error = TooLargeReason(info.size());
+        return false;
+    }
     QString text;
     QString reason;
     if (!ReadTextFile(path, text, &reason)) {

@@ -2,6 +2,7 @@
 #include "UXmlImport.h"
 
 #include "TextCodec.h"
+#include "UTextInput.h"
 
 #include <QFile>
 #include <QSet>
@@ -34,6 +35,7 @@ bool XmlReadDocument(const QString& path, QDomDocument& document, QString* error
     document = QDomDocument();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return Fail(error, file.errorString());
+    if (file.size() > kMaxXmlInputBytes) return Fail(error, TooLargeReason(file.size()));
     const QByteArray bytes = file.readAll();
     file.close();
 

@@ -6,6 +6,7 @@
 #include "UIniImport.h"
 #include "UTextInput.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -192,6 +193,14 @@ TEST(IniImport, BinaryOrUnreadableFilesAreRefusedEmptyOnesImportNothing) {
     EXPECT_FALSE(LoadIniInput(binary, ini, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(LoadIniInput(dir.path(), ini, &error));
+
+    const QString huge = dir.filePath(QStringLiteral("huge.ini"));
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(kMaxIniInputBytes + 1)); // sparse: no disk, no memory
+    f.close();
+    EXPECT_FALSE(LoadIniInput(huge, ini, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("слишком велик"))) << error.toStdString();
 
     const QString text = dir.filePath(QStringLiteral("text.ini"));
     ASSERT_TRUE(WriteBytes(text, "just some text\r\nwithout=sections\r\n"));

@@ -106,6 +106,20 @@ TEST(MapFile, RoundTripsUnderEitherSeparatorInWindows1251) {
     }
 }
 
+TEST(MapFile, NameOutsideWindows1251IsWrittenAsUtf8AndReadsBack) {
+    QTemporaryDir dir;
+    TCalibrationList list;
+    list.Add(SampleCalibration(1));
+    list.Items[0].Name = QStringLiteral("Ελληνικά 日本 и кириллица");
+    const QString path = dir.filePath(QStringLiteral("map.ovm"));
+    ASSERT_TRUE(SaveMap(list, path));
+    EXPECT_TRUE(ReadBytes(path).startsWith("\xEF\xBB\xBF"));
+    TCalibrationList back;
+    ASSERT_TRUE(LoadMap(path, back));
+    ASSERT_EQ(back.Items.size(), 1u);
+    ExpectSameCalibration(list.Items[0], back.Items[0]);
+}
+
 TEST(MapFile, ReaderFallsBackAndDropsNamelessSections) {
     // Russian regional settings: a point does not parse.
     const TCalibrationList list = LoadText("[global]\r\ncount=6\r\nSectionName=Map_\r\n"

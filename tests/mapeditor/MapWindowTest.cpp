@@ -416,7 +416,12 @@ TEST_F(MapWindow, RendersOffscreen) {
     const QPixmap shot = Window->grab();
     EXPECT_EQ(shot.size(), QSize(794, 442) * shot.devicePixelRatio());
     const QString folder = qEnvironmentVariable("ORVALIS_GRAB_DIR");
-    if (!folder.isEmpty()) shot.save(folder + QStringLiteral("/orvamap.png"));
+    if (!folder.isEmpty()) {
+        shot.save(folder + QStringLiteral("/orvamap.png"));
+        Window->GridMenu->popup(Window->mapToGlobal(QPoint(100, 100)));
+        Window->GridMenu->grab().save(folder + QStringLiteral("/orvamap-menu.png"));
+        Window->GridMenu->hide();
+    }
 }
 
 TEST(HintFilter, HashInAHintBecomesALineBreak) {

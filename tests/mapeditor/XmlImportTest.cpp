@@ -2,6 +2,7 @@
 
 #include "RegionalFormat.h"
 #include "TestSupport.h"
+#include "UTextInput.h"
 #include "UXmlImport.h"
 
 #include <QFile>
@@ -290,4 +291,12 @@ TEST(XmlRead, FiftyMegabyteFileImportsWithoutBuildingItAll) {
     const TImportRun run = ImportFile(path);
     ASSERT_EQ(run.Result.List.Items.size(), 1u);
     EXPECT_EQ(run.Result.List.Items[0].ByteAdress, 0x64D3);
+
+    // Far beyond any map: refused before it is read (the file is sparse, it costs no disk).
+    QFile f(path);
+    ASSERT_TRUE(f.resize(kMaxXmlInputBytes + 1));
+    QDomDocument document;
+    QString error;
+    EXPECT_FALSE(XmlReadDocument(path, document, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("слишком велик"))) << error.toStdString();
 }
