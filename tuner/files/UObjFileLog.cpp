@@ -139,33 +139,43 @@ bool TObjFileLog::Rewrite(const std::vector<const TObjLogList*>& lists, QString*
     for (const TObjLogList* list : lists)
         total += list->ItemCount();
 
-    QByteArray content;
-    if (total > 0) {
+    // Written in pieces of about a megabyte: the whole log never sits in memory twice.
+    QSaveFile f(FileName);
+    bool ok = f.open(QIODevice::WriteOnly);
+    qint64 size = 0;
+    QByteArray piece;
+    auto put = [&](bool last) {
+        if (ok && (last || piece.size() >= (1 << 20))) {
+            ok = f.write(piece) == piece.size();
+            size += piece.size();
+            piece.resize(0);
+        }
+    };
+    if (ok && total > 0) {
         CaptionStr = LogHeaderLine(Layout, Columns);
-        content = HeaderBytes();
-        content.append("\r\n", 2);
-        content.reserve(content.size() + total * 48);
+        piece = HeaderBytes();
+        piece.append("\r\n", 2);
+        piece.reserve((1 << 20) + 4096);
         for (const TObjLogList* list : lists)
             for (const TObjLogItem& item : list->Items) {
-                AppendLogDataLine(content, item, Layout, Columns);
-                content.append("\r\n", 2);
+                AppendLogDataLine(piece, item, Layout, Columns);
+                piece.append("\r\n", 2);
+                put(false);
             }
     }
-
-    QSaveFile f(FileName);
-    const bool ok =
-        f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.commit();
+    put(true);
+    ok = ok && f.commit();
     if (!ok) {
         if (error) *error = f.errorString();
-        f.cancelWriting();
+        if (f.isOpen()) f.cancelWriting();
         if (!Buffer.isEmpty()) TimerLog.start();
         return false;
     }
     ++Writes;
     Buffer.clear();
     QueuedLineCount = 0;
-    KnownSize = content.size();
-    CaptionSaved = content.size() > 0;
+    KnownSize = size;
+    CaptionSaved = size > 0;
     IsNoEmpty = total > 0;
     return true;
 }

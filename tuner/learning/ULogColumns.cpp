@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -65,70 +66,70 @@ const std::array<TLogColumn, kLogColumnCount> kColumns = {{
     {"Разрешение продувки адсорбера", K::Boolean, &L::FlagAdsorber, 0, false},
 }};
 
-// The integer value of an integer column, widened.
-int64_t IntegerValue(const TObjLogItem& item, const TLogColumn& c) {
-    return std::visit(
-        [&item](auto member) -> int64_t {
-            using T = std::remove_reference_t<decltype(item.*member)>;
-            if constexpr (std::is_same_v<T, float>)
-                return 0;
-            else
-                return static_cast<int64_t>(item.*member);
-        },
-        c.Field);
-}
-
 float SingleValue(const TObjLogItem& item, const TLogColumn& c) {
     return item.*std::get<float TObjLogItem::*>(c.Field);
 }
 
-void AppendInteger(QByteArray& out, int64_t v) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr - buf);
+// Room that one value text can take: 20 digits and a sign, or the general form's longest.
+constexpr qsizetype kMaxValueText = 32;
+
+char* WriteInteger(char* p, int64_t v) {
+    return std::to_chars(p, p + 24, v).ptr;
 }
 
 // The general form of a value rounded to 1 or 3 decimals. For such values the 15 significant
 // digits of the general form are the rounded integer with the separator put in, so the common
 // case needs no floating-point printing.
-void AppendSingle(QByteArray& out, float value, int decimals, char sep) {
-    const double scale = decimals == 1 ? 10.0 : 1000.0;
+template <int Decimals> char* WriteSingle(char* p, float value, char sep) {
+    constexpr double scale = Decimals == 1 ? 10.0 : 1000.0;
+    constexpr int64_t unit = Decimals == 1 ? 10 : 1000;
     const double n = std::nearbyint(static_cast<double>(value) * scale);
     if (!(std::fabs(n) < 1e12)) {
-        out.append(FormatGeneral(RoundDecimals(value, decimals), QLatin1Char(sep)).toLatin1());
-        return;
+        const QByteArray text =
+            FormatGeneral(RoundDecimals(value, Decimals), QLatin1Char(sep)).toLatin1();
+        const qsizetype len = std::min(text.size(), kMaxValueText);
+        std::memcpy(p, text.constData(), static_cast<size_t>(len));
+        return p + len;
     }
     int64_t v = static_cast<int64_t>(n);
     if (v < 0) {
-        out.append('-');
+        *p++ = '-';
         v = -v;
     }
-    const int64_t unit = decimals == 1 ? 10 : 1000;
-    AppendInteger(out, v / unit);
+    p = WriteInteger(p, v / unit);
     int64_t frac = v % unit;
-    if (frac == 0) return;
-    char digits[3];
-    int nd = decimals;
+    if (frac == 0) return p;
+    char digits[Decimals];
+    int nd = Decimals;
     for (int i = nd - 1; i >= 0; --i) {
         digits[i] = static_cast<char>('0' + frac % 10);
         frac /= 10;
     }
     while (digits[nd - 1] == '0')
         --nd;
-    out.append(sep);
-    out.append(digits, nd);
+    *p++ = sep;
+    std::memcpy(p, digits, static_cast<size_t>(nd));
+    return p + nd;
 }
 
-void AppendValue(QByteArray& out, const TObjLogItem& item, const TLogColumn& c, char sep) {
-    switch (c.Kind) {
-    case K::Boolean:
-        out.append(item.*std::get<bool TObjLogItem::*>(c.Field) ? '1' : '0');
-        return;
-    case K::Single:
-        AppendSingle(out, SingleValue(item, c), c.Decimals, sep);
-        return;
-    default:
-        AppendInteger(out, IntegerValue(item, c));
+char* WriteValue(char* p, const TObjLogItem& item, const TLogColumn& c, char sep) {
+    const TLogField& f = c.Field;
+    switch (f.index()) {
+    case 0:
+        *p = item.**std::get_if<0>(&f) ? '1' : '0';
+        return p + 1;
+    case 1:
+        return WriteInteger(p, item.**std::get_if<1>(&f));
+    case 2:
+        return WriteInteger(p, item.**std::get_if<2>(&f));
+    case 3:
+        return WriteInteger(p, item.**std::get_if<3>(&f));
+    case 4:
+        return WriteInteger(p, item.**std::get_if<4>(&f));
+    default: {
+        const float v = item.**std::get_if<5>(&f);
+        return c.Decimals == 1 ? WriteSingle<1>(p, v, sep) : WriteSingle<3>(p, v, sep);
+    }
     }
 }
 
@@ -198,9 +199,9 @@ QString LogValueText(const TObjLogItem& item, int column, QChar decimalSeparator
     const TLogColumn& c = kColumns[static_cast<size_t>(column)];
     if (c.Kind == K::Single && decimalSeparator.unicode() >= 0x80)
         return FormatGeneral(RoundDecimals(SingleValue(item, c), c.Decimals), decimalSeparator);
-    QByteArray out;
-    AppendValue(out, item, c, static_cast<char>(decimalSeparator.unicode()));
-    return QString::fromLatin1(out);
+    char buf[kMaxValueText];
+    const char* end = WriteValue(buf, item, c, static_cast<char>(decimalSeparator.unicode()));
+    return QString::fromLatin1(buf, end - buf);
 }
 
 QString LogHeaderLine(TLogLayout layout, const std::vector<int>& columns) {
@@ -243,10 +244,16 @@ void AppendLogDataLine(QByteArray& out, const TObjLogItem& item, TLogLayout layo
     }
     const char sep = layout == TLogLayout::Icd ? '\t' : ',';
     const char decimal = static_cast<char>(dec.unicode());
+    // Written straight into the room made at the end, then cut to what was used.
+    const qsizetype old = out.size();
+    out.resize(old + static_cast<qsizetype>(columns.size()) * (kMaxValueText + 1));
+    char* const start = out.data() + old;
+    char* p = start;
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (i > 0) out.append(sep);
-        AppendValue(out, item, kColumns[static_cast<size_t>(columns[i])], decimal);
+        if (i > 0) *p++ = sep;
+        p = WriteValue(p, item, kColumns[static_cast<size_t>(columns[i])], decimal);
     }
+    out.resize(old + (p - start));
 }
 
 TLogCaptionIndex ImportCaption(const QStringList& CaptValues) {
