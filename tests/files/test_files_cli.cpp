@@ -1,0 +1,187 @@
+#include "RegionalFormat.h"
+#include "TestSupport.h"
+#include "TextCodec.h"
+#include "UCteExport.h"
+#include "UObjSessions.h"
+#include "USilentSessionView.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct TRun {
+    int Exit = -1;
+    QString Out;
+    QString Err;
+    QJsonObject Json() const { return QJsonDocument::fromJson(Out.toUtf8()).object(); }
+};
+
+// The tool with an English system: decimal points, like TRegionalFormat::English().
+TRun Cli(const QStringList& args, const QString& home) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    env.insert(QStringLiteral("ORVALIS_HOME"), home);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ORVALIS_CLI), args);
+    p.waitForFinished(60000);
+    return TRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+}
+
+class FilesCliTest : public ::testing::Test {
+protected:
+    QTemporaryDir Dir;
+    QString Path(const char* name) const { return Dir.filePath(QLatin1String(name)); }
+
+    void SetUp() override { SetRegional(TRegionalFormat::English()); }
+    void TearDown() override { SetRegional(TRegionalFormat::Russian()); }
+
+    // A saved session with learning in two points and an imported firmware name.
+    QString MakeSession(TTunerState& state) {
+        qputenv("ORVALIS_HOME", Dir.path().toUtf8());
+        TSilentSessionView view;
+        TObjSessions sessions(state, view);
+        state.Settings->Session.LastName = Path("s");
+        state.ImportedCtpProgram = std::make_unique<TObjCtpProgram>();
+        state.ImportedCtpProgram->ProgName = QStringLiteral("fw.bin");
+        state.CtpProgramImported = true;
+        state.SessionLog = std::make_unique<TObjFileLog>(Path("s.log.sess"), true);
+        for (int i = 0; i < 6; ++i) {
+            TObjLogItem item;
+            item.AdditIsSave = true;
+            item.AdditRtNum = i < 4 ? 17 : 200;
+            item.ItemFlowAirCycle = 100.0f + i;
+            item.ItemKoef = 1.05f;
+            state.RtList->GetByNum(item.AdditRtNum).AddLogItem(item);
+        }
+        EXPECT_TRUE(sessions.SaveSession());
+        return Path("s");
+    }
+};
+} // namespace
+
+TEST_F(FilesCliTest, ReadLog) {
+    ASSERT_TRUE(WriteBytes(Path("a.log.sess"),
+                           EncodeText(LogHeaderLine(TLogLayout::Session, SessionLogColumns())) +
+                               "\r\n1,1,2,3,4,5,6,7,0\r\nbad\r\n2,0,2,3,4,5,6,7,1\r\n"));
+    TRun r = Cli({QStringLiteral("read-log"), Path("a.log.sess"), QStringLiteral("--session")},
+                 Dir.path());
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, QStringLiteral("samples: 2\nrejected: 1\nerror: \n"));
+
+    r = Cli({QStringLiteral("read-log"), Path("a.log.sess"), QStringLiteral("--format"),
+             QStringLiteral("1"), QStringLiteral("--json")},
+            Dir.path());
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Json().value(QStringLiteral("Error")).toString(),
+              QStringLiteral("Не верный формат заголовка файла"));
+
+    r = Cli({QStringLiteral("read-log"), Path("none.log"), QStringLiteral("--json")}, Dir.path());
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Json().value(QStringLiteral("Error")).toString(), QStringLiteral("Файл не найден"));
+    EXPECT_FALSE(r.Json().value(QStringLiteral("IsLoaded")).toBool());
+
+    EXPECT_EQ(Cli({QStringLiteral("read-log"), Path("a.log.sess"), QStringLiteral("--session"),
+                   QStringLiteral("--format"), QStringLiteral("2")},
+                  Dir.path())
+                  .Exit,
+              2);
+    EXPECT_EQ(Cli({QStringLiteral("read-log")}, Dir.path()).Exit, 2);
+}
+
+TEST_F(FilesCliTest, SessionInfoAndExport) {
+    TTunerState state(std::make_unique<TObjSettings>(QString(), false));
+    const QString base = MakeSession(state);
+
+    TRun r = Cli({QStringLiteral("session-info"), base + QStringLiteral(".ini.sess"),
+                  QStringLiteral("--json")},
+                 Dir.path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const QJsonObject o = r.Json();
+    EXPECT_TRUE(o.value(QStringLiteral("Imported")).toBool());
+    EXPECT_EQ(o.value(QStringLiteral("Samples")).toInt(), 6);
+    const QJsonArray points = o.value(QStringLiteral("Points")).toArray();
+    ASSERT_EQ(points.size(), 256);
+    EXPECT_EQ(points[17].toObject().value(QStringLiteral("HitCount")).toInt(), 4);
+    EXPECT_EQ(points[17].toObject().value(QStringLiteral("GetBcnLog")).toInt(), 102);
+    EXPECT_EQ(points[200].toObject().value(QStringLiteral("HitCount")).toInt(), 2);
+
+    r = Cli({QStringLiteral("session-info"), base}, Dir.path());
+    EXPECT_TRUE(r.Out.startsWith(QStringLiteral("firmware: fw.bin\n")));
+
+    // The export equals what the export window writes from the same points.
+    r = Cli({QStringLiteral("export-cte"), base, QStringLiteral("both"), Path("out.cte")},
+            Dir.path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    ASSERT_TRUE(WriteCteFile(Path("expected.cte"), *state.RtList, TCteTables::Both));
+    EXPECT_EQ(ReadBytes(Path("out.cte")), ReadBytes(Path("expected.cte")));
+
+    r = Cli({QStringLiteral("export-cte"), Path("missing"), QStringLiteral("pcn"), Path("x.cte")},
+            Dir.path());
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("Не найден файл конфигурации сессии")));
+    EXPECT_FALSE(QFile::exists(Path("x.cte")));
+    EXPECT_EQ(
+        Cli({QStringLiteral("export-cte"), base, QStringLiteral("all"), Path("x.cte")}, Dir.path())
+            .Exit,
+        2);
+}
+
+TEST_F(FilesCliTest, LearnFromAGeneralLog) {
+    // A warm, closed-loop cruise at 1800 rpm and 10 % throttle with a switching oxygen sensor;
+    // the log has neither the mixture nor the engine-running column.
+    QStringList captions;
+    for (int c : {0, 1, 4, 14, 18, 19, 20, 27, 28, 30, 34, 39, 40, 43, 44, 47, 48})
+        captions << LogColumnCaption(c);
+    QByteArray bytes = EncodeText(captions.join(u',')) + "\r\n";
+    for (int i = 0; i < 40; ++i) {
+        const int o2 = (i / 2) % 2;
+        bytes += QStringLiteral("%1,0,0,90,10,12.5,1800,1.02,3.5,120.3,0,1,1,%2,%3,0,0\r\n")
+                     .arg(i * 10)
+                     .arg(o2)
+                     .arg(1 - o2)
+                     .toLatin1();
+    }
+    bytes += "garbage line\r\n";
+    ASSERT_TRUE(WriteBytes(Path("g.log"), bytes));
+
+    TRun r = Cli(
+        {QStringLiteral("learn"), QStringLiteral("--log"), Path("g.log"), QStringLiteral("--json")},
+        Dir.path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const QJsonObject o = r.Json();
+    EXPECT_EQ(o.value(QStringLiteral("Samples")).toInt(), 40);
+    EXPECT_EQ(o.value(QStringLiteral("Rejected")).toInt(), 1);
+    // Stationarity needs four samples in a row in one point first.
+    EXPECT_EQ(o.value(QStringLiteral("Kept")).toInt(), 36);
+    const QStringList notes = o.value(QStringLiteral("Notes")).toVariant().toStringList();
+    EXPECT_EQ(notes,
+              (QStringList{QStringLiteral("condition \"Двигатель заведен\" counts as met: the log "
+                                          "has no column \"Работа двигателя\""),
+                           QStringLiteral("condition \"Смесь (ALF)\" counts as met: the log has "
+                                          "no column \"Смесь (ALF)\"")}));
+    int hits = 0;
+    for (const QJsonValue& p : o.value(QStringLiteral("Points")).toArray())
+        hits += p.toObject().value(QStringLiteral("HitCount")).toInt();
+    EXPECT_EQ(hits, 36);
+
+    r = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("g.log"),
+             QStringLiteral("--cte"), Path("g.cte")},
+            Dir.path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(SplitLines(DecodeText(ReadBytes(Path("g.cte")))).size(), 517);
+
+    r = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("g.log"),
+             QStringLiteral("--format"), QStringLiteral("1")},
+            Dir.path());
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("Не верный формат заголовка файла")));
+}
