@@ -16,8 +16,9 @@ bool HasBom(const QByteArray& bytes) {
 
 bool DeclaresEncoding(const QByteArray& bytes) {
     if (!bytes.startsWith("<?xml")) return false;
-    const qsizetype end = bytes.indexOf("?>");
-    return end > 0 && bytes.left(end).contains("encoding");
+    const QByteArray head = bytes.left(1024); // the declaration is the first thing in the file
+    const qsizetype end = head.indexOf("?>");
+    return end > 0 && head.left(end).contains("encoding");
 }
 
 void CopyAttributes(const QXmlStreamReader& reader, QDomElement& element) {
