@@ -21,3 +21,5 @@ int CmdLearnLog(const QStringList& args);
 int CmdReadLog(const QStringList& args);
 int CmdSessionInfo(const QStringList& args);
 int CmdExportCte(const QStringList& args);
+// Headless diagnostics against a serial device.
+int CmdDiag(const QStringList& args);

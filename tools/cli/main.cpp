@@ -23,6 +23,11 @@ extern const TCliCommand kCliCommands[] = {
      CmdSessionInfo},
     {"export-cte", "export-cte BASE pcn|bcn|both OUT.cte\n    writes the CTP export of a session",
      CmdExportCte},
+    {"diag",
+     "diag [--device PATH] [--seconds N] [--config FILE] [--firmware FILE] [--log FILE] [--json]\n"
+     "    runs diagnostics against a serial device without a window until Ctrl-C or N seconds;\n"
+     "    prints statuses, the status log and every sample, then the learned tables",
+     CmdDiag},
 };
 extern const int kCliCommandCount = sizeof(kCliCommands) / sizeof(kCliCommands[0]);
 

@@ -1,0 +1,270 @@
+#include "EcuEngineModel.h"
+
+#include "TextCodec.h"
+#include "UObjCtpProgram.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int kLegOrder[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0};
+constexpr double kOverrunSeconds = 3.0;
+constexpr double kIdleSeconds = 2.0;
+constexpr double kCrankSeconds = 1.0;
+constexpr double kWarmIdle = 850;
+constexpr double kColdIdle = 1100;
+constexpr double kO2HalfPeriod = 0.35;
+constexpr double kPurgePeriod = 45;
+constexpr double kPurgeOn = 8;
+
+// Position of a value on a grid as a fractional index, clamped to the grid.
+double GridPosition(const std::array<int32_t, 16>& grid, double v) {
+    if (v <= grid[0]) return 0;
+    if (v >= grid[15]) return 15;
+    for (int i = 0; i < 15; ++i)
+        if (v <= grid[static_cast<size_t>(i + 1)])
+            return i + (v - grid[static_cast<size_t>(i)]) /
+                           (grid[static_cast<size_t>(i + 1)] - grid[static_cast<size_t>(i)]);
+    return 15;
+}
+
+uint8_t ClampByte(double v) {
+    return static_cast<uint8_t>(std::clamp(std::nearbyint(v), 0.0, 255.0));
+}
+
+void PutWord(std::vector<uint8_t>& b, size_t at, double v) {
+    const auto w = static_cast<uint16_t>(std::clamp(std::nearbyint(v), 0.0, 65535.0));
+    b[at] = static_cast<uint8_t>(w & 0xFF);
+    b[at + 1] = static_cast<uint8_t>(w >> 8);
+}
+} // namespace
+
+TEcuEngineModel::TEcuEngineModel(const TEcuModelOptions& Options) : Options(Options) {
+    const TObjCtpProgram firmware;
+    Rpm = firmware.ValueRPM;
+    Dros = firmware.ValueDros;
+    for (int i = 0; i < 16; ++i)
+        for (int j = 0; j < 16; ++j) {
+            const size_t point = static_cast<size_t>(i * 16 + j);
+            // The firmware stores its tables with the throttle index as the row.
+            const size_t stored = static_cast<size_t>(j * 16 + i);
+            const double shape = 1 + 0.08 * std::sin(0.7 * i + 0.3) * std::cos(0.45 * j);
+            Bcn[point] = static_cast<int>(
+                std::clamp(std::nearbyint(firmware.ValueBCN[stored] * shape), 1.0, 680.0));
+            Koef[point] = ClampByte((1 + 0.04 * std::cos(0.5 * i + 0.35 * j)) * 256 - 128);
+            FwPcn[point] = firmware.ValuePCN[stored];
+        }
+}
+
+int TEcuEngineModel::TrueBcn(int RpmIndex, int DrosIndex) const {
+    return Bcn[static_cast<size_t>(RpmIndex * 16 + DrosIndex)];
+}
+
+double TEcuEngineModel::TrueKoef(int RpmIndex, int DrosIndex) const {
+    return (Koef[static_cast<size_t>(RpmIndex * 16 + DrosIndex)] + 128) / 256.0;
+}
+
+double TEcuEngineModel::TruePcn(int RpmIndex, int DrosIndex) const {
+    return FwPcn[static_cast<size_t>(RpmIndex * 16 + DrosIndex)] * TrueKoef(RpmIndex, DrosIndex);
+}
+
+double TEcuEngineModel::WarmupEnd() const {
+    return Options.Warm ? kCrankSeconds : kCrankSeconds + Options.WarmupSeconds;
+}
+
+double TEcuEngineModel::LegSeconds() const {
+    return 16 * (Options.RampSeconds + Options.DwellSeconds) + kOverrunSeconds + kIdleSeconds;
+}
+
+double TEcuEngineModel::SweepSeconds() const {
+    return 16 * LegSeconds();
+}
+
+double TEcuEngineModel::Noise(double Seconds, int Channel) const {
+    // A cheap deterministic hash of time slot, channel and seed, in -1..1.
+    uint64_t x = static_cast<uint64_t>(std::floor(Seconds * 20)) * 0x9E3779B97F4A7C15ull;
+    x ^= (static_cast<uint64_t>(Channel) + 1) * 0xC2B2AE3D27D4EB4Full;
+    x ^= static_cast<uint64_t>(Options.Seed) * 0x165667B19E3779F9ull;
+    x ^= x >> 29;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 32;
+    return static_cast<double>(x % 20001) / 10000.0 - 1.0;
+}
+
+double TEcuEngineModel::AirAt(double rpm, double throttle) const {
+    const double x = GridPosition(Rpm, rpm);
+    const double y = GridPosition(Dros, throttle);
+    const int i0 = std::min(static_cast<int>(x), 14);
+    const int j0 = std::min(static_cast<int>(y), 14);
+    const double fx = x - i0;
+    const double fy = y - j0;
+    auto at = [this](int i, int j) { return static_cast<double>(TrueBcn(i, j)); };
+    return at(i0, j0) * (1 - fx) * (1 - fy) + at(i0 + 1, j0) * fx * (1 - fy) +
+           at(i0, j0 + 1) * (1 - fx) * fy + at(i0 + 1, j0 + 1) * fx * fy;
+}
+
+uint8_t TEcuEngineModel::KoefAt(double rpm, double throttle) const {
+    const int i = static_cast<int>(std::nearbyint(GridPosition(Rpm, rpm)));
+    const int j = static_cast<int>(std::nearbyint(GridPosition(Dros, throttle)));
+    return Koef[static_cast<size_t>(i * 16 + j)];
+}
+
+TEcuEngineState TEcuEngineModel::StateAt(double t) const {
+    TEcuEngineState s;
+    t = std::max(t, 0.0);
+    const double warmEnd = WarmupEnd();
+
+    // Coolant: a linear warm-up at idle, then the thermostat holds it.
+    if (Options.Warm)
+        s.Twat = 90;
+    else
+        s.Twat = std::min(85.0, Options.StartTwat + (85 - Options.StartTwat) *
+                                                        std::max(0.0, t - kCrankSeconds) /
+                                                        std::max(Options.WarmupSeconds, 1e-9));
+    if (t >= warmEnd && !Options.Warm) s.Twat = std::min(90.0, 85 + (t - warmEnd) / 20);
+    s.Tair = 25 + 3 * Noise(t / 10, 7);
+
+    if (t < kCrankSeconds) {
+        s.Running = false;
+        s.AlfRaw = 128;
+        return s;
+    }
+    s.Running = true;
+    s.O2Heat = true;
+    s.O2Ready = t >= kCrankSeconds + (Options.Warm ? 1.0 : 20.0);
+
+    const double idleRpm =
+        kColdIdle - (kColdIdle - kWarmIdle) * std::clamp((s.Twat - 20) / 60, 0.0, 1.0);
+    if (t < warmEnd) {
+        s.Rpm = idleRpm + 10 * Noise(t, 1);
+        s.Throttle = 0;
+    } else {
+        const double inSweep = std::fmod(t - warmEnd, SweepSeconds());
+        const int leg = static_cast<int>(inSweep / LegSeconds());
+        const double inLeg = inSweep - leg * LegSeconds();
+        const int j = kLegOrder[leg];
+        const double step = Options.RampSeconds + Options.DwellSeconds;
+        if (inLeg < 16 * step) {
+            const int i = static_cast<int>(inLeg / step);
+            const double inStep = inLeg - i * step;
+            const double target = Rpm[static_cast<size_t>(i)];
+            if (inStep < Options.RampSeconds) {
+                const double from = i == 0 ? idleRpm : Rpm[static_cast<size_t>(i - 1)];
+                s.Rpm = from + (target - from) * inStep / Options.RampSeconds;
+                s.Throttle = Dros[static_cast<size_t>(j)];
+            } else {
+                // Hold the node with a little wobble that stays well inside its radius.
+                const double below = i > 0 ? target - Rpm[static_cast<size_t>(i - 1)] : 120;
+                const double above = i < 15 ? Rpm[static_cast<size_t>(i + 1)] - target : 120;
+                s.Rpm = target + 0.12 * std::min(below, above) * Noise(t, 2);
+                const double dBelow =
+                    j > 0 ? Dros[static_cast<size_t>(j)] - Dros[static_cast<size_t>(j - 1)] : 2;
+                const double dAbove =
+                    j < 15 ? Dros[static_cast<size_t>(j + 1)] - Dros[static_cast<size_t>(j)] : 2;
+                const double wobble =
+                    std::min(dBelow, dAbove) > 4 ? std::nearbyint(Noise(t, 3)) : 0;
+                s.Throttle = Dros[static_cast<size_t>(j)] + wobble;
+                s.NodeRpm = i;
+                s.NodeDros = j;
+            }
+        } else if (inLeg < 16 * step + kOverrunSeconds) {
+            const double f = (inLeg - 16 * step) / kOverrunSeconds;
+            s.Rpm = Rpm[15] + (idleRpm + 150 - Rpm[15]) * f;
+            s.Throttle = 0;
+        } else {
+            s.Rpm = idleRpm + 10 * Noise(t, 1);
+            s.Throttle = 0;
+        }
+    }
+    s.Rpm = std::max(s.Rpm, 0.0);
+    s.Throttle = std::clamp(s.Throttle, 0.0, 100.0);
+
+    s.Idle = s.Throttle < 1 && s.Rpm < 1200;
+    s.FuelCut = s.Throttle < 1 && s.Rpm >= 1200;
+    s.PowerEnrichment = s.Throttle >= 75;
+    s.O2Zone = !s.FuelCut && !s.PowerEnrichment;
+    const bool closedLoop = s.O2Ready && s.O2Zone && s.Twat >= 40;
+
+    auto o2At = [](double at) {
+        return static_cast<int64_t>(std::floor(at / kO2HalfPeriod)) % 2 == 1;
+    };
+    if (closedLoop) {
+        s.O2Status = o2At(t);
+        s.O2LastStatus = o2At(t - 0.02);
+        s.AlfRaw = 128;
+        s.KoefRaw = KoefAt(s.Rpm, s.Throttle);
+    } else {
+        s.O2Status = s.O2LastStatus = s.PowerEnrichment;
+        s.KoefRaw = 128;
+        s.AlfRaw =
+            s.FuelCut ? 255 : ClampByte((s.PowerEnrichment ? 12.8 : 13.6) * 256 / 14.7 - 128);
+    }
+
+    auto purgeAt = [warmEnd](double at) {
+        return at >= warmEnd && std::fmod(at - warmEnd, kPurgePeriod) >= kPurgePeriod - kPurgeOn;
+    };
+    s.Adsorber = purgeAt(t);
+    s.LastAdsorber = purgeAt(t - 0.02);
+
+    s.CycleAir = AirAt(s.Rpm, s.Throttle);
+    s.Speed = t < warmEnd || s.Idle ? 0 : std::min(200.0, s.Rpm / 38);
+    return s;
+}
+
+std::vector<uint8_t> TEcuEngineModel::LiveData(double Seconds) const {
+    return EncodeLiveData(StateAt(Seconds));
+}
+
+std::vector<uint8_t> TEcuEngineModel::EncodeLiveData(const TEcuEngineState& s) {
+    std::vector<uint8_t> b = {0x61, 0x01, 0x79, 0x92, 0, 0, 0, 0, 0,    0,    0, 0,   0,
+                              0,    0,    0,    0,    0, 0, 0, 0, 0,    0,    0, 0,   0,
+                              0,    0,    0,    0,    0, 0, 0, 0, 0x2B, 0xC8, 0, 0x01};
+    b[4] =
+        static_cast<uint8_t>((s.Running ? 0 : 1) | (s.Idle ? 2 : 0) | (s.PowerEnrichment ? 4 : 0) |
+                             (s.FuelCut ? 8 : 0) | (s.O2Zone ? 16 : 0) | (s.Adsorber ? 64 : 0));
+    b[5] = static_cast<uint8_t>((s.Idle ? 2 : 0) | (s.LastAdsorber ? 16 : 0) |
+                                (s.O2LastStatus ? 64 : 0) | (s.O2Status ? 128 : 0));
+    b[10] = ClampByte(s.Twat + 40);
+    b[11] = s.AlfRaw;
+    b[12] = ClampByte(s.Throttle);
+    b[13] = ClampByte(s.Rpm / 40);
+    // The idle speed counter runs in steps of 10 and saturates above idle range.
+    b[14] = ClampByte(s.Rpm / 10);
+    b[15] = ClampByte(s.Idle ? 33 + (90 - s.Twat) / 3 : 40);
+    b[16] = b[15];
+    b[17] = s.KoefRaw;
+    const double advance =
+        s.Running ? std::clamp(8 + s.Rpm / 250 - s.Throttle / 8, -10.0, 45.0) : 0;
+    b[18] = static_cast<uint8_t>(static_cast<int8_t>(std::nearbyint(advance * 2)));
+    b[19] = ClampByte(s.Speed);
+    b[20] = ClampByte(((s.Running ? 14.1 : 12.3) - 5.2) / 0.05);
+    b[21] = ClampByte((s.Twat < 80 ? kColdIdle - (s.Twat - 20) * 4 : kWarmIdle) / 10);
+    b[22] = ClampByte((s.O2Status ? 0.75 : 0.15) / 1.25 * 256);
+    b[23] = static_cast<uint8_t>((s.O2Ready ? 1 : 0) | (s.O2Heat ? 2 : 0));
+    const double alf = (s.AlfRaw + 128) * 14.7 / 256;
+    const double massAir = s.CycleAir * s.Rpm * 1.2835e-4;
+    const double inject = s.FuelCut || !s.Running ? 0 : s.CycleAir * 0.0377 * 14.7 / alf;
+    const double fuelHourly = s.FuelCut || !s.Running ? 0 : massAir / alf / 0.74;
+    PutWord(b, 24, inject * 125);
+    PutWord(b, 26, massAir * 10);
+    PutWord(b, 28, s.CycleAir * 6);
+    PutWord(b, 30, fuelHourly * 50);
+    if (s.Speed > 0)
+        PutWord(b, 32, std::min(511.0, fuelHourly / s.Speed * 100) * 128);
+    else
+        b[32] = b[33] = 0xFF;
+    b[36] = ClampByte(s.Tair + 40);
+    return b;
+}
+
+QString TEcuEngineModel::TruthCteText() const {
+    QString text = QStringLiteral("[279E7F4E]\r\nName=Базовое цикловое наполнение\r\n");
+    for (int a = 1; a <= 16; ++a)
+        for (int b = 1; b <= 16; ++b)
+            text += QStringLiteral("X%1Z%2=%3\r\n").arg(a).arg(b).arg(TrueBcn(a - 1, b - 1));
+    return text;
+}
+
+bool TEcuEngineModel::WriteTruthCte(const QString& Path, QString* Error) const {
+    return WriteTextFileAtomic(Path, TruthCteText(), Error);
+}

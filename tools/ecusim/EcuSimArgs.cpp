@@ -1,0 +1,138 @@
+#include "EcuSimArgs.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+const char* EcuSimUsage() {
+    return "Usage: orvalis-ecusim [options]\n"
+           "A K-line adapter with a simulated engine ECU on a pseudo-terminal; prints the device\n"
+           "path to give the tuner, serves it until Ctrl-C.\n"
+           "  --wire-time          pace bytes at the line speed the tuner set\n"
+           "  --refuse-speed       refuse diagnostic sessions at 38400/57600 baud\n"
+           "  --strict-session     refuse a new session after data reads until it is stopped\n"
+           "  --no-echo            the adapter does not echo\n"
+           "  --drop P             lose each sent byte with chance P (0..1)\n"
+           "  --corrupt P          flip a bit of each sent byte with chance P (0..1)\n"
+           "  --negative P         answer negatively with chance P (0..1)\n"
+           "  --delay-ms N         wait N ms before each answer\n"
+           "  --silent-after N     answer N requests, then nothing\n"
+           "  --warm               start with a warm engine\n"
+           "  --warmup-s S         warm-up time at idle (default 120)\n"
+           "  --dwell-s S          time held at each grid node (default 2.5)\n"
+           "  --time-scale X       model seconds per real second (default 1)\n"
+           "  --tick-ms N          advance the model N ms per live-data answer instead\n"
+           "  --seed N             seed of faults and wobble (default 1)\n"
+           "  --truth-cte FILE     write the true air filling table as a .cte file\n"
+           "  --link PATH          also make PATH a symbolic link to the device\n";
+}
+
+namespace {
+bool ToDouble(const std::string& text, double& v) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtod(text.c_str(), &end);
+    return errno == 0 && end && *end == '\0' && std::isfinite(v);
+}
+
+bool ToInt(const std::string& text, long long& v) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && end && *end == '\0';
+}
+} // namespace
+
+bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std::string& Error) {
+    Out = TEcuSimArgs();
+    for (size_t k = 0; k < Args.size(); ++k) {
+        const std::string& a = Args[k];
+        auto value = [&](std::string& v) {
+            if (k + 1 >= Args.size()) {
+                Error = "missing value for " + a;
+                return false;
+            }
+            v = Args[++k];
+            return true;
+        };
+        auto probability = [&](double& p) {
+            std::string v;
+            if (!value(v)) return false;
+            if (!ToDouble(v, p) || p < 0 || p > 1) {
+                Error = a + " takes a chance from 0 to 1, not \"" + v + "\"";
+                return false;
+            }
+            return true;
+        };
+        auto integer = [&](long long& n, long long lo, long long hi) {
+            std::string v;
+            if (!value(v)) return false;
+            if (!ToInt(v, n) || n < lo || n > hi) {
+                Error = a + " takes a whole number from " + std::to_string(lo) + " to " +
+                        std::to_string(hi) + ", not \"" + v + "\"";
+                return false;
+            }
+            return true;
+        };
+        auto seconds = [&](double& s, double lo, double hi) {
+            std::string v;
+            if (!value(v)) return false;
+            if (!ToDouble(v, s) || s < lo || s > hi) {
+                Error = a + " takes a number from " + std::to_string(lo) + " to " +
+                        std::to_string(hi) + ", not \"" + v + "\"";
+                return false;
+            }
+            return true;
+        };
+        long long n = 0;
+        if (a == "--help" || a == "-h") {
+            Out.Help = true;
+        } else if (a == "--wire-time") {
+            Out.Sim.WireTime = true;
+        } else if (a == "--refuse-speed") {
+            Out.Sim.Behaviour.RefuseSpeed = true;
+        } else if (a == "--strict-session") {
+            Out.Sim.Behaviour.StrictSession = true;
+        } else if (a == "--no-echo") {
+            Out.Sim.NoEcho = true;
+        } else if (a == "--warm") {
+            Out.Sim.Model.Warm = true;
+        } else if (a == "--drop") {
+            if (!probability(Out.Sim.Drop)) return false;
+        } else if (a == "--corrupt") {
+            if (!probability(Out.Sim.Corrupt)) return false;
+        } else if (a == "--negative") {
+            if (!probability(Out.Sim.Behaviour.Negative)) return false;
+        } else if (a == "--delay-ms") {
+            if (!integer(n, 0, 60000)) return false;
+            Out.Sim.DelayMs = static_cast<int>(n);
+        } else if (a == "--silent-after") {
+            if (!integer(n, 0, 1LL << 40)) return false;
+            Out.Sim.Behaviour.SilentAfter = n;
+        } else if (a == "--tick-ms") {
+            if (!integer(n, 1, 600000)) return false;
+            Out.Sim.TickMs = static_cast<int>(n);
+        } else if (a == "--seed") {
+            if (!integer(n, 0, 0xFFFFFFFFLL)) return false;
+            Out.Sim.Seed = static_cast<uint32_t>(n);
+            Out.Sim.Model.Seed = Out.Sim.Seed;
+            Out.Sim.Behaviour.Seed = Out.Sim.Seed;
+        } else if (a == "--time-scale") {
+            if (!seconds(Out.Sim.TimeScale, 0.001, 10000)) return false;
+        } else if (a == "--warmup-s") {
+            if (!seconds(Out.Sim.Model.WarmupSeconds, 0, 36000)) return false;
+        } else if (a == "--dwell-s") {
+            if (!seconds(Out.Sim.Model.DwellSeconds, 0.01, 3600)) return false;
+        } else if (a == "--truth-cte") {
+            if (!value(Out.TruthCte)) return false;
+        } else if (a == "--link") {
+            if (!value(Out.Link)) return false;
+        } else {
+            Error = "unknown option \"" + a + "\"";
+            return false;
+        }
+    }
+    return true;
+}
