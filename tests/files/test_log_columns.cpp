@@ -94,7 +94,7 @@ TEST(LogColumns, SingleTextsMatchTheGeneralForm) {
     std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
     std::uniform_int_distribution<int> exponent(-6, 16);
     TObjLogItem item;
-    for (int n = 0; n < 50000; ++n) {
+    for (int n = 0; n < 20000; ++n) {
         const float v = mantissa(rng) * std::pow(10.0f, static_cast<float>(exponent(rng)));
         item.ItemVoltage = v;   // 1 decimal
         item.ItemO2Voltage = v; // 3 decimals

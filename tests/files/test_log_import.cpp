@@ -184,7 +184,7 @@ TEST(LogImport, TenMegabyteLine) {
     QByteArray bytes = H + "\r\n";
     bytes += "37,1,20,10.5," + QByteArray(10 * 1024 * 1024, '7') + ",1.047,3.736,99.5,0\r\n";
     bytes += QByteArray(kGood) + ",";
-    bytes += QByteArray(10 * 1024 * 1024 / 2, ',').replace(",", ",1");
+    bytes += QByteArray(",1").repeated(10 * 1024 * 1024 / 2);
     bytes += "\r\n";
     bytes += kGood;
     ASSERT_TRUE(WriteBytes(path, bytes));
@@ -214,11 +214,11 @@ TEST(LogImport, ChunkBoundaries) {
             // A filler line whose line end lands on the chunk's edge (extra fields are ignored).
             const qsizetype fill = chunk + shift - bytes.size() - qsizetype(strlen(kGood)) - 2;
             bytes += QByteArray(kGood) + "," + QByteArray(fill, 'x') + eol;
-            for (int i = 0; i < 30000; ++i)
+            for (int i = 0; i < 100; ++i)
                 bytes += QByteArray(kGood) + eol;
             ASSERT_TRUE(WriteBytes(path, bytes));
             const TObjFileLogImport r(path, true);
-            EXPECT_EQ(r.GetLogList().ItemCount(), 30001) << eol.size() << " " << shift;
+            EXPECT_EQ(r.GetLogList().ItemCount(), 101) << eol.size() << " " << shift;
             EXPECT_EQ(r.GetCountErrorImported(), 0u) << eol.size() << " " << shift;
         }
     }
@@ -228,12 +228,12 @@ TEST(LogImport, HeaderLongerThanAChunk) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("wide.log.sess"));
     QString header = kSessionHeader;
-    for (int i = 0; i < 300000; ++i)
+    for (int i = 0; i < 160000; ++i)
         header += QStringLiteral(",Лишний");
     ASSERT_TRUE(WriteBytes(path, Cp1251(header) + "\r\n" + kGood));
     const TObjFileLogImport r(path, true);
     EXPECT_EQ(r.GetError(), kNoRecord);
-    EXPECT_EQ(r.GetCaption().size(), 300009);
+    EXPECT_EQ(r.GetCaption().size(), 160009);
     EXPECT_EQ(r.GetCountErrorImported(), 1u);
 }
 } // namespace

@@ -219,7 +219,8 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
             const QString& caption = LogColumnCaption(c);
             const bool found =
                 std::any_of(LogCaption.cbegin(), LogCaption.cend(), [&caption](const QString& s) {
-                    return s.compare(caption, Qt::CaseInsensitive) == 0;
+                    return s.size() == caption.size() &&
+                           s.compare(caption, Qt::CaseInsensitive) == 0;
                 });
             if (found) continue;
             if (missing.isEmpty())
@@ -239,18 +240,21 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
     CaptionIndex = ImportCaption(LogCaption);
     const char sep = tab ? '\t' : ',';
     in.Pos = dataBegin;
+    qsizetype clean = 0; // bytes after Pos already known to hold no line end
     for (;;) {
         // Whole lines only; a CR at the very end may have its LF in the next chunk.
         qsizetype cut = in.Len;
         if (!in.Eof) {
+            const char* d = in.At(0);
             qsizetype limit = in.Len;
-            if (limit > in.Pos && in.Byte(limit - 1) == '\r') --limit;
+            if (limit > in.Pos && d[limit - 1] == '\r') --limit;
             cut = in.Pos;
-            for (qsizetype i = limit; i > in.Pos; --i)
-                if (IsLineEnd(in.Byte(i - 1))) {
+            for (qsizetype i = limit; i > in.Pos + clean; --i)
+                if (IsLineEnd(d[i - 1])) {
                     cut = i;
                     break;
                 }
+            clean = cut > in.Pos ? 0 : limit - in.Pos;
         }
         if (cut > in.Pos) {
             ParseData(in.At(in.Pos), in.At(cut), sep);

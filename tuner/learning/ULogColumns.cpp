@@ -4,6 +4,8 @@
 #include "RegionalFormat.h"
 #include "TextCodec.h"
 
+#include <QHash>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -257,17 +259,16 @@ void AppendLogDataLine(QByteArray& out, const TObjLogItem& item, TLogLayout layo
 }
 
 TLogCaptionIndex ImportCaption(const QStringList& CaptValues) {
+    static const QHash<QString, int> byCaption = [] {
+        QHash<QString, int> h;
+        for (int i = 0; i < kLogColumnCount; ++i)
+            h.insert(LogColumnCaption(i), i);
+        return h;
+    }();
     TLogCaptionIndex table;
     table.reserve(static_cast<size_t>(CaptValues.size()));
-    for (const QString& caption : CaptValues) {
-        int found = -1;
-        for (int i = 0; i < kLogColumnCount; ++i)
-            if (caption == LogColumnCaption(i)) {
-                found = i;
-                break;
-            }
-        table.push_back(found);
-    }
+    for (const QString& caption : CaptValues)
+        table.push_back(byCaption.value(caption, -1));
     return table;
 }
 
