@@ -1,5 +1,6 @@
 #include "RegionalFormat.h"
 #include "TestSupport.h"
+#include "TextCodec.h"
 #include "UCteExport.h"
 
 #include <QTemporaryDir>
@@ -97,4 +98,15 @@ TEST(CteExport, FileIsWindows1251WithCrLf) {
         WriteCteFile(path + QStringLiteral("/nested.cte"), points, TCteTables::Pcn, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(ReadBytes(path), bytes);
+}
+
+TEST(CteExport, ExportRemembersTheFolder) {
+    QTemporaryDir dir;
+    qputenv("ORVALIS_HOME", dir.path().toUtf8());
+    TTunerState state(std::make_unique<TObjSettings>(QString(), false));
+    const QString path = dir.filePath(QStringLiteral("PCN-x.cte"));
+    ASSERT_TRUE(ExportCte(state, path, TCteTables::Pcn));
+    EXPECT_EQ(state.Settings->Pathes.ExportCte, dir.path());
+    EXPECT_EQ(BuildCteLines(*state.RtList, TCteTables::Pcn),
+              SplitLines(DecodeText(ReadBytes(path))));
 }

@@ -2,7 +2,6 @@
 
 #include "NumberFormat.h"
 #include "TextCodec.h"
-#include "UTunerState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,4 +44,9 @@ bool WriteCteFile(const QString& path, const TObjRtList& points, TCteTables tabl
 
 QString CteFolderOf(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+}
+
+bool ExportCte(TTunerState& state, const QString& path, TCteTables tables, QString* error) {
+    state.Settings->Pathes.ExportCte = CteFolderOf(path);
+    return WriteCteFile(path, *state.RtList, tables, error);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UObjRt.h"
+#include "UTunerState.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,3 +19,8 @@ bool WriteCteFile(const QString& path, const TObjRtList& points, TCteTables tabl
                   QString* error = nullptr);
 // The folder of a chosen file without a trailing separator: the next export starts there.
 QString CteFolderOf(const QString& path);
+
+// The export window's step after its dialog: the chosen folder is remembered in the setting
+// ExportCte (even when the write then fails), then the file is written from the points.
+bool ExportCte(TTunerState& state, const QString& path, TCteTables tables,
+               QString* error = nullptr);
