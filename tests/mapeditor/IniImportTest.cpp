@@ -187,9 +187,8 @@ TEST(IniImport, BinaryOrUnreadableFilesAreRefusedEmptyOnesImportNothing) {
     TIniFile ini;
     QString error;
     const QString binary = dir.filePath(QStringLiteral("garbage.ini"));
-    ASSERT_TRUE(WriteBytes(binary, QByteArray("\x7F"
-                                              "ELF\x02\x01\x01\0\0\0[0B40]\0Type=1D",
-                                              26)));
+    ASSERT_TRUE(WriteBytes(binary, QByteArrayLiteral("\x7F"
+                                                     "ELF\x02\x01\x01\0\0\0[0B40]\0Type=1D")));
     EXPECT_FALSE(LoadIniInput(binary, ini, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(LoadIniInput(dir.path(), ini, &error));

@@ -173,7 +173,7 @@ TEST(MapFile, UnreadableOrBinaryFilesAreReportedMissingOnesAreEmpty) {
     EXPECT_TRUE(list.Items.empty());
 
     const QString binary = WriteText(dir, QStringLiteral("bin.ovm"),
-                                     QByteArray("[Global]\nCount=1\n\0\x01\x02\xFF", 21));
+                                     QByteArrayLiteral("[Global]\nCount=1\n\0\x01\x02\xFF"));
     EXPECT_FALSE(LoadMap(binary, list, &error));
     EXPECT_FALSE(error.isEmpty());
 

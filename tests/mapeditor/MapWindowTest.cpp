@@ -172,7 +172,7 @@ TEST_F(MapWindow, LoadOvmFillsTheGridAndRemembersTheFolder) {
     EXPECT_TRUE(Ui.Messages.isEmpty());
 
     // A file that vanished gives an empty map; a binary one is refused and the grid stays.
-    Ui.Answers << Write(QStringLiteral("bin.ovm"), QByteArray("\0\1\2\3", 4));
+    Ui.Answers << Write(QStringLiteral("bin.ovm"), QByteArrayLiteral("\0\1\2\3"));
     Window->LoadOvmClick();
     ASSERT_EQ(Ui.Messages.size(), 1);
     EXPECT_TRUE(Ui.Messages[0].startsWith(QStringLiteral("Не удалось загрузить карту ")));
@@ -197,7 +197,7 @@ TEST_F(MapWindow, ImportIniReplacesTheGridEvenWithNothing) {
     EXPECT_EQ(Cell(3, 10), QStringLiteral("341,13"));
 
     Ui.Answers << Write(QStringLiteral("garbage.ini"),
-                        QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+                        QByteArrayLiteral("\x89PNG\r\n\x1A\n\0\0\0\rIHDR"));
     Window->LoadIniClick();
     EXPECT_EQ(Ui.Messages.size(), 1);
     EXPECT_EQ(Window->Grid->rowCount(), 6) << "a binary file leaves the grid";

@@ -255,7 +255,7 @@ TEST(XmlRead, BadFilesGiveAClearReasonNeverAnExpansion) {
         {"<Kestrovandel>\n  <a>\n</Kestrovandel>\n", "строка 3"},
         {"<Kestrovandel attr=1/>", "строка 1, столбец"},
         {"", "строка"},
-        {QByteArray("\x00\x01\xFF\xFE garbage \x89PNG", 16), "строка"},
+        {QByteArrayLiteral("\x00\x01\xFF\xFE garbage \x89PNG"), "строка"},
         {"<Kestrovandel/><Kestrovandel/>", "строка 1"},
         {"<Kestrovandel>&undeclared;</Kestrovandel>", "строка 1"},
     };
