@@ -193,6 +193,17 @@ TEST_F(FileLogTest, QueueIsBoundedWhileTheFileCannotBeWritten) {
         EXPECT_EQ(lines[i].split(u',').size(), 9);
 }
 
+TEST_F(FileLogTest, FullQueueIsWrittenWhenTheFileCanBe) {
+    const QString path = Path("full.log.sess");
+    TObjFileLog log(path, true);
+    log.MaxQueuedBytes = 1000;
+    for (int i = 0; i < 500; ++i)
+        log.Add(Sample(static_cast<uint8_t>(i), static_cast<float>(i)), false);
+    EXPECT_EQ(log.DroppedLines(), 0);
+    ASSERT_TRUE(log.Flush());
+    EXPECT_EQ(SplitLines(DecodeText(ReadBytes(path))).size(), 501);
+}
+
 TEST_F(FileLogTest, RewriteReplacesTheWholeFile) {
     const QString path = Path("j.log.sess");
     TObjFileLog log(path, true);

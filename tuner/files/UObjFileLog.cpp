@@ -67,7 +67,8 @@ void TObjFileLog::Add(const TObjLogItem& LogItem, bool WaitFlush) {
     AppendLogDataLine(Buffer, LogItem, Layout, Columns);
     Buffer.append("\r\n", 2);
     ++QueuedLineCount;
-    if (Buffer.size() > MaxQueuedBytes) TrimQueue();
+    // Over the bound: write now; only a file that cannot be written loses its oldest lines.
+    if (Buffer.size() > MaxQueuedBytes && !Flush()) TrimQueue();
     if (WaitFlush && !TimerLog.isActive()) TimerLog.start();
 }
 
