@@ -423,3 +423,22 @@ TEST_F(SessionTest, GeneralLogNamesAndEmptyLogs) {
     State->StopGeneralLog();
     EXPECT_TRUE(QFile::exists(name + QStringLiteral("-2.log")));
 }
+
+TEST_F(SessionTest, VanishedSessionFolderAtStart) {
+    const QString gone = Home.filePath(QStringLiteral("gone"));
+    ASSERT_TRUE(WriteBytes(gone, "a file where the folder was"));
+    SessionDir = gone + u'/';
+    Restart();
+    Sessions->ContinueLastSession();
+    EXPECT_EQ(State->Settings->Session.LastName, gone + QStringLiteral("/14_05_2013-12_30_05"));
+    ASSERT_NE(State->SessionLog, nullptr);
+    Keep(5, 50.0f, 1.0f);
+    EXPECT_FALSE(State->SessionLog->Flush());
+    EXPECT_EQ(State->SessionLog->QueuedLines(), 1); // kept for a later try
+    EXPECT_FALSE(Sessions->SaveSession());
+    EXPECT_FALSE(Sessions->LastError.isEmpty());
+    Sessions->CloseSessionLog();
+    Sessions->CleanupFolders();
+    EXPECT_TRUE(View.Messages.isEmpty());
+    EXPECT_EQ(ReadBytes(gone), QByteArray("a file where the folder was"));
+}

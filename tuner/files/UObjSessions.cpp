@@ -191,7 +191,7 @@ bool TObjSessions::LoadSession(const QString& Base, QString& Error) {
 void TObjSessions::ContinueLastSession() {
     const QString proposed = ProposedBase();
     const QString last = State.Settings->Session.LastName;
-    if (Exists(last + kLogExt) && Exists(last + kIniExt)) {
+    if (!last.isEmpty() && Exists(last + kLogExt) && Exists(last + kIniExt)) {
         const bool go = State.Settings->Session.AutoOpen ||
                         View.AskYesNo(QStringLiteral("Обнаруженна прошлая сессия ") + kQuote +
                                       GetSessionName() + kQuote + u'.' + u'\r' +
