@@ -158,6 +158,7 @@ void TEcuPtyServer::Serve() {
             Counters.DataAnswers = Behaviour.DataAnswers;
             Counters.BadFrames = Parser.BadFrames();
             Counters.ModelSeconds = ModelTime;
+            Counters.EcuSpeed = Behaviour.Speed();
         }
     }
     Running = false;
@@ -202,7 +203,8 @@ void TEcuPtyServer::OnBytes(const uint8_t* Bytes, int Count, TClock::time_point 
         } else {
             ModelTime = std::chrono::duration<double>(Now - Started).count() * Options.TimeScale;
         }
-        const TEcuReply reply = Behaviour.Handle(*request, ModelTime);
+        TEcuReply reply = Behaviour.Handle(*request, ModelTime);
+        if (Options.Mangle) reply.Frame = Options.Mangle(*request, reply.Frame);
         if (reply.Frame.empty()) continue;
         TClock::time_point due =
             std::max(LineFree, Now) + std::chrono::milliseconds(Options.DelayMs);

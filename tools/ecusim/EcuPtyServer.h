@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -34,6 +35,8 @@ struct TEcuSimOptions {
     // With no request for this long the ECU drops the session and returns to standard speed.
     int IdleResetMs = 5000;
     uint32_t Seed = 1;
+    // Tests only: rewrites an answer frame before it is sent (malformed answers on the wire).
+    std::function<std::vector<uint8_t>(const TEcuRequest&, const std::vector<uint8_t>&)> Mangle;
 };
 
 struct TEcuSimStats {
@@ -46,6 +49,7 @@ struct TEcuSimStats {
     uint64_t BytesIn = 0;
     uint64_t BytesOut = 0;
     double ModelSeconds = 0;
+    int32_t EcuSpeed = 0; // the speed the ECU listens on now
 };
 
 // A K-line adapter with an ECU behind it on a pseudo-terminal: the tuner opens DevicePath() as
