@@ -10,8 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
-#include <unistd.h>
+#include <sys/resource.h>
 
 namespace {
 TObjLogItem Sample(uint8_t point, float air) {
@@ -234,7 +235,7 @@ TEST_F(FileLogTest, RewriteReplacesTheWholeFile) {
                 QStringList{QStringLiteral("j.log.sess")}); // no temporary file left behind
 }
 
-TEST_F(FileLogTest, FailedRewriteLeavesTheOldFile) {
+TEST_F(FileLogTest, RewriteIntoAVanishedFolderFails) {
     const QString folder = Path("gone");
     ASSERT_TRUE(WriteBytes(folder, "x"));
     TObjFileLog log(folder + QStringLiteral("/k.log.sess"), true);
@@ -243,17 +244,54 @@ TEST_F(FileLogTest, FailedRewriteLeavesTheOldFile) {
     QString error;
     EXPECT_FALSE(log.Rewrite({&a}, &error));
     EXPECT_FALSE(error.isEmpty());
+}
 
-    // A read-only folder: the old file must survive the failed replace.
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    const QString ro = Path("ro");
-    ASSERT_TRUE(QDir().mkpath(ro));
-    const QString path = ro + QStringLiteral("/k.log.sess");
-    ASSERT_TRUE(WriteBytes(path, "old content"));
-    TObjFileLog old(path, true);
-    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    EXPECT_FALSE(old.Rewrite({&a}, &error));
-    QFile::setPermissions(ro,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(ReadBytes(path), QByteArray("old content"));
+// A full disk, as a limit on the file size (it binds root too): a failed replace leaves the old
+// file, a failed append leaves the file as it was and keeps the lines.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &Old);
+        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = Old;
+        r.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &Old);
+        std::signal(SIGXFSZ, OldHandler);
+    }
+
+private:
+    rlimit Old{};
+    void (*OldHandler)(int) = nullptr;
+};
+
+TEST_F(FileLogTest, FullDiskLosesNothing) {
+    const QString path = Path("full.log.sess");
+    const QByteArray old = SessionHeader() + "1,1,0,0,0,1,0,10,0\r\n";
+    ASSERT_TRUE(WriteBytes(path, old));
+    TObjFileLog log(path, true);
+    TObjLogList many;
+    for (int i = 0; i < 1000; ++i)
+        many.AddItem(Sample(static_cast<uint8_t>(i), 100.0f + i));
+    bool rewritten = true;
+    bool flushed = true;
+    {
+        FileSizeLimit limit(4096);
+        rewritten = log.Rewrite({&many});
+        log.AddList(many, false);
+        flushed = log.Flush();
+    }
+    EXPECT_FALSE(rewritten);
+    EXPECT_FALSE(flushed);
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(log.QueuedLines(), 1000);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files).size(), 1); // no temporary file left
+
+    ASSERT_TRUE(log.Flush());
+    const QStringList lines = SplitLines(DecodeText(ReadBytes(path)));
+    ASSERT_EQ(lines.size(), 1002);
+    EXPECT_EQ(lines[1], QStringLiteral("1,1,0,0,0,1,0,10,0"));
+    EXPECT_EQ(lines[2], QStringLiteral("0,1,0,0,0,1,0,100,0"));
 }
