@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <memory>
@@ -73,6 +74,13 @@ void BM_ReadSessionLog(benchmark::State& state) {
         best = std::min(best, timer.nsecsElapsed() / 1e9);
     }
     gReadSeconds = best;
+    // Heap held by the samples read, beyond the file: the reader keeps no copy of the file.
+    const size_t before = mallinfo2().uordblks;
+    {
+        const TObjFileLogImport reader(path, true);
+        state.counters["heap_bytes_per_sample"] =
+            static_cast<double>(mallinfo2().uordblks - before) / kLines;
+    }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLines);
     state.counters["lines"] = static_cast<double>(samples);
     state.counters["MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
