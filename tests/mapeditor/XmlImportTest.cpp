@@ -266,8 +266,11 @@ TEST(XmlRead, BadFilesGiveAClearReasonNeverAnExpansion) {
     }
 
     QString error;
-    EXPECT_FALSE(ReadFails("<!DOCTYPE Kestrovandel>\n<Kestrovandel/>", error))
-        << error.toStdString();
+    // A DOCTYPE without entities reads; an external DTD is never fetched.
+    for (const char* text :
+         {"<!DOCTYPE Kestrovandel>\n<Kestrovandel/>",
+          "<!DOCTYPE Kestrovandel SYSTEM \"http://192.0.2.1/map.dtd\">\n<Kestrovandel/>"})
+        EXPECT_FALSE(ReadFails(text, error)) << error.toStdString();
     QDomDocument document;
     EXPECT_FALSE(XmlReadDocument(QStringLiteral("/nonexistent/x.xml"), document, &error));
 }
