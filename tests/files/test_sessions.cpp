@@ -442,3 +442,18 @@ TEST_F(SessionTest, VanishedSessionFolderAtStart) {
     EXPECT_TRUE(View.Messages.isEmpty());
     EXPECT_EQ(ReadBytes(gone), QByteArray("a file where the folder was"));
 }
+
+TEST_F(SessionTest, CleanupNeverTakesTheCurrentSession) {
+    State->Settings->Session.MaxCount = 0; // a hand-edited settings file
+    State->Settings->Log.MaxCount = -5;
+    Sessions->ContinueLastSession();
+    Keep(1, 10.0f, 1.0f);
+    Sessions->SaveSession();
+    ASSERT_TRUE(WriteBytes(LogDir + QStringLiteral("a.log"), "x"));
+    Sessions->CloseSessionLog();
+    Sessions->CleanupFolders();
+    const QString last = State->Settings->Session.LastName;
+    EXPECT_TRUE(QFile::exists(last + QStringLiteral(".ini.sess")));
+    EXPECT_TRUE(QFile::exists(last + QStringLiteral(".log.sess")));
+    EXPECT_TRUE(QFile::exists(LogDir + QStringLiteral("a.log")));
+}

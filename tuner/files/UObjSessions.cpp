@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 const QString kIniExt = QStringLiteral(".ini.sess");
 const QString kLogExt = QStringLiteral(".log.sess");
@@ -289,9 +291,13 @@ void TObjSessions::CleanupFolders() {
         RemoveIfExists(base + kLogExt);
     }
 
+    // A limit below the settings window's least value would take the session just saved (or
+    // the log just closed) with it.
+    const qsizetype sessionLimit = std::max(2, State.Settings->Session.MaxCount);
+    const qsizetype logLimit = std::max(2, State.Settings->Log.MaxCount);
     for (int round = 1;; ++round) {
         const QStringList files = ListFiles(dir, QStringLiteral(".sess"), true);
-        if (files.size() <= State.Settings->Session.MaxCount) break;
+        if (files.size() <= sessionLimit) break;
         const QString oldest = OldestFile(dir, files);
         if (!oldest.isEmpty()) {
             const QString base = dir + SessionBaseOf(oldest);
@@ -308,7 +314,7 @@ void TObjSessions::CleanupFolders() {
     const QString logDir = IncludeTrailing(State.Settings->Pathes.LogDir);
     for (int round = 1;; ++round) {
         const QStringList files = ListFiles(logDir, QStringLiteral(".log"), true);
-        if (files.size() <= State.Settings->Log.MaxCount) break;
+        if (files.size() <= logLimit) break;
         const QString oldest = OldestFile(logDir, files);
         if (!oldest.isEmpty()) QFile::remove(logDir + oldest);
         if (round >= 1000) {
