@@ -1,0 +1,283 @@
+// The controller on the main thread: status log, status texts, menu state, samples and
+// learning, with a fake main window; end to end against the simulated ECU where a worker runs.
+#include "FakeDiagnosticView.h"
+#include "LinkTestSupport.h"
+#include "TextCodec.h"
+#include "UObjDiagnostic.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+class Controller : public ::testing::Test {
+protected:
+    QTemporaryDir Dir;
+    TObjSettings Settings{QString(), false};
+    TFakeDiagnosticView View;
+
+    void SetUp() override {
+        Settings.Pathes.LogDir = Dir.path() + u'/';
+        TSettingsComPort& c = Settings.ComPort;
+        c.TimeOutsQuery = 5;
+        c.TimeOutsRead = 100;
+        c.TimeOutsWrite = 100;
+        c.AttempQuery = 2;
+        c.AttempRecconect = 3;
+    }
+
+    // The text after the time stamp; checks that the stamp is there.
+    static QString Text(const QString& line) {
+        static const QRegularExpression stamp(
+            QStringLiteral("^\\[\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d\\] "));
+        const auto m = stamp.match(line);
+        return m.hasMatch() ? line.mid(m.capturedLength()) : QStringLiteral("(no stamp) ") + line;
+    }
+
+    static TDiagnosticResult Result(uint8_t status, const QString& error = QString()) {
+        TDiagnosticResult r;
+        r.Status = status;
+        r.ErrorStr = error;
+        return r;
+    }
+
+    bool WaitStopped(int ms) {
+        return PumpUntil([&] { return View.MenuStops > 0; }, ms);
+    }
+};
+} // namespace
+
+TEST_F(Controller, StartWithoutAPort) {
+    Settings.ComPort.Device = QStringLiteral("/dev/orvalis-no-such-port");
+    TObjDiagnostic diagnostic(Settings, View);
+    ASSERT_TRUE(diagnostic.Start());
+    ASSERT_TRUE(WaitStopped(5000));
+
+    const QString openError =
+        QStringLiteral("Ошибка: Ошибка открытия порта: Не удалось отрыть COM порт");
+    QStringList texts;
+    for (const QString& line : diagnostic.LogSession)
+        texts << Text(line);
+    EXPECT_EQ(texts, (QStringList{"Поток начал работу", openError, "Начало попытки переподключения",
+                                  openError, "Начало попытки переподключения", openError,
+                                  "Поток закончил работу", "Поток уничтожен"}));
+    EXPECT_EQ(View.LogLines, diagnostic.LogSession);
+    EXPECT_EQ(View.StatusLine, QStringLiteral("ОТКЛЮЧЕНО"));
+    EXPECT_EQ(View.StatusColor, 0x800000u);
+    EXPECT_EQ(View.Panels[1], QStringLiteral("Отключенно"));
+    EXPECT_EQ(View.Panels[6], openError);
+    EXPECT_FALSE(View.MenuRunning);
+    EXPECT_TRUE(View.PagesVisible);
+    EXPECT_FALSE(View.Running);
+    EXPECT_EQ(diagnostic.ThreadHandle, nullptr);
+    EXPECT_FALSE(diagnostic.ThreadOpened);
+}
+
+TEST_F(Controller, HealthyRunThenStop) {
+    TSimulatedEcu ecu(QuickEcu());
+    Settings.ComPort.Device = ecu.Device();
+    TObjDiagnostic diagnostic(Settings, View);
+    ASSERT_TRUE(diagnostic.Start());
+    ASSERT_TRUE(PumpUntil([&] { return View.Samples.size() >= 5; }, 5000));
+    EXPECT_TRUE(View.MenuRunning);
+    EXPECT_FALSE(View.PagesVisible);
+    EXPECT_TRUE(View.Running);
+    EXPECT_FALSE(View.LiveMarker);
+    EXPECT_EQ(View.LogStarts, 1);
+    EXPECT_EQ(View.Panels[1], QStringLiteral("Подключенно"));
+    EXPECT_EQ(View.Panels[6], QString());
+    EXPECT_EQ(View.StatusLine, QStringLiteral("ПОДКЛЮЧЕНИЕ"));
+    EXPECT_TRUE(diagnostic.FlagSession);
+
+    QElapsedTimer stop;
+    stop.start();
+    diagnostic.Stop();
+    EXPECT_LT(stop.elapsed(), 1000);
+    ASSERT_TRUE(WaitStopped(2000));
+
+    const QStringList& log = diagnostic.LogSession;
+    EXPECT_EQ(log.count(QStringLiteral("Прочитанны данные диагностики")), 1);
+    ASSERT_GE(log.size(), 5);
+    QStringList tail;
+    for (qsizetype i = log.size() - 5; i < log.size(); ++i)
+        tail << Text(log[i]);
+    EXPECT_EQ(tail, (QStringList{"Диагностическая сессия закрыта", "Отключились от ЭБУ",
+                                 "COM порт закрыт", "Поток закончил работу", "Поток уничтожен"}));
+    EXPECT_EQ(Text(log[0]), QStringLiteral("Поток начал работу"));
+    EXPECT_EQ(View.Panels[1], QStringLiteral("Отключенно"));
+    EXPECT_EQ(View.StatusLine, QStringLiteral("ОТКЛЮЧЕНО"));
+    EXPECT_EQ(View.LogStops, 1);
+    EXPECT_EQ(View.Refreshes, 1);
+    EXPECT_FALSE(View.Running);
+
+    // Samples arrive in order, classified on the active grid.
+    for (size_t i = 1; i < View.Samples.size(); ++i)
+        EXPECT_GE(View.Samples[i].CounterTime, View.Samples[i - 1].CounterTime);
+    for (const TObjLogItem& s : View.Samples)
+        EXPECT_EQ(s.AdditRtNum, s.AdditRtRpm * 16 + s.AdditRtDros);
+}
+
+TEST_F(Controller, StatusTextsFollowTheResults) {
+    TObjDiagnostic diagnostic(Settings, View);
+    auto feed = [&](uint8_t status, const QString& error = QString()) {
+        diagnostic.ReadMessage(Result(status, error));
+    };
+    feed(StatusComOpened);
+    EXPECT_EQ(View.StatusLine, QStringLiteral("ПОДКЛЮЧЕНИЕ"));
+    feed(StatusReconnect);
+    EXPECT_EQ(View.StatusLine, QStringLiteral("ПОПЫТКА РЕСТАРТА"));
+    // The reconnect's own progress keeps the restart text.
+    for (uint8_t s : {StatusComOpened, StatusEcuConnected, StatusSessionOpened})
+        feed(s);
+    EXPECT_EQ(View.StatusLine, QStringLiteral("ПОПЫТКА РЕСТАРТА"));
+    EXPECT_EQ(View.Panels[1], QStringLiteral("Подключенно"));
+    feed(StatusSessionClosed);
+    EXPECT_EQ(View.StatusLine, QStringLiteral("ОТКЛЮЧЕНО"));
+    EXPECT_EQ(View.Panels[1], QStringLiteral("Отключенно"));
+    feed(StatusComOpened);
+    EXPECT_EQ(View.StatusLine, QStringLiteral("ПОДКЛЮЧЕНИЕ"));
+
+    // Errors: the fixed text, then ": " and the worker's reason when there is one.
+    feed(StatusSessionError);
+    EXPECT_EQ(View.Panels[6], QStringLiteral("Ошибка: Ошибка открытия диагностической сессии"));
+    feed(StatusDataError, QStringLiteral("Таймаут чтения"));
+    EXPECT_EQ(View.Panels[6], QStringLiteral("Ошибка: Ошибка получения данных: Таймаут чтения"));
+    EXPECT_EQ(Text(diagnostic.LogSession.back()),
+              QStringLiteral("Ошибка: Ошибка получения данных: Таймаут чтения"));
+    feed(StatusError, QStringLiteral("x"));
+    EXPECT_EQ(diagnostic.LastErrror, QStringLiteral("Неизвестная ошибка: x"));
+    feed(StatusConnectError);
+    EXPECT_EQ(diagnostic.LastErrror, QStringLiteral("Ошибка подключения к ЭБУ"));
+    // Closing statuses leave the error on the status bar.
+    feed(StatusComClosed);
+    EXPECT_EQ(View.Panels[6], QStringLiteral("Ошибка: Ошибка подключения к ЭБУ"));
+    // Unknown codes change nothing but still refresh the panels.
+    const qsizetype lines = diagnostic.LogSession.size();
+    feed(99);
+    EXPECT_EQ(diagnostic.LogSession.size(), lines);
+
+    // Consecutive data answers write one line; another line between lets the next one write.
+    TDiagnosticResult data = Result(StatusNewData);
+    data.Data.Content[0] = 0x61;
+    data.Data.Length = 38;
+    diagnostic.ReadMessage(data);
+    diagnostic.ReadMessage(data);
+    EXPECT_EQ(diagnostic.LogSession.back(), QStringLiteral("Прочитанны данные диагностики"));
+    EXPECT_EQ(diagnostic.LogSession.count(QStringLiteral("Прочитанны данные диагностики")), 1);
+    EXPECT_EQ(View.Panels[6], QString());
+    feed(StatusReconnect);
+    diagnostic.ReadMessage(data);
+    EXPECT_EQ(diagnostic.LogSession.count(QStringLiteral("Прочитанны данные диагностики")), 2);
+    EXPECT_EQ(View.Samples.size(), 3u);
+}
+
+TEST_F(Controller, SessionResetsTheLearningState) {
+    TObjDiagnostic diagnostic(Settings, View);
+    diagnostic.Study.StudyLastRt = 17;
+    diagnostic.Study.StudyRDCycles = 9;
+    diagnostic.Study.StudyO2Stan = {true, false};
+    diagnostic.ReadMessage(Result(StatusSessionOpened));
+    EXPECT_EQ(diagnostic.Study.StudyLastRt, 0);
+    EXPECT_EQ(diagnostic.Study.StudyRDCycles, 0u);
+    EXPECT_TRUE(diagnostic.Study.StudyO2Stan.empty());
+    EXPECT_EQ(diagnostic.Study.StudyO2StanLast.size(), 1u);
+}
+
+TEST_F(Controller, DebugModeWithoutAPortAndItsComLog) {
+    Settings.Debug.DebugDiagThread = true;
+    Settings.Debug.DataInterval = 10;
+    Settings.Debug.SaveComLog = true;
+    Settings.ComPort.Device.clear();
+    TObjDiagnostic diagnostic(Settings, View);
+    ASSERT_TRUE(diagnostic.Start());
+    ASSERT_TRUE(PumpUntil([&] { return View.Samples.size() >= 3; }, 5000));
+    diagnostic.Stop();
+    ASSERT_TRUE(WaitStopped(2000));
+    // The canned block: idle at 850 rpm, coolant 89.
+    EXPECT_EQ(View.Samples[0].ItemRPM, 850);
+    EXPECT_EQ(View.Samples[0].ItemTWAT, 89);
+    QStringList texts;
+    for (const QString& line : diagnostic.LogSession.mid(diagnostic.LogSession.size() - 4))
+        texts << Text(line);
+    EXPECT_EQ(texts, (QStringList{"Диагностическая сессия закрыта", "Отключились от ЭБУ",
+                                  "Поток закончил работу", "Поток уничтожен"}));
+    QFile log(diagnostic.DebugLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = DecodeCp1251(log.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Дебаг, запрос: 81 10 F1 81 03 \r\n\r\n"
+                                               "Дебаг, ответ: 00 F1 10 C1 C1 6B 8F 7D \r\n\r\n")))
+        << text.left(120).toStdString();
+}
+
+TEST_F(Controller, EveryStartBeginsAFreshComLog) {
+    Settings.Debug.DebugDiagThread = true;
+    Settings.Debug.SaveComLog = false;
+    TObjDiagnostic diagnostic(Settings, View);
+    QFile old(diagnostic.DebugLogFile());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("from an earlier run\r\n");
+    old.close();
+    ASSERT_TRUE(diagnostic.Start());
+    EXPECT_FALSE(QFile::exists(diagnostic.DebugLogFile()));
+    diagnostic.Stop();
+    ASSERT_TRUE(WaitStopped(2000));
+    EXPECT_FALSE(QFile::exists(diagnostic.DebugLogFile()));
+}
+
+// A late "thread finished" of a stopped worker must not end the run started after it.
+TEST_F(Controller, RestartRightAfterStopKeepsTheNewRun) {
+    TSimulatedEcu ecu(QuickEcu());
+    Settings.ComPort.Device = ecu.Device();
+    TObjDiagnostic diagnostic(Settings, View);
+    ASSERT_TRUE(diagnostic.Start());
+    ASSERT_TRUE(PumpUntil([&] { return View.Samples.size() >= 2; }, 5000));
+    diagnostic.Stop();
+    ASSERT_TRUE(diagnostic.Start()); // the old run's last results are still queued
+    const size_t before = View.Samples.size();
+    Pump(500);
+    EXPECT_NE(diagnostic.ThreadHandle, nullptr);
+    EXPECT_GT(View.Samples.size(), before + 3);
+    diagnostic.Stop();
+}
+
+// Learning from a drive: the points that kept samples learn the ECU's true air filling and
+// its closed-loop correction.
+TEST_F(Controller, LearnsTheTrueFillingFromASimulatedDrive) {
+    TEcuSimOptions o = QuickEcu();
+    o.Model.DwellSeconds = 1.0;
+    TSimulatedEcu ecu(o);
+    Settings.ComPort.Device = ecu.Device();
+    TObjDiagnostic diagnostic(Settings, View);
+    ASSERT_TRUE(diagnostic.Start());
+    Pump(4000);
+    diagnostic.Stop();
+    ASSERT_TRUE(WaitStopped(2000));
+
+    const TEcuEngineModel& truth = ecu.Server.Model();
+    int learned = 0;
+    for (const TObjRt& rt : View.Points.Items) {
+        if (rt.GetHitCount() < 3) continue;
+        ++learned;
+        const int i = rt.RtNum / 16;
+        const int j = rt.RtNum % 16;
+        const int bcn = truth.TrueBcn(i, j);
+        EXPECT_LE(std::abs(rt.GetBcnLog() - bcn), std::max(2, bcn / 50))
+            << "point " << int(rt.RtNum) << " learned " << rt.GetBcnLog() << " true " << bcn;
+        EXPECT_NEAR(rt.GetPcnLog(), truth.TruePcn(i, j), 0.01) << "point " << int(rt.RtNum);
+    }
+    EXPECT_GE(learned, 8) << View.Samples.size() << " samples";
+    // Overrun with fuel cut and the purge windows teach nothing.
+    int blocked = 0;
+    for (const TObjLogItem& s : View.Samples) {
+        if (s.FlagFuelBlock || s.FlagAdsorber) {
+            ++blocked;
+            EXPECT_FALSE(s.AdditIsSave);
+        }
+    }
+    std::printf("learned %d points from %zu samples (%d in fuel cut or purge)\n", learned,
+                View.Samples.size(), blocked);
+}
