@@ -66,6 +66,8 @@ QString TObjSessions::ProposedBase() const {
 }
 
 bool TObjSessions::SaveSessionConfig(const QString& Base) {
+    // No session yet: nothing to write, and no stray ".ini.sess" in the working folder.
+    if (Base.isEmpty()) return false;
     const TObjCtpProgram& p = State.GetActiveCtpProgram();
     TIniFile ini(Base + kIniExt);
     ini.WriteString(kSection, QStringLiteral("ProgName"), p.ProgName);
