@@ -39,6 +39,9 @@ TEST(LogColumns, TableHasTheNineMandatoryColumns) {
     EXPECT_EQ(LogColumnCaption(0), QStringLiteral("Time"));
     EXPECT_EQ(LogColumnCaption(27), QStringLiteral("Коэфициент коррекции"));
     EXPECT_EQ(LogColumnCaption(48), QStringLiteral("Разрешение продувки адсорбера"));
+    // The kind names the field's type (Boolean, Byte, Word, SmallInt, Cardinal, Single).
+    for (const TLogColumn& c : LogColumns())
+        EXPECT_EQ(c.Field.index(), static_cast<size_t>(c.Kind)) << c.Caption;
     // Every caption is distinct, so a header maps back unambiguously.
     for (int i = 0; i < kLogColumnCount; ++i)
         for (int j = i + 1; j < kLogColumnCount; ++j)
