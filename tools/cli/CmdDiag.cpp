@@ -2,6 +2,7 @@
 #include "CliOutput.h"
 #include "CliSample.h"
 #include "IDiagnosticView.h"
+#include "UComPort.h"
 #include "UObjDiagnostic.h"
 #include "UObjFileLog.h"
 #include "UObjRt.h"
@@ -119,6 +120,14 @@ private:
 int CmdDiag(const QStringList& arguments) {
     QStringList args = arguments;
     const bool json = TakeFlag(args, QStringLiteral("--json"));
+    if (TakeFlag(args, QStringLiteral("--list-ports"))) {
+        const QStringList ports = TComPort::AvailablePorts();
+        if (json)
+            JsonLine({{QStringLiteral("ports"), QJsonArray::fromStringList(ports)}});
+        else if (!ports.isEmpty())
+            Line(ports.join(u'\n'));
+        return 0;
+    }
     QString device, secondsText, config, firmware, logPath;
     bool hasDevice = false, hasSeconds = false, hasConfig = false, hasFirmware = false,
          hasLog = false;

@@ -26,7 +26,9 @@ extern const TCliCommand kCliCommands[] = {
     {"diag",
      "diag [--device PATH] [--seconds N] [--config FILE] [--firmware FILE] [--log FILE] [--json]\n"
      "    runs diagnostics against a serial device without a window until Ctrl-C or N seconds;\n"
-     "    prints statuses, the status log and every sample, then the learned tables",
+     "    prints statuses, the status log and every sample, then the learned tables\n"
+     "orvalis-cli diag --list-ports [--json]\n"
+     "    lists the serial devices the system reports",
      CmdDiag},
 };
 extern const int kCliCommandCount = sizeof(kCliCommands) / sizeof(kCliCommands[0]);

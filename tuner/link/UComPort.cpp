@@ -2,8 +2,16 @@
 
 #include <QDeadlineTimer>
 #include <QSerialPort>
+#include <QSerialPortInfo>
 
 TComPort::TComPort() = default;
+
+QStringList TComPort::AvailablePorts() {
+    QStringList ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        ports << info.systemLocation();
+    return ports;
+}
 
 TComPort::~TComPort() {
     Close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -15,6 +16,8 @@ public:
     TComPort();
     ~TComPort();
     TComPort(const TComPort&) = delete;
+    // The serial devices the system reports (device paths on Linux, COMn on Windows).
+    static QStringList AvailablePorts();
     TComPort& operator=(const TComPort&) = delete;
 
     bool Open(const QString& Device);
