@@ -41,12 +41,14 @@ protected:
     QTemporaryDir Dir;
     QString Path(const char* name) const { return Dir.filePath(QLatin1String(name)); }
 
-    void SetUp() override { SetRegional(TRegionalFormat::English()); }
+    void SetUp() override {
+        qputenv("ORVALIS_HOME", Dir.path().toUtf8());
+        SetRegional(TRegionalFormat::English());
+    }
     void TearDown() override { SetRegional(TRegionalFormat::Russian()); }
 
     // A saved session with learning in two points and an imported firmware name.
     QString MakeSession(TTunerState& state) {
-        qputenv("ORVALIS_HOME", Dir.path().toUtf8());
         TSilentSessionView view;
         TObjSessions sessions(state, view);
         state.Settings->Session.LastName = Path("s");
