@@ -387,3 +387,17 @@ TEST(Worker, StrictSessionRestartsAfterAStop) {
         EXPECT_EQ(run.Count(StatusSessionError), 0) << round;
     }
 }
+
+// A port that opens but refuses its settings is closed again before the open error.
+TEST(Worker, PortThatCannotBeConfigured)
+{
+    TSimulatedEcu ecu(QuickEcu());
+    TWorkerRun run(ecu.Device());
+    run.Thread().ConfigComSpeed = -5;
+    run.Thread().ConfigAttempConnect = 1;
+    run.Start();
+    ASSERT_TRUE(run.WaitFor(StatusThreadFinished, 1, 5000)) << CodesText(run.Codes());
+    EXPECT_EQ(run.Codes(), (Codes{61, 51, 131, 62})) << CodesText(run.Codes());
+    EXPECT_EQ(run.Find(StatusComOpenError)->ErrorStr,
+              QStringLiteral("Не удалось настроить отрытый COM порт"));
+}
