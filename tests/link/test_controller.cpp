@@ -238,9 +238,9 @@ TEST_F(Controller, RestartRightAfterStopKeepsTheNewRun) {
     diagnostic.Stop();
     ASSERT_TRUE(diagnostic.Start()); // the old run's last results are still queued
     const size_t before = View.Samples.size();
-    Pump(500);
+    // Long after the old run's results have been handled, the new one still delivers.
+    EXPECT_TRUE(PumpUntil([&] { return View.Samples.size() > before + 20; }, 10000));
     EXPECT_NE(diagnostic.ThreadHandle, nullptr);
-    EXPECT_GT(View.Samples.size(), before + 3);
     diagnostic.Stop();
 }
 
@@ -253,7 +253,8 @@ TEST_F(Controller, LearnsTheTrueFillingFromASimulatedDrive) {
     Settings.ComPort.Device = ecu.Device();
     TObjDiagnostic diagnostic(Settings, View);
     ASSERT_TRUE(diagnostic.Start());
-    Pump(4000);
+    // The model advances per answer, so what is learned does not depend on the machine's speed.
+    EXPECT_TRUE(PumpUntil([&] { return View.Samples.size() >= 500; }, 25000));
     diagnostic.Stop();
     ASSERT_TRUE(WaitStopped(2000));
 
