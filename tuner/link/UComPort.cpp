@@ -4,6 +4,8 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <algorithm>
+
 TComPort::TComPort() = default;
 
 QStringList TComPort::AvailablePorts() {
@@ -96,7 +98,8 @@ TComPort::TWriteResult TComPort::Write(const uint8_t* Bytes, int Count, int Time
         Port->clearError();
         return TWriteResult::Failed;
     }
-    const QDeadlineTimer deadline(TimeoutMs);
+    // A negative time-out from a hand-edited file must not mean "wait for ever".
+    const QDeadlineTimer deadline(std::max(TimeoutMs, 0));
     TWriteResult result = TWriteResult::Ok;
     while (Port->bytesToWrite() > 0) {
         if (!Port->waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) {
