@@ -86,11 +86,16 @@ void TEcuPtyServer::Vanish() {
     Worker.join();
 }
 
-void TEcuPtyServer::ClosePty() {
+void TEcuPtyServer::CloseDevice() {
     if (Master >= 0) ::close(Master);
     if (Slave >= 0) ::close(Slave);
+    Master = Slave = -1;
+}
+
+void TEcuPtyServer::ClosePty() {
+    CloseDevice();
     if (Wake >= 0) ::close(Wake);
-    Master = Slave = Wake = -1;
+    Wake = -1;
 }
 
 void TEcuPtyServer::SetFaults(double NewDrop, double NewCorrupt) {
@@ -112,10 +117,7 @@ void TEcuPtyServer::Serve() {
         if (VanishRequested.load()) {
             // The device disappears: whatever was under way is lost with it.
             Out.clear();
-            const int wake = Wake;
-            Wake = -1;
-            ClosePty();
-            Wake = wake;
+            CloseDevice();
             break;
         }
         TClock::time_point now = TClock::now();

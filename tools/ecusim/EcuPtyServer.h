@@ -112,5 +112,6 @@ private:
     void OnBytes(const uint8_t* Bytes, int Count, TClock::time_point Now);
     void Send(uint8_t Byte, TClock::time_point Due);
     void FlushDue(TClock::time_point Now);
+    void CloseDevice();
     void ClosePty();
 };
