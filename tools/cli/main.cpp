@@ -11,7 +11,9 @@ extern const TCliCommand kCliCommands[] = {
     {"learn",
      "learn [--json] [--firmware FILE] [--config FILE]\n"
      "    learns from live-data blocks on standard input, one hex block per line;\n"
-     "    exits 1 when a line was rejected (each is named on standard error)",
+     "    exits 1 when a line was rejected (each is named on standard error)\n"
+     "orvalis-cli learn --log FILE [--format 1|2] [--firmware FILE] [--config FILE] [--cte OUT.cte] [--json]\n"
+     "    re-learns from a recorded general log under the given settings",
      CmdLearn},
     {"read-log",
      "read-log FILE [--session | --format 1|2] [--json]\n"
