@@ -389,8 +389,7 @@ TEST(Worker, StrictSessionRestartsAfterAStop) {
 }
 
 // A port that opens but refuses its settings is closed again before the open error.
-TEST(Worker, PortThatCannotBeConfigured)
-{
+TEST(Worker, PortThatCannotBeConfigured) {
     TSimulatedEcu ecu(QuickEcu());
     TWorkerRun run(ecu.Device());
     run.Thread().ConfigComSpeed = -5;
@@ -400,4 +399,17 @@ TEST(Worker, PortThatCannotBeConfigured)
     EXPECT_EQ(run.Codes(), (Codes{61, 51, 131, 62})) << CodesText(run.Codes());
     EXPECT_EQ(run.Find(StatusComOpenError)->ErrorStr,
               QStringLiteral("Не удалось настроить отрытый COM порт"));
+}
+
+// Where the driver refuses the wake-up speed, a break holds the line low instead and the run
+// goes on as usual.
+TEST(Worker, WakeUpByBreakWhereTheSpeedIsRefused) {
+    TSimulatedEcu ecu(QuickEcu());
+    TWorkerRun run(ecu.Device());
+    run.Thread().WakeUpSpeed = -160; // no driver takes it
+    run.Start();
+    ASSERT_TRUE(run.WaitFor(StatusNewData, 2, 5000)) << CodesText(run.Codes());
+    run.StopAndFree();
+    EXPECT_TRUE(StartsWith(run.Codes(), {61, 31, 30, 32, 33, 11})) << CodesText(run.Codes());
+    EXPECT_EQ(ecu.Server.Stats().WakeUps, 0u); // no byte at a low speed reached the line
 }

@@ -27,7 +27,6 @@ QString DebugCannedBytes(uint8_t service) {
 }
 
 constexpr int kPollStepMs = 10;
-constexpr int32_t kWakeUpSpeed = 160;
 // The wake-up byte F0 at 160 baud: ten bit times of 6.25 ms on the wire.
 constexpr int kWakeUpByteMs = 63;
 // Start bit and four zero bits: how long the line is held low.
@@ -259,7 +258,7 @@ void TObjDiagnosticThread::PurgePort() {
 
 void TObjDiagnosticThread::WakeUp() {
     const int32_t remembered = ComCurrSpeed;
-    if (SetSpeed(kWakeUpSpeed)) {
+    if (SetSpeed(WakeUpSpeed)) {
         PurgePort();
         QElapsedTimer sent;
         sent.start();

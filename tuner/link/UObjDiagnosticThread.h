@@ -34,6 +34,9 @@ public:
     int32_t ConfigComSpeedDiag = 10400;
     int32_t ConfigAttempQuery = 3;
     int32_t ConfigAttempConnect = 3;
+    // The speed of the wake-up byte F0; where the driver refuses it, a break of the same
+    // length goes out instead.
+    int32_t WakeUpSpeed = 160;
 
     explicit TObjDiagnosticThread(QObject* parent = nullptr);
     // Asks the run to end, waits for it, then posts StatusThreadDestroyed.
