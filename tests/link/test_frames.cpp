@@ -1,10 +1,13 @@
 // Frame building and the answer checks, from bytes only: no port, no thread.
+#include "TestSupport.h"
 #include "UComLog.h"
 #include "UDiagnosticExchange.h"
 #include "UDiagnosticFrame.h"
 #include "UFuncHex.h"
 #include "UObjDiagnosticThread.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -263,4 +266,38 @@ TEST(DebugAnswers, CannedBlocks) {
         TObjDiagnosticThread::DebugAnswer(BuildRequest(0x20, QString(), 0xF1, 0x10));
     EXPECT_EQ(stop.Service, 0x60);
     EXPECT_EQ(stop.Length, 1);
+}
+
+// Live-data payloads logged from real units, framed as those units send them (format 80 and a
+// length byte), pass the reader whole.
+TEST(Exchange, RealLiveDataPayloadsPassTheReader) {
+    ORVALIS_REQUIRE_REALDATA();
+    const QDir traces(RealDataDir() + QStringLiteral("/traces"));
+    int payloads = 0;
+    for (const QString& name : traces.entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+        QFile file(traces.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (!line.startsWith(QStringLiteral("61 01 "))) continue;
+            const std::vector<uint8_t> payload = Bytes(line);
+            std::vector<uint8_t> answer = {0x80, 0xF1, 0x10, static_cast<uint8_t>(payload.size())};
+            answer.insert(answer.end(), payload.begin(), payload.end());
+            answer.push_back(SumBytes(answer.data(), static_cast<int>(answer.size())));
+            const TDiagnosticFrame live =
+                BuildRequest(0x21, QStringLiteral("01"), kTesterAddress, kEcuAddress);
+            std::vector<uint8_t> onWire = Wire(live);
+            onWire.insert(onWire.end(), answer.begin(), answer.end());
+            TByteList source(onWire);
+            TDiagnosticFrame frame;
+            TFrameBytes bytes;
+            QString error;
+            ASSERT_TRUE(ReadAnswer(source, live, 6, frame, bytes, error))
+                << name.toStdString() << ": " << error.toStdString();
+            EXPECT_EQ(frame.Length, payload.size());
+            EXPECT_TRUE(std::equal(payload.begin(), payload.end(), frame.Data.begin()));
+            ++payloads;
+        }
+    }
+    EXPECT_GE(payloads, 2);
 }
