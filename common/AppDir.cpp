@@ -7,25 +7,20 @@
 #include <QFileInfo>
 
 namespace {
-QString ExecutableDir()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
+QString ExecutableDir() {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 }
 
-QString XdgFolder(const char* variable, const QString& fallback)
-{
+QString XdgFolder(const char* variable, const QString& fallback) {
     QString base = qEnvironmentVariable(variable);
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + fallback;
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + fallback;
     return IncludeTrailing(QDir::cleanPath(base + QStringLiteral("/orvalis")));
 }
 
 enum class TAppDirKind { Home, Portable, Xdg };
 
-TAppDirKind Kind(QString& dir)
-{
+TAppDirKind Kind(QString& dir) {
     const QString home = qEnvironmentVariable("ORVALIS_HOME");
     if (!home.isEmpty()) {
         QDir().mkpath(home);
@@ -42,8 +37,7 @@ TAppDirKind Kind(QString& dir)
 }
 } // namespace
 
-QString GetAppDir()
-{
+QString GetAppDir() {
     QString dir;
     if (Kind(dir) == TAppDirKind::Xdg) {
         for (const char* sub : {"logs", "sessions", "maps", "additional"})
@@ -52,8 +46,7 @@ QString GetAppDir()
     return dir;
 }
 
-QString GetConfigFilePath(const QString& fileName)
-{
+QString GetConfigFilePath(const QString& fileName) {
     QString dir;
     if (Kind(dir) == TAppDirKind::Xdg) {
         const QString config = XdgFolder("XDG_CONFIG_HOME", QStringLiteral("/.config"));
@@ -61,7 +54,6 @@ QString GetConfigFilePath(const QString& fileName)
         return config + fileName;
     }
     const QString configs = dir + QStringLiteral("configs") + PathDelim();
-    if (QFileInfo(configs).isDir())
-        return configs + fileName;
+    if (QFileInfo(configs).isDir()) return configs + fileName;
     return dir + fileName;
 }

@@ -5,29 +5,24 @@
 #include <QFile>
 #include <QFileInfo>
 
-TIniFile::TIniFile(const QString& path)
-{
+TIniFile::TIniFile(const QString& path) {
     Load(path);
 }
 
-bool TIniFile::Load(const QString& path)
-{
+bool TIniFile::Load(const QString& path) {
     FilePath = path;
     LastError.clear();
     Sections.clear();
     SectionIndex.clear();
     Existed = QFileInfo::exists(path);
-    if (!Existed)
-        return true;
+    if (!Existed) return true;
     QString text;
-    if (!ReadTextFile(path, text, &LastError))
-        return false;
+    if (!ReadTextFile(path, text, &LastError)) return false;
     LoadFromText(text);
     return true;
 }
 
-void TIniFile::LoadFromText(const QString& text)
-{
+void TIniFile::LoadFromText(const QString& text) {
     Sections.clear();
     Sections.push_back(TSection{});
     for (const QString& raw : SplitLines(text)) {
@@ -46,15 +41,12 @@ void TIniFile::LoadFromText(const QString& text)
     Reindex();
 }
 
-TIniFile::TLine TIniFile::ParseLine(const QString& raw)
-{
+TIniFile::TLine TIniFile::ParseLine(const QString& raw) {
     TLine line{raw, QString(), QString()};
     const qsizetype eq = raw.indexOf(u'=');
-    if (eq <= 0)
-        return line;
+    if (eq <= 0) return line;
     const QString key = raw.left(eq).trimmed();
-    if (key.isEmpty() || key.startsWith(u';'))
-        return line;
+    if (key.isEmpty() || key.startsWith(u';')) return line;
     line.Key = key.toLower();
     QString value = raw.mid(eq + 1).trimmed();
     if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
@@ -63,20 +55,16 @@ TIniFile::TLine TIniFile::ParseLine(const QString& raw)
     return line;
 }
 
-void TIniFile::Reindex()
-{
+void TIniFile::Reindex() {
     SectionIndex.clear();
     for (int i = 0; i < static_cast<int>(Sections.size()); ++i) {
-        if (!Sections[static_cast<size_t>(i)].HasHeader)
-            continue;
+        if (!Sections[static_cast<size_t>(i)].HasHeader) continue;
         const QString lower = Sections[static_cast<size_t>(i)].Name.toLower();
-        if (!SectionIndex.contains(lower))
-            SectionIndex.insert(lower, i);
+        if (!SectionIndex.contains(lower)) SectionIndex.insert(lower, i);
     }
 }
 
-QString TIniFile::ToText() const
-{
+QString TIniFile::ToText() const {
     QStringList lines;
     for (const TSection& s : Sections)
         for (const TLine& l : s.Lines)
@@ -84,80 +72,63 @@ QString TIniFile::ToText() const
     return JoinLinesCrLf(lines);
 }
 
-bool TIniFile::Save()
-{
+bool TIniFile::Save() {
     return SaveAs(FilePath);
 }
 
-bool TIniFile::SaveAs(const QString& path)
-{
+bool TIniFile::SaveAs(const QString& path) {
     LastError.clear();
-    if (!WriteTextFileAtomic(path, ToText(), &LastError))
-        return false;
+    if (!WriteTextFileAtomic(path, ToText(), &LastError)) return false;
     FilePath = path;
     Existed = true;
     return true;
 }
 
-QStringList TIniFile::SectionNames() const
-{
+QStringList TIniFile::SectionNames() const {
     QStringList names;
     for (const TSection& s : Sections)
-        if (s.HasHeader)
-            names.append(s.Name);
+        if (s.HasHeader) names.append(s.Name);
     return names;
 }
 
-int TIniFile::FindSection(const QString& section) const
-{
+int TIniFile::FindSection(const QString& section) const {
     return SectionIndex.value(section.trimmed().toLower(), -1);
 }
 
-QStringList TIniFile::KeyNames(const QString& section) const
-{
+QStringList TIniFile::KeyNames(const QString& section) const {
     QStringList keys;
     const int si = FindSection(section);
-    if (si < 0)
-        return keys;
+    if (si < 0) return keys;
     for (const TLine& l : Sections[static_cast<size_t>(si)].Lines)
-        if (!l.Key.isEmpty())
-            keys.append(l.Raw.left(l.Raw.indexOf(u'=')).trimmed());
+        if (!l.Key.isEmpty()) keys.append(l.Raw.left(l.Raw.indexOf(u'=')).trimmed());
     return keys;
 }
 
-bool TIniFile::SectionExists(const QString& section) const
-{
+bool TIniFile::SectionExists(const QString& section) const {
     return FindSection(section) >= 0;
 }
 
-const TIniFile::TLine* TIniFile::FindKey(const QString& section, const QString& key) const
-{
+const TIniFile::TLine* TIniFile::FindKey(const QString& section, const QString& key) const {
     const int si = FindSection(section);
-    if (si < 0)
-        return nullptr;
+    if (si < 0) return nullptr;
     const QString lower = key.trimmed().toLower();
     for (const TLine& l : Sections[static_cast<size_t>(si)].Lines)
-        if (!l.Key.isEmpty() && l.Key == lower)
-            return &l;
+        if (!l.Key.isEmpty() && l.Key == lower) return &l;
     return nullptr;
 }
 
-bool TIniFile::KeyExists(const QString& section, const QString& key) const
-{
+bool TIniFile::KeyExists(const QString& section, const QString& key) const {
     return FindKey(section, key) != nullptr;
 }
 
-QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
-{
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
     const TLine* l = FindKey(section, key);
     return l ? l->Value : def;
 }
 
-bool TIniFile::ParseInteger(const QString& text, int32_t& value)
-{
+bool TIniFile::ParseInteger(const QString& text, int32_t& value) {
     QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
+    if (t.isEmpty()) return false;
     bool negative = false;
     if (t.front() == u'-' || t.front() == u'+') {
         negative = t.front() == u'-';
@@ -171,55 +142,45 @@ bool TIniFile::ParseInteger(const QString& text, int32_t& value)
         base = 16;
         t.remove(0, 2);
     }
-    if (t.isEmpty())
-        return false;
+    if (t.isEmpty()) return false;
     for (QChar c : t) {
         const bool ok = base == 10 ? c.isDigit() && c.unicode() < 128
                                    : (c.isDigit() && c.unicode() < 128) ||
                                          (c.toLower() >= u'a' && c.toLower() <= u'f');
-        if (!ok)
-            return false;
+        if (!ok) return false;
     }
     bool ok = false;
     const qulonglong magnitude = t.toULongLong(&ok, base);
-    if (!ok)
-        return false;
+    if (!ok) return false;
     if (base == 16) {
         // Eight hex digits fill the 32 bits, as the profile functions read them.
-        if (magnitude > 0xFFFFFFFFull)
-            return false;
+        if (magnitude > 0xFFFFFFFFull) return false;
         const auto bits = static_cast<uint32_t>(magnitude);
         value = static_cast<int32_t>(negative ? 0u - bits : bits);
         return true;
     }
-    if (magnitude > (negative ? 2147483648ull : 2147483647ull))
-        return false;
+    if (magnitude > (negative ? 2147483648ull : 2147483647ull)) return false;
     value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
                      : static_cast<int32_t>(magnitude);
     return true;
 }
 
-int32_t TIniFile::ReadInteger(const QString& section, const QString& key, int32_t def) const
-{
+int32_t TIniFile::ReadInteger(const QString& section, const QString& key, int32_t def) const {
     const TLine* l = FindKey(section, key);
     int32_t v = def;
-    if (l && ParseInteger(l->Value, v))
-        return v;
+    if (l && ParseInteger(l->Value, v)) return v;
     return def;
 }
 
-bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const
-{
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const {
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
-{
+void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
     const QString raw = key + u'=' + value;
     int si = FindSection(section);
     if (si < 0) {
-        if (Sections.empty())
-            Sections.push_back(TSection{});
+        if (Sections.empty()) Sections.push_back(TSection{});
         TSection s;
         s.Name = section;
         s.HasHeader = true;
@@ -233,31 +194,27 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     const QString lower = key.trimmed().toLower();
     size_t lastKey = 0; // the header line, or the last line holding a key
     for (size_t i = 0; i < s.Lines.size(); ++i) {
-        if (s.Lines[i].Key.isEmpty())
-            continue;
+        if (s.Lines[i].Key.isEmpty()) continue;
         if (s.Lines[i].Key == lower) {
             s.Lines[i] = ParseLine(raw);
             return;
         }
         lastKey = i;
     }
-    s.Lines.insert(s.Lines.begin() + static_cast<std::ptrdiff_t>(
-                                          std::min(lastKey + 1, s.Lines.size())),
+    s.Lines.insert(s.Lines.begin() +
+                       static_cast<std::ptrdiff_t>(std::min(lastKey + 1, s.Lines.size())),
                    ParseLine(raw));
 }
 
-void TIniFile::WriteInteger(const QString& section, const QString& key, int64_t value)
-{
+void TIniFile::WriteInteger(const QString& section, const QString& key, int64_t value) {
     WriteString(section, key, QString::number(value));
 }
 
-void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
-{
+void TIniFile::WriteBool(const QString& section, const QString& key, bool value) {
     WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void TIniFile::EraseSection(const QString& section)
-{
+void TIniFile::EraseSection(const QString& section) {
     const QString lower = section.trimmed().toLower();
     for (size_t i = Sections.size(); i-- > 0;)
         if (Sections[i].HasHeader && Sections[i].Name.toLower() == lower)
@@ -265,11 +222,9 @@ void TIniFile::EraseSection(const QString& section)
     Reindex();
 }
 
-void TIniFile::DeleteKey(const QString& section, const QString& key)
-{
+void TIniFile::DeleteKey(const QString& section, const QString& key) {
     const int si = FindSection(section);
-    if (si < 0)
-        return;
+    if (si < 0) return;
     auto& lines = Sections[static_cast<size_t>(si)].Lines;
     const QString lower = key.trimmed().toLower();
     for (size_t i = 0; i < lines.size(); ++i)

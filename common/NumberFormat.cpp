@@ -7,25 +7,19 @@
 #include <cstdlib>
 #include <cstring>
 
-double RoundHalfEven(double value)
-{
+double RoundHalfEven(double value) {
     return std::nearbyint(value);
 }
 
-double RoundDecimals(double value, int decimals)
-{
+double RoundDecimals(double value, int decimals) {
     const double scale = std::pow(10.0, decimals);
     return std::nearbyint(value * scale) / scale;
 }
 
-QString FormatGeneral(double value, QChar sep)
-{
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (value == 0)
-        return QStringLiteral("0");
+QString FormatGeneral(double value, QChar sep) {
+    if (std::isnan(value)) return QStringLiteral("NAN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (value == 0) return QStringLiteral("0");
 
     // 15 significant digits in scientific form: d.dddddddddddddde±xx
     char buf[64];
@@ -42,8 +36,7 @@ QString FormatGeneral(double value, QChar sep)
         --nd;
 
     QString out;
-    if (negative)
-        out += u'-';
+    if (negative) out += u'-';
     if (exponent >= -5 && exponent < 15) {
         if (exponent < 0) {
             out += u'0';
@@ -71,16 +64,13 @@ QString FormatGeneral(double value, QChar sep)
     return out;
 }
 
-QString FormatGeneral(double value)
-{
+QString FormatGeneral(double value) {
     return FormatGeneral(value, Regional().DecimalSeparator);
 }
 
-bool ParseDecimal(const QString& text, double& value)
-{
+bool ParseDecimal(const QString& text, double& value) {
     QByteArray latin = text.trimmed().toLatin1();
-    if (latin.isEmpty())
-        return false;
+    if (latin.isEmpty()) return false;
     latin.replace(',', '.');
     // Only plain decimal forms: sign, digits, one separator, an optional exponent.
     for (char c : latin)
@@ -89,8 +79,7 @@ bool ParseDecimal(const QString& text, double& value)
             return false;
     char* end = nullptr;
     const double v = std::strtod(latin.constData(), &end);
-    if (end != latin.constData() + latin.size())
-        return false;
+    if (end != latin.constData() + latin.size()) return false;
     value = v;
     return true;
 }

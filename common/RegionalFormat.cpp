@@ -3,25 +3,21 @@
 #include <QLocale>
 
 namespace {
-TRegionalFormat& Current()
-{
+TRegionalFormat& Current() {
     static TRegionalFormat format = TRegionalFormat::FromSystem();
     return format;
 }
 } // namespace
 
-TRegionalFormat TRegionalFormat::Russian()
-{
+TRegionalFormat TRegionalFormat::Russian() {
     return TRegionalFormat{u',', QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss")};
 }
 
-TRegionalFormat TRegionalFormat::English()
-{
+TRegionalFormat TRegionalFormat::English() {
     return TRegionalFormat{u'.', QStringLiteral("MM/dd/yyyy"), QStringLiteral("HH:mm:ss")};
 }
 
-TRegionalFormat TRegionalFormat::FromSystem()
-{
+TRegionalFormat TRegionalFormat::FromSystem() {
     const QLocale system = QLocale::system();
     TRegionalFormat f;
     const QString sep = system.decimalPoint();
@@ -37,12 +33,10 @@ TRegionalFormat TRegionalFormat::FromSystem()
     return f;
 }
 
-const TRegionalFormat& Regional()
-{
+const TRegionalFormat& Regional() {
     return Current();
 }
 
-void SetRegional(const TRegionalFormat& format)
-{
+void SetRegional(const TRegionalFormat& format) {
     Current() = format;
 }

@@ -9,42 +9,34 @@
 namespace {
 // Windows-1251, bytes 0x80..0xFF.
 constexpr std::array<char16_t, 128> kCp1251High = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409,
-    0x2039, 0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0,
-    0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB,
-    0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6,
-    0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411,
-    0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C,
-    0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
-    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F, 0x0430, 0x0431, 0x0432,
-    0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D,
-    0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, 0x0448,
-    0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
+    0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408,
+    0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
+    0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423,
+    0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B,
+    0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
 
-int Cp1251Byte(char16_t c)
-{
-    if (c < 0x80)
-        return c;
-    if (c >= 0x0410 && c <= 0x044F)
-        return c - 0x0410 + 0xC0;
+int Cp1251Byte(char16_t c) {
+    if (c < 0x80) return c;
+    if (c >= 0x0410 && c <= 0x044F) return c - 0x0410 + 0xC0;
     for (int i = 0; i < 64; ++i)
-        if (kCp1251High[static_cast<size_t>(i)] == c)
-            return 0x80 + i;
+        if (kCp1251High[static_cast<size_t>(i)] == c) return 0x80 + i;
     return -1;
 }
 
-bool IsAscii(const QByteArray& bytes)
-{
+bool IsAscii(const QByteArray& bytes) {
     for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
 }
 } // namespace
 
-QString DecodeCp1251(const char* data, qsizetype size)
-{
+QString DecodeCp1251(const char* data, qsizetype size) {
     QString out(size, Qt::Uninitialized);
     QChar* dst = out.data();
     for (qsizetype i = 0; i < size; ++i) {
@@ -54,52 +46,43 @@ QString DecodeCp1251(const char* data, qsizetype size)
     return out;
 }
 
-bool EncodeCp1251(const QString& text, QByteArray& out)
-{
+bool EncodeCp1251(const QString& text, QByteArray& out) {
     out.resize(text.size());
     char* dst = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const int b = Cp1251Byte(text[i].unicode());
-        if (b < 0)
-            return false;
+        if (b < 0) return false;
         dst[i] = static_cast<char>(b);
     }
     return true;
 }
 
-QString DecodeText(const QByteArray& bytes)
-{
+QString DecodeText(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         auto decoder = QStringDecoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                                    : QStringConverter::Utf16BE);
+                                                                   : QStringConverter::Utf16BE);
         return decoder(bytes.mid(2));
     }
-    if (IsAscii(bytes))
-        return QString::fromLatin1(bytes);
+    if (IsAscii(bytes)) return QString::fromLatin1(bytes);
     QStringDecoder utf8(QStringConverter::Utf8);
     QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
+    if (!utf8.hasError()) return text;
     return DecodeCp1251(bytes);
 }
 
-QByteArray EncodeText(const QString& text, bool* usedUtf8)
-{
+QByteArray EncodeText(const QString& text, bool* usedUtf8) {
     QByteArray out;
     if (EncodeCp1251(text, out)) {
-        if (usedUtf8)
-            *usedUtf8 = false;
+        if (usedUtf8) *usedUtf8 = false;
         return out;
     }
-    if (usedUtf8)
-        *usedUtf8 = true;
+    if (usedUtf8) *usedUtf8 = true;
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-QStringList SplitLines(const QString& text)
-{
+QStringList SplitLines(const QString& text) {
     QStringList lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
@@ -107,18 +90,15 @@ QStringList SplitLines(const QString& text)
         const QChar c = text[i];
         if (c == u'\r' || c == u'\n') {
             lines.append(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
             start = i + 1;
         }
     }
-    if (start < n)
-        lines.append(text.mid(start));
+    if (start < n) lines.append(text.mid(start));
     return lines;
 }
 
-QString JoinLinesCrLf(const QStringList& lines)
-{
+QString JoinLinesCrLf(const QStringList& lines) {
     QString out;
     qsizetype total = 0;
     for (const QString& l : lines)
@@ -131,30 +111,25 @@ QString JoinLinesCrLf(const QStringList& lines)
     return out;
 }
 
-bool ReadTextFile(const QString& path, QString& text, QString* error)
-{
+bool ReadTextFile(const QString& path, QString& text, QString* error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
+        if (error) *error = f.errorString();
         return false;
     }
     text = DecodeText(f.readAll());
     return true;
 }
 
-bool WriteTextFileAtomic(const QString& path, const QString& text, QString* error)
-{
+bool WriteTextFileAtomic(const QString& path, const QString& text, QString* error) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
+        if (error) *error = f.errorString();
         return false;
     }
     const QByteArray bytes = EncodeText(text);
     if (f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
+        if (error) *error = f.errorString();
         f.cancelWriting();
         return false;
     }

@@ -14,8 +14,7 @@ QByteArray EncodeText(const QString& text, bool* usedUtf8 = nullptr);
 // Windows-1251 only; false when a character has no Windows-1251 byte.
 bool EncodeCp1251(const QString& text, QByteArray& out);
 QString DecodeCp1251(const char* data, qsizetype size);
-inline QString DecodeCp1251(const QByteArray& bytes)
-{
+inline QString DecodeCp1251(const QByteArray& bytes) {
     return DecodeCp1251(bytes.constData(), bytes.size());
 }
 

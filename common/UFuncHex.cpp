@@ -1,10 +1,8 @@
 #include "UFuncHex.h"
 
-int32_t HexToInt(const QString& text)
-{
+int32_t HexToInt(const QString& text) {
     const qsizetype n = text.size();
-    if (n == 0)
-        return 0;
+    if (n == 0) return 0;
     // Unsigned arithmetic: eight digits starting at 8 wrap into negative numbers.
     uint32_t weight = n > 8 ? 0 : (n == 8 ? 0x10000000u : (1u << (4 * (n - 1))));
     uint32_t sum = 0;
@@ -30,13 +28,11 @@ int32_t HexToInt(const QString& text)
     return static_cast<int32_t>(sum);
 }
 
-THexToArray HexToArray(const QString& text)
-{
+THexToArray HexToArray(const QString& text) {
     QString clean;
     clean.reserve(text.size());
     for (QChar c : text)
-        if (c != u' ' && c != u'\r' && c != u'\n')
-            clean.append(c);
+        if (c != u' ' && c != u'\r' && c != u'\n') clean.append(c);
     const qsizetype n = clean.size() / 2;
     THexToArray bytes(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i)
@@ -44,7 +40,6 @@ THexToArray HexToArray(const QString& text)
     return bytes;
 }
 
-QString ByteToHex(int value)
-{
+QString ByteToHex(int value) {
     return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
 }

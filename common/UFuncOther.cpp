@@ -11,41 +11,33 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
-QChar PathDelim()
-{
+QChar PathDelim() {
     return QDir::separator();
 }
 
-QString IncludeTrailing(const QString& text, QChar suffix)
-{
-    if (text.isEmpty() || text.back() != suffix)
-        return text + suffix;
+QString IncludeTrailing(const QString& text, QChar suffix) {
+    if (text.isEmpty() || text.back() != suffix) return text + suffix;
     return text;
 }
 
-QStringList SplitText(const QString& separator, const QString& text)
-{
+QStringList SplitText(const QString& separator, const QString& text) {
     QStringList items;
     if (separator.isEmpty()) {
-        if (!text.isEmpty())
-            items.append(text);
+        if (!text.isEmpty()) items.append(text);
         return items;
     }
     qsizetype from = 0;
     while (from < text.size()) {
         const qsizetype at = text.indexOf(separator, from);
-        if (at < 0)
-            break;
+        if (at < 0) break;
         items.append(text.mid(from, at - from));
         from = at + separator.size();
     }
-    if (from < text.size())
-        items.append(text.mid(from));
+    if (from < text.size()) items.append(text.mid(from));
     return items;
 }
 
-void PushHistory(TArrayBoolean& history, unsigned capacity, bool value)
-{
+void PushHistory(TArrayBoolean& history, unsigned capacity, bool value) {
     if (capacity == 0) {
         history.clear();
         return;
@@ -59,58 +51,47 @@ void PushHistory(TArrayBoolean& history, unsigned capacity, bool value)
     history[0] = value;
 }
 
-QString NowText()
-{
+QString NowText() {
     const QDateTime now = QDateTime::currentDateTime();
     const TRegionalFormat& f = Regional();
     return now.toString(f.ShortDateFormat) + u' ' + now.toString(f.LongTimeFormat);
 }
 
-double NowSeconds()
-{
+double NowSeconds() {
     const QDateTime now = QDateTime::currentDateTime();
     const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(now.date())) +
                         now.time().msecsSinceStartOfDay() / 86400000.0;
     return days * 24 * 60 * 60;
 }
 
-static QString ExtensionOf(const QString& name)
-{
+static QString ExtensionOf(const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot);
 }
 
-QStringList ListFiles(const QString& folder, const QString& extension, bool skipFolders)
-{
+QStringList ListFiles(const QString& folder, const QString& extension, bool skipFolders) {
     QStringList names;
     QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
-        return names;
+    if (folder.isEmpty() || !dir.exists()) return names;
     // Unsorted: the order the file system returns, as the callers expect.
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                          QDir::Unsorted);
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo& e : entries) {
-        if (skipFolders && e.isDir())
-            continue;
-        if (!extension.isEmpty() && ExtensionOf(e.fileName()) != extension)
-            continue;
+        if (skipFolders && e.isDir()) continue;
+        if (!extension.isEmpty() && ExtensionOf(e.fileName()) != extension) continue;
         names.append(e.fileName());
     }
     return names;
 }
 
-QString OldestFile(const QString& folder, const QStringList& names)
-{
+QString OldestFile(const QString& folder, const QStringList& names) {
     QString best;
     QDateTime bestTime;
     for (const QString& name : names) {
         const QFileInfo info(IncludeTrailing(folder) + name);
-        if (!info.exists() || !info.isFile())
-            continue;
+        if (!info.exists() || !info.isFile()) continue;
         const QDateTime t = info.lastModified();
-        if (!t.isValid())
-            continue;
+        if (!t.isValid()) continue;
         if (best.isEmpty() || t < bestTime) {
             best = name;
             bestTime = t;
@@ -119,17 +100,14 @@ QString OldestFile(const QString& folder, const QStringList& names)
     return best;
 }
 
-int64_t FileSizeOf(const QString& path)
-{
+int64_t FileSizeOf(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
+    if (!f.open(QIODevice::ReadOnly)) return -1;
     return f.size();
 }
 
 // %NAME% is replaced by the environment variable's value, as settings written on Windows expect.
-static QString ExpandEnvironment(const QString& text)
-{
+static QString ExpandEnvironment(const QString& text) {
     static const QRegularExpression re(QStringLiteral("%([A-Za-z_][A-Za-z0-9_]*)%"));
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QString out;
@@ -146,45 +124,36 @@ static QString ExpandEnvironment(const QString& text)
 }
 
 bool RunAndWait(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                QString* error)
-{
+                QString* error) {
     QProcess process;
     QStringList args;
     for (const QString& a : arguments)
         args.append(ExpandEnvironment(a));
-    if (!workingFolder.isEmpty())
-        process.setWorkingDirectory(ExpandEnvironment(workingFolder));
+    if (!workingFolder.isEmpty()) process.setWorkingDirectory(ExpandEnvironment(workingFolder));
     process.start(ExpandEnvironment(program), args);
     if (!process.waitForStarted(-1)) {
-        if (error)
-            *error = process.errorString();
+        if (error) *error = process.errorString();
         return false;
     }
     // Short waits with the event loop served in between, so windows keep painting.
     while (!process.waitForFinished(100)) {
-        if (process.state() == QProcess::NotRunning)
-            break;
-        if (QCoreApplication::closingDown())
-            break;
+        if (process.state() == QProcess::NotRunning) break;
+        if (QCoreApplication::closingDown()) break;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     return true;
 }
 
-TMinMaxMean ArrayMinMaxMean(const std::vector<double>& values, int last)
-{
+TMinMaxMean ArrayMinMaxMean(const std::vector<double>& values, int last) {
     TMinMaxMean r;
     const int count = std::min<int>(last + 1, static_cast<int>(values.size()));
-    if (count <= 0)
-        return r;
+    if (count <= 0) return r;
     r.Min = values[0];
     double sum = 0;
     for (int i = 0; i < count; ++i) {
         const double v = values[static_cast<size_t>(i)];
-        if (v > r.Max)
-            r.Max = v;
-        if (v < r.Min)
-            r.Min = v;
+        if (v > r.Max) r.Max = v;
+        if (v < r.Min) r.Min = v;
         sum += v;
     }
     r.Mean = sum / count;

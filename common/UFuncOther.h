@@ -12,7 +12,9 @@ using TArrayBoolean = std::vector<bool>;
 QChar PathDelim();
 
 QString IncludeTrailing(const QString& text, QChar suffix);
-inline QString IncludeTrailing(const QString& text) { return IncludeTrailing(text, PathDelim()); }
+inline QString IncludeTrailing(const QString& text) {
+    return IncludeTrailing(text, PathDelim());
+}
 
 // "a;;b;" split at ";" gives a, "", b; an empty text gives no items.
 QStringList SplitText(const QString& separator, const QString& text);

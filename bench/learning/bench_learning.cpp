@@ -14,8 +14,7 @@
 
 namespace {
 // Blocks of a plausible drive: speeds and throttle spread over the grid, switching oxygen sensor.
-std::vector<TBufLogItem> DriveBlocks(size_t count)
-{
+std::vector<TBufLogItem> DriveBlocks(size_t count) {
     std::mt19937 rng(7);
     std::vector<TBufLogItem> blocks(count);
     for (size_t k = 0; k < count; ++k) {
@@ -38,8 +37,7 @@ std::vector<TBufLogItem> DriveBlocks(size_t count)
     return blocks;
 }
 
-void BM_LiveSample(benchmark::State& state)
-{
+void BM_LiveSample(benchmark::State& state) {
     const TObjCtpProgram program;
     const auto blocks = DriveBlocks(4096);
     auto points = std::make_unique<TObjRtList>(program);
@@ -61,14 +59,12 @@ void BM_LiveSample(benchmark::State& state)
 BENCHMARK(BM_LiveSample)->Iterations(1000000)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Heap bytes in use, the large mapped blocks included.
-size_t InUse()
-{
+size_t InUse() {
     const auto m = mallinfo2();
     return m.uordblks + m.hblkhd;
 }
 
-void BM_MemoryPerKeptSample(benchmark::State& state)
-{
+void BM_MemoryPerKeptSample(benchmark::State& state) {
     const TObjCtpProgram program;
     const auto blocks = DriveBlocks(4096);
     const size_t count = 1000000;
@@ -91,11 +87,9 @@ void BM_MemoryPerKeptSample(benchmark::State& state)
 }
 BENCHMARK(BM_MemoryPerKeptSample)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-QByteArray FirmwareImage()
-{
+QByteArray FirmwareImage() {
     QFile f(QStringLiteral(ORVALIS_REALDATA_DEFAULT "/firmware/cmgt_dm_bir_olt__i205dm53.bir"));
-    if (f.open(QIODevice::ReadOnly))
-        return f.readAll();
+    if (f.open(QIODevice::ReadOnly)) return f.readAll();
     // Without the real file: a valid synthetic image with the signature near its end.
     QByteArray img(65536, '\0');
     const char sig[] = {char(0x90), 0x61, 0x3C, char(0xE5), 0x54};
@@ -107,14 +101,12 @@ QByteArray FirmwareImage()
     return img;
 }
 
-void BM_ParseFirmware(benchmark::State& state)
-{
+void BM_ParseFirmware(benchmark::State& state) {
     const QByteArray image = FirmwareImage();
     for (auto _ : state) {
         TObjCtpProgram program;
         program.LoadImage(image);
-        if (!program.Parse())
-            state.SkipWithError("parse failed");
+        if (!program.Parse()) state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(program.ValueBCN);
     }
 }

@@ -4,8 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(TextCodec, ReadsBomUtf8AndWindows1251)
-{
+TEST(TextCodec, ReadsBomUtf8AndWindows1251) {
     const QString word = QStringLiteral("Обороты");
     QByteArray cp1251;
     ASSERT_TRUE(EncodeCp1251(word, cp1251));
@@ -24,8 +23,7 @@ TEST(TextCodec, ReadsBomUtf8AndWindows1251)
     EXPECT_EQ(DecodeText("plain"), QStringLiteral("plain"));
 }
 
-TEST(TextCodec, Windows1251RoundTripsEveryByte)
-{
+TEST(TextCodec, Windows1251RoundTripsEveryByte) {
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all.append(static_cast<char>(b));
@@ -35,8 +33,7 @@ TEST(TextCodec, Windows1251RoundTripsEveryByte)
     EXPECT_EQ(DecodeCp1251(QByteArray("\xB9\xA8\xB8")), QStringLiteral("№Ёё"));
 }
 
-TEST(TextCodec, WritesUtf8WithBomOnlyWhenWindows1251CannotHoldTheText)
-{
+TEST(TextCodec, WritesUtf8WithBomOnlyWhenWindows1251CannotHoldTheText) {
     bool utf8 = true;
     EXPECT_EQ(EncodeText(QStringLiteral("Сессия"), &utf8).size(), 6);
     EXPECT_FALSE(utf8);
@@ -47,17 +44,14 @@ TEST(TextCodec, WritesUtf8WithBomOnlyWhenWindows1251CannotHoldTheText)
     EXPECT_EQ(DecodeText(bytes), greek);
 }
 
-TEST(TextCodec, SplitLinesTakesEveryLineEnd)
-{
-    EXPECT_EQ(SplitLines(QStringLiteral("a\r\nb\nc\rd")),
-              (QStringList{"a", "b", "c", "d"}));
+TEST(TextCodec, SplitLinesTakesEveryLineEnd) {
+    EXPECT_EQ(SplitLines(QStringLiteral("a\r\nb\nc\rd")), (QStringList{"a", "b", "c", "d"}));
     EXPECT_EQ(SplitLines(QStringLiteral("a\r\n\r\nb\r\n")), (QStringList{"a", "", "b"}));
     EXPECT_TRUE(SplitLines(QString()).isEmpty());
     EXPECT_EQ(JoinLinesCrLf({"a", "b"}), QStringLiteral("a\r\nb\r\n"));
 }
 
-TEST(TextCodec, AtomicWriteReplacesWholeFile)
-{
+TEST(TextCodec, AtomicWriteReplacesWholeFile) {
     QTemporaryDir dir;
     const QString p = dir.filePath(QStringLiteral("f.txt"));
     ASSERT_TRUE(WriteTextFileAtomic(p, QStringLiteral("первый\r\n")));
@@ -66,6 +60,7 @@ TEST(TextCodec, AtomicWriteReplacesWholeFile)
     ASSERT_TRUE(ReadTextFile(p, text));
     EXPECT_EQ(text, QStringLiteral("второй\r\n"));
     QString error;
-    EXPECT_FALSE(WriteTextFileAtomic(p + QStringLiteral("/under-a-file"), QStringLiteral("x"), &error));
+    EXPECT_FALSE(
+        WriteTextFileAtomic(p + QStringLiteral("/under-a-file"), QStringLiteral("x"), &error));
     EXPECT_FALSE(error.isEmpty());
 }

@@ -10,8 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-void Touch(const QString& path, const QDateTime& modified)
-{
+void Touch(const QString& path, const QDateTime& modified) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("x");
@@ -20,8 +19,7 @@ void Touch(const QString& path, const QDateTime& modified)
 }
 } // namespace
 
-TEST(ListFiles, ExtensionIsExactAndCaseSensitive)
-{
+TEST(ListFiles, ExtensionIsExactAndCaseSensitive) {
     QTemporaryDir dir;
     const QString d = IncludeTrailing(dir.path());
     for (const char* name : {"a.log", "b.LOG", "c.log.bak", "d.ini.sess", "noext"})
@@ -33,27 +31,28 @@ TEST(ListFiles, ExtensionIsExactAndCaseSensitive)
     logs = ListFiles(d, QStringLiteral(".log"), false);
     logs.sort();
     EXPECT_EQ(logs, (QStringList{QStringLiteral("a.log"), QStringLiteral("sub.log")}));
-    EXPECT_EQ(ListFiles(d, QStringLiteral(".sess"), true), QStringList{QStringLiteral("d.ini.sess")});
+    EXPECT_EQ(ListFiles(d, QStringLiteral(".sess"), true),
+              QStringList{QStringLiteral("d.ini.sess")});
     EXPECT_EQ(ListFiles(d, QString(), true).size(), 5);
     EXPECT_TRUE(ListFiles(d + QStringLiteral("missing/"), QString(), true).isEmpty());
 }
 
-TEST(OldestFile, EarliestTimeAndTiesKeepListOrder)
-{
+TEST(OldestFile, EarliestTimeAndTiesKeepListOrder) {
     QTemporaryDir dir;
     const QString d = IncludeTrailing(dir.path());
     const QDateTime t0 = QDateTime::currentDateTime().addDays(-3);
     Touch(d + QStringLiteral("new"), t0.addDays(2));
     Touch(d + QStringLiteral("old1"), t0);
     Touch(d + QStringLiteral("old2"), t0);
-    EXPECT_EQ(OldestFile(d, {QStringLiteral("new"), QStringLiteral("old2"), QStringLiteral("old1")}),
-              QStringLiteral("old2"));
-    EXPECT_EQ(OldestFile(d, {QStringLiteral("gone"), QStringLiteral("new")}), QStringLiteral("new"));
+    EXPECT_EQ(
+        OldestFile(d, {QStringLiteral("new"), QStringLiteral("old2"), QStringLiteral("old1")}),
+        QStringLiteral("old2"));
+    EXPECT_EQ(OldestFile(d, {QStringLiteral("gone"), QStringLiteral("new")}),
+              QStringLiteral("new"));
     EXPECT_EQ(OldestFile(d, {QStringLiteral("gone")}), QString());
 }
 
-TEST(FileSizeOf, SizeOrMinusOne)
-{
+TEST(FileSizeOf, SizeOrMinusOne) {
     QTemporaryDir dir;
     const QString p = dir.filePath(QStringLiteral("f"));
     WriteBytes(p, QByteArray(1234, 'a'));
@@ -61,8 +60,7 @@ TEST(FileSizeOf, SizeOrMinusOne)
     EXPECT_EQ(FileSizeOf(dir.filePath(QStringLiteral("missing"))), -1);
 }
 
-TEST(RunAndWait, StartsWithoutShellAndReportsFailure)
-{
+TEST(RunAndWait, StartsWithoutShellAndReportsFailure) {
     QTemporaryDir dir;
     // A shell would run the second command; started directly the text is one file name.
     const QString name = QStringLiteral("a; touch injected");
@@ -71,18 +69,19 @@ TEST(RunAndWait, StartsWithoutShellAndReportsFailure)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("injected"))));
 
     QString error;
-    EXPECT_FALSE(RunAndWait(dir.filePath(QStringLiteral("no-such-program")), {}, dir.path(), &error));
+    EXPECT_FALSE(
+        RunAndWait(dir.filePath(QStringLiteral("no-such-program")), {}, dir.path(), &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST(Clock, NowTextUsesRegionalFormatAndNowSecondsCountsFrom1899)
-{
+TEST(Clock, NowTextUsesRegionalFormatAndNowSecondsCountsFrom1899) {
     SetRegional(TRegionalFormat::Russian());
     const QString text = NowText();
-    EXPECT_TRUE(QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm:ss")).isValid()) << text.toStdString();
+    EXPECT_TRUE(QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm:ss")).isValid())
+        << text.toStdString();
 
     const QDateTime now = QDateTime::currentDateTime();
-    const double expected =
-        (QDate(1899, 12, 30).daysTo(now.date()) * 86400.0) + now.time().msecsSinceStartOfDay() / 1000.0;
+    const double expected = (QDate(1899, 12, 30).daysTo(now.date()) * 86400.0) +
+                            now.time().msecsSinceStartOfDay() / 1000.0;
     EXPECT_NEAR(NowSeconds(), expected, 2.0);
 }

@@ -5,8 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(IniFile, ReadsLikeTheProfileFunctions)
-{
+TEST(IniFile, ReadsLikeTheProfileFunctions) {
     TIniFile ini;
     ini.LoadFromText(QStringLiteral("garbage line\r\n"
                                     "[ComPort]\r\n"
@@ -34,17 +33,25 @@ TEST(IniFile, ReadsLikeTheProfileFunctions)
     EXPECT_EQ(ini.KeyNames("other"), QStringList{"Big"});
 }
 
-TEST(IniFile, IntegerTexts)
-{
+TEST(IniFile, IntegerTexts) {
     const struct {
         const char* text;
         bool ok;
         int32_t value;
-    } cases[] = {{"10", true, 10},         {"-5", true, -5},      {"+7", true, 7},
-                 {"0x0A", true, 10},       {"$ff", true, 255},    {"0xFFFFFFFF", true, -1},
-                 {"2147483647", true, INT32_MAX}, {"-2147483648", true, INT32_MIN},
-                 {"2147483648", false, 0}, {"1.5", false, 0},     {"", false, 0},
-                 {"0x", false, 0},         {"12abc", false, 0},   {"١٢", false, 0}};
+    } cases[] = {{"10", true, 10},
+                 {"-5", true, -5},
+                 {"+7", true, 7},
+                 {"0x0A", true, 10},
+                 {"$ff", true, 255},
+                 {"0xFFFFFFFF", true, -1},
+                 {"2147483647", true, INT32_MAX},
+                 {"-2147483648", true, INT32_MIN},
+                 {"2147483648", false, 0},
+                 {"1.5", false, 0},
+                 {"", false, 0},
+                 {"0x", false, 0},
+                 {"12abc", false, 0},
+                 {"١٢", false, 0}};
     for (const auto& c : cases) {
         int32_t v = 0;
         EXPECT_EQ(TIniFile::ParseInteger(QString::fromUtf8(c.text), v), c.ok) << c.text;
@@ -54,8 +61,7 @@ TEST(IniFile, IntegerTexts)
     }
 }
 
-TEST(IniFile, WritesInPlaceAndKeepsEverythingElse)
-{
+TEST(IniFile, WritesInPlaceAndKeepsEverythingElse) {
     TIniFile ini;
     ini.LoadFromText(QStringLiteral("; a comment\r\n"
                                     "[A]\r\n"
@@ -65,9 +71,9 @@ TEST(IniFile, WritesInPlaceAndKeepsEverythingElse)
                                     "\r\n"
                                     "[B]\r\n"
                                     "z=3\r\n"));
-    ini.WriteString("a", "Y", "20");   // updated in place, with the writer's spelling
-    ini.WriteString("A", "new", "n");  // appended after the section's last key
-    ini.WriteString("C", "k", "v");    // a new section at the end
+    ini.WriteString("a", "Y", "20");  // updated in place, with the writer's spelling
+    ini.WriteString("A", "new", "n"); // appended after the section's last key
+    ini.WriteString("C", "k", "v");   // a new section at the end
     EXPECT_EQ(ini.ToText(), QStringLiteral("; a comment\r\n"
                                            "[A]\r\n"
                                            "x=1\r\n"
@@ -86,8 +92,7 @@ TEST(IniFile, WritesInPlaceAndKeepsEverythingElse)
     EXPECT_EQ(ini.ReadString("c", "K", ""), QStringLiteral("v"));
 }
 
-TEST(IniFile, FileRoundTripInEveryEncoding)
-{
+TEST(IniFile, FileRoundTripInEveryEncoding) {
     QTemporaryDir dir;
     const QString p = dir.filePath(QStringLiteral("t.ini"));
     const QString cyr = QStringLiteral("/home/пользователь/логи/");
@@ -95,8 +100,8 @@ TEST(IniFile, FileRoundTripInEveryEncoding)
 
     QByteArray cp1251;
     ASSERT_TRUE(EncodeCp1251(QStringLiteral("[P]\r\nDir=") + cyr + QStringLiteral("\r\n"), cp1251));
-    for (const QByteArray& bytes :
-         {cp1251, ("[P]\nDir=" + cyr + "\n").toUtf8(), "\xEF\xBB\xBF[P]\rDir=" + cyr.toUtf8() + "\r"}) {
+    for (const QByteArray& bytes : {cp1251, ("[P]\nDir=" + cyr + "\n").toUtf8(),
+                                    "\xEF\xBB\xBF[P]\rDir=" + cyr.toUtf8() + "\r"}) {
         ASSERT_TRUE(WriteBytes(p, bytes));
         TIniFile ini(p);
         EXPECT_TRUE(ini.FileExisted());

@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(RoundHalfEven, HalvesGoToEven)
-{
+TEST(RoundHalfEven, HalvesGoToEven) {
     EXPECT_EQ(RoundHalfEven(2.5), 2);
     EXPECT_EQ(RoundHalfEven(3.5), 4);
     EXPECT_EQ(RoundHalfEven(-2.5), -2);
@@ -13,8 +12,7 @@ TEST(RoundHalfEven, HalvesGoToEven)
     EXPECT_DOUBLE_EQ(RoundDecimals(static_cast<double>(1.99209f), 8), 1.99208999);
 }
 
-TEST(FormatGeneral, FifteenDigitsFixedOrScientific)
-{
+TEST(FormatGeneral, FifteenDigitsFixedOrScientific) {
     const struct {
         double value;
         const char* text;
@@ -41,16 +39,14 @@ TEST(FormatGeneral, FifteenDigitsFixedOrScientific)
     EXPECT_EQ(FormatGeneral(12.5, u'.'), QStringLiteral("12.5"));
 }
 
-TEST(FormatGeneral, FollowsRegionalSeparator)
-{
+TEST(FormatGeneral, FollowsRegionalSeparator) {
     SetRegional(TRegionalFormat::English());
     EXPECT_EQ(FormatGeneral(0.625), QStringLiteral("0.625"));
     SetRegional(TRegionalFormat::Russian());
     EXPECT_EQ(FormatGeneral(0.625), QStringLiteral("0,625"));
 }
 
-TEST(ParseDecimal, EitherSeparatorNothingElse)
-{
+TEST(ParseDecimal, EitherSeparatorNothingElse) {
     double v = 0;
     EXPECT_TRUE(ParseDecimal(QStringLiteral("1,5"), v));
     EXPECT_EQ(v, 1.5);

@@ -6,8 +6,7 @@
 
 namespace {
 // A valid image: signature, identity-like quantisation tables, given table bytes.
-QByteArray MakeImage(uint8_t stepByte = 0x54)
-{
+QByteArray MakeImage(uint8_t stepByte = 0x54) {
     QByteArray img(65536, '\0');
     const char sig[] = {char(0x90), 0x61, 0x3C, char(0xE5)};
     img.replace(0x2EB2, 4, QByteArray(sig, 4));
@@ -23,19 +22,16 @@ QByteArray MakeImage(uint8_t stepByte = 0x54)
     return img;
 }
 
-TObjCtpProgram Parsed(const QByteArray& img, bool* ok = nullptr)
-{
+TObjCtpProgram Parsed(const QByteArray& img, bool* ok = nullptr) {
     TObjCtpProgram p;
     EXPECT_TRUE(p.LoadImage(img));
     const bool r = p.Parse();
-    if (ok)
-        *ok = r;
+    if (ok) *ok = r;
     return p;
 }
 } // namespace
 
-TEST(CtpProgram, BuiltInDefaults)
-{
+TEST(CtpProgram, BuiltInDefaults) {
     const TObjCtpProgram p;
     EXPECT_EQ(p.ValueStepRPM, 30);
     EXPECT_EQ(p.ValueRPM[0], 600);
@@ -60,8 +56,7 @@ TEST(CtpProgram, BuiltInDefaults)
     EXPECT_EQ(noImage.ValueRPM, p.ValueRPM);
 }
 
-TEST(CtpProgram, LoadBySize)
-{
+TEST(CtpProgram, LoadBySize) {
     QTemporaryDir dir;
     const struct {
         int size;
@@ -103,10 +98,8 @@ TEST(CtpProgram, LoadBySize)
     EXPECT_EQ(p.ProgName, QStringLiteral("good.bir"));
 }
 
-TEST(CtpProgram, UnreadableFile)
-{
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+TEST(CtpProgram, UnreadableFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("locked.bin"));
     ASSERT_TRUE(WriteBytes(path, MakeImage()));
@@ -115,8 +108,7 @@ TEST(CtpProgram, UnreadableFile)
     EXPECT_EQ(p.ParseError, QStringLiteral("Не удалось прочитать файл."));
 }
 
-TEST(CtpProgram, ParsesStepGridsAndTables)
-{
+TEST(CtpProgram, ParsesStepGridsAndTables) {
     bool ok = false;
     TObjCtpProgram p = Parsed(MakeImage(0x55), &ok);
     ASSERT_TRUE(ok) << p.ParseError.toStdString();
@@ -133,8 +125,7 @@ TEST(CtpProgram, ParsesStepGridsAndTables)
     EXPECT_EQ(Parsed(MakeImage(0x54)).ValueStepRPM, 30);
 }
 
-TEST(CtpProgram, ParseFailuresKeepEarlierSteps)
-{
+TEST(CtpProgram, ParseFailuresKeepEarlierSteps) {
     const auto withByte = [](int offset, int value, uint8_t step = 0x55) {
         QByteArray img = MakeImage(step);
         img[offset] = static_cast<char>(value);
@@ -168,8 +159,7 @@ TEST(CtpProgram, ParseFailuresKeepEarlierSteps)
     }
 }
 
-TEST(CtpProgram, InvertQuantTable)
-{
+TEST(CtpProgram, InvertQuantTable) {
     uint8_t identity[256];
     for (int n = 0; n < 256; ++n)
         identity[n] = static_cast<uint8_t>(n);
@@ -196,8 +186,7 @@ TEST(CtpProgram, InvertQuantTable)
     EXPECT_EQ(f[127], 127);
 }
 
-TEST(CtpProgram, RealFirmwareImages)
-{
+TEST(CtpProgram, RealFirmwareImages) {
     ORVALIS_REQUIRE_REALDATA();
     const QString dir = RealDataDir() + QStringLiteral("firmware/");
     TObjCtpProgram i205(dir + QStringLiteral("cmgt_dm_bir_olt__i205dm53.bir"));
@@ -218,6 +207,7 @@ TEST(CtpProgram, RealFirmwareImages)
     TObjCtpProgram packed(dir + QStringLiteral("cmgt_dm_bir_olt__j7es_packed_42058.bin"));
     EXPECT_FALSE(packed.Loaded());
     EXPECT_TRUE(packed.FlagErrorPacked);
-    EXPECT_EQ(packed.ParseError,
-              QStringLiteral("Файл прошивки имеет не верный размер. Скорее всего он упакован CTP."));
+    EXPECT_EQ(
+        packed.ParseError,
+        QStringLiteral("Файл прошивки имеет не верный размер. Скорее всего он упакован CTP."));
 }

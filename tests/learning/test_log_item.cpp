@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-TBufLogItem Block(const char* hex)
-{
+TBufLogItem Block(const char* hex) {
     TBufLogItem b{};
     const THexToArray bytes = HexToArray(QString::fromLatin1(hex));
     std::copy(bytes.begin(), bytes.end(), b.begin());
@@ -15,14 +14,15 @@ const char* kCanned = "61 01 79 92 12 c3 00 00 00 00 81 80 00 15 55 21 21 8c 14 
                       "d3 01 6c 00 52 02 2d 00 ff ff 2b c8 51 01";
 } // namespace
 
-TEST(LogItemDecode, CannedDebugAnswer)
-{
+TEST(LogItemDecode, CannedDebugAnswer) {
     const TObjLogItem s(Block(kCanned), -1);
     EXPECT_EQ(s.CounterTime, 0xFFFFFFFFu);
     EXPECT_TRUE(s.FlagEngine && s.FlagHH && s.FlagO2Zone);
-    EXPECT_FALSE(s.FlagReachPower || s.FlagFuelBlock || s.FlagDetonationZone || s.FlagAdsorber || s.FlagO2Save);
+    EXPECT_FALSE(s.FlagReachPower || s.FlagFuelBlock || s.FlagDetonationZone || s.FlagAdsorber ||
+                 s.FlagO2Save);
     EXPECT_TRUE(s.FlagLastHH && s.FlagO2LastStatus && s.FlagO2Status);
-    EXPECT_FALSE(s.FlagHHNonBlock || s.FlagLastDetonationZone || s.FlagLastAdsorber || s.FlagDetonation);
+    EXPECT_FALSE(s.FlagHHNonBlock || s.FlagLastDetonationZone || s.FlagLastAdsorber ||
+                 s.FlagDetonation);
     EXPECT_TRUE(s.FlagO2Start && s.FlagO2Heat);
     EXPECT_EQ(s.ItemTWAT, 89);
     EXPECT_FLOAT_EQ(s.ItemALF, 14.7f);
@@ -47,8 +47,7 @@ TEST(LogItemDecode, CannedDebugAnswer)
     EXPECT_EQ(s.AdditRtNum, 0);
 }
 
-TEST(LogItemDecode, ZeroBlockAndDefaults)
-{
+TEST(LogItemDecode, ZeroBlockAndDefaults) {
     const TObjLogItem z(TBufLogItem{}, 0);
     EXPECT_TRUE(z.FlagEngine); // the ECU's bit is inverted
     EXPECT_EQ(z.ItemTWAT, -40);
@@ -67,8 +66,7 @@ TEST(LogItemDecode, ZeroBlockAndDefaults)
     EXPECT_EQ(fresh.ItemRPM, 0);
 }
 
-TEST(LogItemDecode, IdleSubstitutionBoundsAndSignedAngle)
-{
+TEST(LogItemDecode, IdleSubstitutionBoundsAndSignedAngle) {
     const struct {
         uint8_t rpm, rpmHh;
         uint16_t expected;
@@ -84,8 +82,7 @@ TEST(LogItemDecode, IdleSubstitutionBoundsAndSignedAngle)
     EXPECT_FLOAT_EQ(TObjLogItem(b, 0).ItemYOZ, -10.0f);
 }
 
-TEST(LogList, AddAndClear)
-{
+TEST(LogList, AddAndClear) {
     TObjLogList list;
     list.Clear();
     EXPECT_EQ(list.AddItem(TObjLogItem(1)), 0);

@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-TObjLogItem Kept(float airCycle, float koef = 1.0f, uint8_t rtNum = 0)
-{
+TObjLogItem Kept(float airCycle, float koef = 1.0f, uint8_t rtNum = 0) {
     TObjLogItem s;
     s.AdditIsSave = true;
     s.ItemFlowAirCycle = airCycle;
@@ -14,8 +13,7 @@ TObjLogItem Kept(float airCycle, float koef = 1.0f, uint8_t rtNum = 0)
 }
 } // namespace
 
-TEST(Rt, BuiltFromModelTransposed)
-{
+TEST(Rt, BuiltFromModelTransposed) {
     const TObjCtpProgram model;
     TObjRtList list(model);
     const TObjRt& p = list.GetByNum(1 * 16 + 0); // RPM index 1, throttle index 0
@@ -27,8 +25,7 @@ TEST(Rt, BuiltFromModelTransposed)
     EXPECT_EQ(list.GetByNum(3).CtpBcn, model.ValueBCN[3 * 16 + 0]);
 }
 
-TEST(Rt, EmptyPointShowsFirmwareValues)
-{
+TEST(Rt, EmptyPointShowsFirmwareValues) {
     TObjRt p;
     p.CtpBcn = 200;
     p.CtpPcn = 1.25f;
@@ -40,8 +37,7 @@ TEST(Rt, EmptyPointShowsFirmwareValues)
     EXPECT_EQ(p.GetBcnLog(), 200) << "a mean that rounds to 0 falls back to the firmware";
 }
 
-TEST(Rt, LearnedValues)
-{
+TEST(Rt, LearnedValues) {
     TObjRt p;
     for (float a : {99.5f, 100.5f, 99.0f})
         p.AddLogItem(Kept(a, 1.5f));
@@ -74,8 +70,7 @@ TEST(Rt, LearnedValues)
     EXPECT_EQ(even.GetBcnLog(), 100); // 100.5 rounds to even
 }
 
-TEST(Rt, RefusesUnsavedSamplesAndClears)
-{
+TEST(Rt, RefusesUnsavedSamplesAndClears) {
     TObjRt p;
     TObjLogItem s = Kept(50);
     s.AdditIsSave = false;
@@ -89,8 +84,7 @@ TEST(Rt, RefusesUnsavedSamplesAndClears)
     EXPECT_EQ(p.GetBcnLog(), 7);
 }
 
-TEST(RtList, ImportProgramKeepsPointsWithUnchangedGrid)
-{
+TEST(RtList, ImportProgramKeepsPointsWithUnchangedGrid) {
     TObjCtpProgram model;
     TObjRtList list(model);
     for (int n = 0; n < 256; ++n)
@@ -117,8 +111,7 @@ TEST(RtList, ImportProgramKeepsPointsWithUnchangedGrid)
     EXPECT_EQ(list.GetByNum(0).GetHitCount(), 0u);
 }
 
-TEST(RtList, ImportLogListKeepsOnlySavedSamplesAtTheirStoredPoint)
-{
+TEST(RtList, ImportLogListKeepsOnlySavedSamplesAtTheirStoredPoint) {
     TObjRtList list{TObjCtpProgram()};
     TObjLogList samples;
     samples.AddItem(Kept(10, 1.0f, 5));

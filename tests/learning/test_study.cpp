@@ -3,24 +3,21 @@
 #include <gtest/gtest.h>
 
 namespace {
-TObjLogItem Sample(int rpm, int dros)
-{
+TObjLogItem Sample(int rpm, int dros) {
     TObjLogItem s;
     s.ItemRPM = static_cast<uint16_t>(rpm);
     s.ItemDros = static_cast<uint8_t>(dros);
     return s;
 }
 
-TObjLogItem Classified(int rpm, int dros, const TObjCtpProgram& model)
-{
+TObjLogItem Classified(int rpm, int dros, const TObjCtpProgram& model) {
     TObjLogItem s = Sample(rpm, dros);
     TObjStudy::ReadMessageParseRT(s, model);
     return s;
 }
 
 // A sample every condition accepts, at the given point of the built-in grid.
-TObjLogItem Good(const TObjCtpProgram& model, int rpm = 840, int dros = 23)
-{
+TObjLogItem Good(const TObjCtpProgram& model, int rpm = 840, int dros = 23) {
     TObjLogItem s = Classified(rpm, dros, model);
     s.FlagEngine = true;
     s.FlagO2Start = true;
@@ -30,15 +27,14 @@ TObjLogItem Good(const TObjCtpProgram& model, int rpm = 840, int dros = 23)
 }
 } // namespace
 
-TEST(Classification, SpeedAndThrottleIndexes)
-{
+TEST(Classification, SpeedAndThrottleIndexes) {
     const TObjCtpProgram model;
     const struct {
         int rpm, dros, i, j;
     } cases[] = {
-        {660, 0, 0, 0},    {661, 0, 1, 0},    {500, 0, 0, 0},    {8000, 0, 15, 0},
-        {7650, 0, 15, 0},  {600, 1, 0, 1},    {600, 19, 0, 7},   {600, 20, 0, 8},
-        {600, 40, 0, 10},  {600, 41, 0, 11},  {600, 100, 0, 15}, {600, 255, 0, 15},
+        {660, 0, 0, 0},    {661, 0, 1, 0},     {500, 0, 0, 0},     {8000, 0, 15, 0},
+        {7650, 0, 15, 0},  {600, 1, 0, 1},     {600, 19, 0, 7},    {600, 20, 0, 8},
+        {600, 40, 0, 10},  {600, 41, 0, 11},   {600, 100, 0, 15},  {600, 255, 0, 15},
         {4000, 30, 11, 9}, {7005, 90, 14, 15}, {7006, 90, 15, 15},
     };
     for (const auto& c : cases) {
@@ -49,24 +45,19 @@ TEST(Classification, SpeedAndThrottleIndexes)
     }
 }
 
-TEST(Conditions, Radius)
-{
+TEST(Conditions, Radius) {
     const TObjCtpProgram model;
     const struct {
         int rpm, dros, radiusRpm, radiusDros;
         bool inside;
     } cases[] = {
-        {880, 23, 50, 100, false}, // 840 node, R = round(37.5) = 38
-        {878, 23, 50, 100, true},
-        {840, 25, 100, 50, true},  // 23 node, C = round up(1.5) = 2
-        {840, 26, 100, 50, false},
-        {840, 23, 0, 0, true},     // radius 0: exactly at the node only
-        {841, 23, 0, 0, false},
-        {840, 24, 0, 0, false},
-        {540, 0, 100, 100, true},  // below the first node: spacing to 720, radius 60
-        {539, 0, 100, 100, false},
-        {500, 0, 100, 100, false},
-        {780, 3, 100, 100, true},  // the midpoint on the node's side
+        {880, 23, 50, 100, false},                           // 840 node, R = round(37.5) = 38
+        {878, 23, 50, 100, true},  {840, 25, 100, 50, true}, // 23 node, C = round up(1.5) = 2
+        {840, 26, 100, 50, false}, {840, 23, 0, 0, true},    // radius 0: exactly at the node only
+        {841, 23, 0, 0, false},    {840, 24, 0, 0, false},
+        {540, 0, 100, 100, true}, // below the first node: spacing to 720, radius 60
+        {539, 0, 100, 100, false}, {500, 0, 100, 100, false},
+        {780, 3, 100, 100, true}, // the midpoint on the node's side
     };
     for (const auto& c : cases) {
         TSettingsStudy st;
@@ -79,8 +70,7 @@ TEST(Conditions, Radius)
     }
 }
 
-TEST(Conditions, StationarityCountsSamplesInARow)
-{
+TEST(Conditions, StationarityCountsSamplesInARow) {
     const TObjCtpProgram model;
     TSettingsStudy st;
     st.RpmDrosCycleCount = 4;
@@ -110,8 +100,7 @@ TEST(Conditions, StationarityCountsSamplesInARow)
     EXPECT_FALSE(any.StudyRpmDrosStan);
 }
 
-TEST(Conditions, OxygenSwitching)
-{
+TEST(Conditions, OxygenSwitching) {
     const TObjCtpProgram model;
     const auto run = [&](TSettingsStudy st, std::vector<std::pair<bool, bool>> flags) {
         TObjStudy study;
@@ -148,8 +137,7 @@ TEST(Conditions, OxygenSwitching)
     EXPECT_EQ(run(st, {{true, false}, {false, true}}), (std::vector<bool>{false, false}));
 }
 
-TEST(Conditions, ResetKeepsNewestPreviousCycleState)
-{
+TEST(Conditions, ResetKeepsNewestPreviousCycleState) {
     TObjStudy study;
     study.StudyLastRt = 9;
     study.StudyRDCycles = 4;
@@ -165,8 +153,7 @@ TEST(Conditions, ResetKeepsNewestPreviousCycleState)
     EXPECT_EQ(study.StudyO2StanLast, TArrayBoolean{false});
 }
 
-TEST(Conditions, FlagsMixtureTemperatureAndTheSwitches)
-{
+TEST(Conditions, FlagsMixtureTemperatureAndTheSwitches) {
     const TObjCtpProgram model;
     TSettingsStudy st;
     st.RpmDrosCycleCount = 0;

@@ -5,8 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(AppDir, HomeVariableWinsAndConfigsFolderIsUsedWhenPresent)
-{
+TEST(AppDir, HomeVariableWinsAndConfigsFolderIsUsedWhenPresent) {
     QTemporaryDir home;
     qputenv("ORVALIS_HOME", home.path().toUtf8());
     const QString dir = QDir(home.path()).absolutePath() + u'/';

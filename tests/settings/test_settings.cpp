@@ -11,8 +11,7 @@ namespace {
 // Every test runs with its own program folder.
 class Settings : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         qputenv("ORVALIS_HOME", home.path().toUtf8());
         app = QDir(home.path()).absolutePath() + u'/';
         path = app + QStringLiteral("config.ini");
@@ -27,8 +26,7 @@ protected:
 };
 } // namespace
 
-TEST_F(Settings, FirstStartUsesDefaultsAndSaveWritesEverySection)
-{
+TEST_F(Settings, FirstStartUsesDefaultsAndSaveWritesEverySection) {
     QDir(app).mkdir(QStringLiteral("logs"));
     TObjSettings s(path, true, QRect(10, 20, 800, 600));
     EXPECT_EQ(s.ComPort.Speed, 10400);
@@ -46,29 +44,34 @@ TEST_F(Settings, FirstStartUsesDefaultsAndSaveWritesEverySection)
 
     ASSERT_TRUE(s.ConfigSave());
     TIniFile ini(path);
-    EXPECT_EQ(ini.SectionNames(), (QStringList{"ComPort", "Debug", "InterfaceUser", "Study", "Control",
-                                               "Pathes", "Session", "CtpImport", "Log"}));
+    EXPECT_EQ(ini.SectionNames(),
+              (QStringList{"ComPort", "Debug", "InterfaceUser", "Study", "Control", "Pathes",
+                           "Session", "CtpImport", "Log"}));
     EXPECT_EQ(ini.KeyNames("Log").mid(0, 5),
               (QStringList{"AutoSave", "IsDefault", "MaxCount", "Format", "ExportedValues.0"}));
     EXPECT_EQ(ini.ReadString("Log", "IsDefault", ""), QStringLiteral("0"));
     EXPECT_EQ(ini.KeyNames("Log").size(), 4 + 49);
     EXPECT_EQ(ini.ReadString("Log", "ExportedValues.48", ""), QStringLiteral("1"));
-    EXPECT_EQ(ini.KeyNames("Study"),
-              (QStringList{"MinHit", "Twat", "RpmDros.CycleCount", "RpmDros.RadiusRPM",
-                           "RpmDros.RadiusDros", "O2.CycleCount", "O2.CountSwitch", "O2.LastCycle"}));
+    EXPECT_EQ(
+        ini.KeyNames("Study"),
+        (QStringList{"MinHit", "Twat", "RpmDros.CycleCount", "RpmDros.RadiusRPM",
+                     "RpmDros.RadiusDros", "O2.CycleCount", "O2.CountSwitch", "O2.LastCycle"}));
     QString text;
     ASSERT_TRUE(ReadTextFile(path, text));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\n")));
 }
 
-TEST_F(Settings, LoadRules)
-{
+TEST_F(Settings, LoadRules) {
     QDir(app).mkdir(QStringLiteral("mylogs"));
-    WriteConfig(QStringLiteral("[ComPort]\r\nPort=0x0A\r\nSpeed=abc\r\nAttempQuery=0\r\nSpeedDiag=$E100\r\n"
-                               "[Log]\r\nIsDefault=0\r\nExportedValues.7=0\r\nFormat=5\r\n"
-                               "[Pathes]\r\nLogDir=") + app + QStringLiteral("mylogs\r\n"
-                               "SessionDir=/no/such/folder\r\nNewMapPath=/no/such/maps\r\n"
-                               "[Study]\r\nO2.LastCycle=0\r\nTwat=-20\r\n[Control]\r\nAlf=7\r\nFuel=0\r\n"));
+    WriteConfig(
+        QStringLiteral("[ComPort]\r\nPort=0x0A\r\nSpeed=abc\r\nAttempQuery=0\r\nSpeedDiag=$E100\r\n"
+                       "[Log]\r\nIsDefault=0\r\nExportedValues.7=0\r\nFormat=5\r\n"
+                       "[Pathes]\r\nLogDir=") +
+        app +
+        QStringLiteral(
+            "mylogs\r\n"
+            "SessionDir=/no/such/folder\r\nNewMapPath=/no/such/maps\r\n"
+            "[Study]\r\nO2.LastCycle=0\r\nTwat=-20\r\n[Control]\r\nAlf=7\r\nFuel=0\r\n"));
     TObjSettings s(path, true);
     EXPECT_EQ(s.ComPort.Port, 10);
     EXPECT_EQ(s.ComPort.Speed, 10400);
@@ -87,8 +90,7 @@ TEST_F(Settings, LoadRules)
     EXPECT_FALSE(s.Control.Fuel);
 }
 
-TEST_F(Settings, MissingIsDefaultTurnsEveryColumnOn)
-{
+TEST_F(Settings, MissingIsDefaultTurnsEveryColumnOn) {
     WriteConfig(QStringLiteral("[Log]\r\nExportedValues.3=0\r\n"));
     TObjSettings s(path, true);
     EXPECT_TRUE(s.Log.IsDefault);
@@ -96,16 +98,17 @@ TEST_F(Settings, MissingIsDefaultTurnsEveryColumnOn)
         EXPECT_TRUE(on);
 }
 
-TEST_F(Settings, GarbageBomAndEncodingsLoadWhatTheyCan)
-{
+TEST_F(Settings, GarbageBomAndEncodingsLoadWhatTheyCan) {
     const QString cyr = app + QStringLiteral("журналы/");
     QDir().mkpath(cyr);
-    const QString body = QStringLiteral("\x01garbage\r\n[Study\r\nMinHit==9\r\n[Session]\r\nLastName=") +
-                         cyr + QStringLiteral("сессия\r\nMaxCount=12\r\n[Pathes]\r\nLogDir=") + cyr +
-                         QStringLiteral("\r\n");
+    const QString body =
+        QStringLiteral("\x01garbage\r\n[Study\r\nMinHit==9\r\n[Session]\r\nLastName=") + cyr +
+        QStringLiteral("сессия\r\nMaxCount=12\r\n[Pathes]\r\nLogDir=") + cyr +
+        QStringLiteral("\r\n");
     QByteArray cp1251;
     ASSERT_TRUE(EncodeCp1251(body, cp1251));
-    for (const QByteArray& bytes : {cp1251, body.toUtf8(), QByteArray("\xEF\xBB\xBF") + body.toUtf8()}) {
+    for (const QByteArray& bytes :
+         {cp1251, body.toUtf8(), QByteArray("\xEF\xBB\xBF") + body.toUtf8()}) {
         ASSERT_TRUE(WriteBytes(path, bytes));
         TObjSettings s(path, true);
         EXPECT_EQ(s.Session.LastName, cyr + QStringLiteral("сессия"));
@@ -115,8 +118,7 @@ TEST_F(Settings, GarbageBomAndEncodingsLoadWhatTheyCan)
     }
 }
 
-TEST_F(Settings, SaveKeepsUnknownKeysAndSurvivesAnyScript)
-{
+TEST_F(Settings, SaveKeepsUnknownKeysAndSurvivesAnyScript) {
     WriteConfig(QStringLiteral("[Mine]\r\nkeep=me\r\n[ComPort]\r\nExtra=1\r\nSpeed=38400\r\n"));
     const QString greek = app + QStringLiteral("φάκελος/");
     QDir().mkpath(greek);
@@ -140,8 +142,7 @@ TEST_F(Settings, SaveKeepsUnknownKeysAndSurvivesAnyScript)
     EXPECT_FALSE(back.Log.IsDefault);
 }
 
-TEST_F(Settings, UnwritableFileReportsAndKeepsValues)
-{
+TEST_F(Settings, UnwritableFileReportsAndKeepsValues) {
     WriteBytes(app + QStringLiteral("afile"), "x");
     TObjSettings s(app + QStringLiteral("afile/config.ini"), true);
     s.Study.MinHit = 9;
@@ -150,8 +151,7 @@ TEST_F(Settings, UnwritableFileReportsAndKeepsValues)
     EXPECT_EQ(s.Study.MinHit, 9);
 }
 
-TEST(SettingsDevice, PortNumberMapsToPlatformName)
-{
+TEST(SettingsDevice, PortNumberMapsToPlatformName) {
     TObjSettings s(QStringLiteral("/nonexistent/config.ini"), true);
     s.ComPort.Port = 3;
     EXPECT_EQ(s.PortDeviceName(), QStringLiteral("/dev/ttyS2"));

@@ -10,8 +10,7 @@ using TTestApplication = QCoreApplication;
 #endif
 
 // Tests never take the machine's regional settings: a Russian format unless a test sets another.
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
 #ifdef ORVALIS_TEST_WIDGETS
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif

@@ -9,8 +9,7 @@ QString RealDataDir();
 // Skips the calling test when the real files are not there.
 #define ORVALIS_REQUIRE_REALDATA()                                                                 \
     do {                                                                                           \
-        if (RealDataDir().isEmpty())                                                               \
-            GTEST_SKIP() << "real data folder not found";                                          \
+        if (RealDataDir().isEmpty()) GTEST_SKIP() << "real data folder not found";                 \
     } while (0)
 
 QByteArray ReadBytes(const QString& path);

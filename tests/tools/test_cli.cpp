@@ -15,8 +15,7 @@ struct TRun {
     QJsonObject Json() const { return QJsonDocument::fromJson(Out).object(); }
 };
 
-TRun Cli(const QStringList& args, const QByteArray& input = QByteArray())
-{
+TRun Cli(const QStringList& args, const QByteArray& input = QByteArray()) {
     QProcess p;
     p.start(QStringLiteral(ORVALIS_CLI), args);
     p.write(input);
@@ -25,13 +24,13 @@ TRun Cli(const QStringList& args, const QByteArray& input = QByteArray())
     return TRun{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
-const QStringList kCanned = QStringLiteral("61 01 79 92 12 c3 00 00 00 00 81 80 00 15 55 21 21 8c 14 00 "
-                                           "99 54 80 87 d3 01 6c 00 52 02 2d 00 ff ff 2b c8 51 01")
-                                .split(u' ');
+const QStringList kCanned =
+    QStringLiteral("61 01 79 92 12 c3 00 00 00 00 81 80 00 15 55 21 21 8c 14 00 "
+                   "99 54 80 87 d3 01 6c 00 52 02 2d 00 ff ff 2b c8 51 01")
+        .split(u' ');
 
 // A warm, closed-loop sample at 2000 rpm, 30 % throttle, with the oxygen sensor state given.
-QByteArray Cruise(bool o2)
-{
+QByteArray Cruise(bool o2) {
     return QStringLiteral("61 01 00 00 10 %1 00 00 00 00 82 80 1e 32 00 00 00 90 14 32 99 00 80 03 "
                           "00 00 00 00 2c 01 00 00 00 00 00 00 50\n")
         .arg(o2 ? QStringLiteral("80") : QStringLiteral("40"))
@@ -39,8 +38,7 @@ QByteArray Cruise(bool o2)
 }
 } // namespace
 
-TEST(Cli, DecodePrintsEveryFieldByName)
-{
+TEST(Cli, DecodePrintsEveryFieldByName) {
     const TRun r = Cli(QStringList{QStringLiteral("decode"), QStringLiteral("--json")} + kCanned);
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
     const QJsonObject o = r.Json();
@@ -53,8 +51,7 @@ TEST(Cli, DecodePrintsEveryFieldByName)
     EXPECT_TRUE(text.Out.contains("ItemTWAT = 89\n"));
 }
 
-TEST(Cli, BadArgumentsAndBadInput)
-{
+TEST(Cli, BadArgumentsAndBadInput) {
     const struct {
         QStringList args;
         int exit;
@@ -79,8 +76,7 @@ TEST(Cli, BadArgumentsAndBadInput)
     }
 }
 
-TEST(Cli, FirmwareRealImagesAndErrors)
-{
+TEST(Cli, FirmwareRealImagesAndErrors) {
     ORVALIS_REQUIRE_REALDATA();
     const QString dir = RealDataDir() + QStringLiteral("firmware/");
     const TRun ok = Cli({QStringLiteral("firmware"), QStringLiteral("--json"),
@@ -94,12 +90,12 @@ TEST(Cli, FirmwareRealImagesAndErrors)
     const TRun packed = Cli({QStringLiteral("firmware"),
                              dir + QStringLiteral("cmgt_dm_bir_olt__j7es_packed_42058.bin")});
     EXPECT_EQ(packed.Exit, 1);
-    EXPECT_EQ(QString::fromUtf8(packed.Err).trimmed(),
-              QStringLiteral("Файл прошивки имеет не верный размер. Скорее всего он упакован CTP."));
+    EXPECT_EQ(
+        QString::fromUtf8(packed.Err).trimmed(),
+        QStringLiteral("Файл прошивки имеет не верный размер. Скорее всего он упакован CTP."));
 }
 
-TEST(Cli, LearnCarriesStateFromLineToLine)
-{
+TEST(Cli, LearnCarriesStateFromLineToLine) {
     QByteArray input;
     for (int k = 0; k < 8; ++k)
         input += Cruise(k % 2 == 0);
@@ -113,8 +109,7 @@ TEST(Cli, LearnCarriesStateFromLineToLine)
     // Stationarity needs four samples in a row after the first in the point.
     int firstKept = -1;
     for (int k = 0; k < samples.size(); ++k)
-        if (samples.at(k).toObject().value("AdditIsSave").toBool() && firstKept < 0)
-            firstKept = k;
+        if (samples.at(k).toObject().value("AdditIsSave").toBool() && firstKept < 0) firstKept = k;
     EXPECT_EQ(firstKept, 4);
     const QJsonObject rt = o.value("Points").toArray().at(point).toObject();
     EXPECT_EQ(rt.value("HitCount").toInt(), 4);

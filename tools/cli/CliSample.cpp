@@ -16,52 +16,87 @@ struct TField {
     bool IsBool;
 };
 
-#define NUM(f) {#f, [](const TObjLogItem& s) { return static_cast<double>(s.f); }, false}
-#define FLAG(f) {#f, [](const TObjLogItem& s) { return s.f ? 1.0 : 0.0; }, true}
+#define NUM(f)                                                                                     \
+    {                                                                                              \
+#f, [](const TObjLogItem& s) { return static_cast<double>(s.f); }, false                   \
+    }
+#define FLAG(f)                                                                                    \
+    {                                                                                              \
+#f, [](const TObjLogItem& s) { return s.f ? 1.0 : 0.0; }, true                             \
+    }
 
 const TField kFields[] = {
-    FLAG(AdditIsSave),      NUM(AdditRtNum),         NUM(AdditRtRpm),
-    NUM(AdditRtDros),       FLAG(StudyEngine),       FLAG(StudyRpmDrosStan),
-    FLAG(StudyRpmDrosRadius), FLAG(StudyO2Stan),     FLAG(StudyO2Start),
-    FLAG(StudyAlf),         FLAG(StudyTWAT),         FLAG(StudyAdsorber),
-    FLAG(StudyFuel),        NUM(CounterTime),        NUM(ItemTWAT),
-    NUM(ItemTAIR),          NUM(ItemSpeed),          NUM(ItemVoltage),
-    NUM(ItemDros),          NUM(ItemYOZ),            NUM(ItemRPM),
-    NUM(ItemRPM_hh),        NUM(ItemRPM_hh_want),    NUM(ItemRHH),
-    NUM(ItemRHH_want),      NUM(ItemO2Voltage),      NUM(ItemALF),
-    NUM(ItemKoef),          NUM(ItemTimeInject),     NUM(ItemFlowAirMass),
-    NUM(ItemFlowAirCycle),  NUM(ItemFlowFuelHourly), NUM(ItemFlowFuelTrack),
-    FLAG(FlagO2Start),      FLAG(FlagO2Heat),        FLAG(FlagEngine),
-    FLAG(FlagHH),           FLAG(FlagReachPower),    FLAG(FlagFuelBlock),
-    FLAG(FlagO2Zone),       FLAG(FlagDetonationZone), FLAG(FlagAdsorber),
-    FLAG(FlagO2Save),       FLAG(FlagLastHH),        FLAG(FlagHHNonBlock),
-    FLAG(FlagLastDetonationZone), FLAG(FlagLastAdsorber), FLAG(FlagDetonation),
-    FLAG(FlagO2LastStatus), FLAG(FlagO2Status),
+    FLAG(AdditIsSave),
+    NUM(AdditRtNum),
+    NUM(AdditRtRpm),
+    NUM(AdditRtDros),
+    FLAG(StudyEngine),
+    FLAG(StudyRpmDrosStan),
+    FLAG(StudyRpmDrosRadius),
+    FLAG(StudyO2Stan),
+    FLAG(StudyO2Start),
+    FLAG(StudyAlf),
+    FLAG(StudyTWAT),
+    FLAG(StudyAdsorber),
+    FLAG(StudyFuel),
+    NUM(CounterTime),
+    NUM(ItemTWAT),
+    NUM(ItemTAIR),
+    NUM(ItemSpeed),
+    NUM(ItemVoltage),
+    NUM(ItemDros),
+    NUM(ItemYOZ),
+    NUM(ItemRPM),
+    NUM(ItemRPM_hh),
+    NUM(ItemRPM_hh_want),
+    NUM(ItemRHH),
+    NUM(ItemRHH_want),
+    NUM(ItemO2Voltage),
+    NUM(ItemALF),
+    NUM(ItemKoef),
+    NUM(ItemTimeInject),
+    NUM(ItemFlowAirMass),
+    NUM(ItemFlowAirCycle),
+    NUM(ItemFlowFuelHourly),
+    NUM(ItemFlowFuelTrack),
+    FLAG(FlagO2Start),
+    FLAG(FlagO2Heat),
+    FLAG(FlagEngine),
+    FLAG(FlagHH),
+    FLAG(FlagReachPower),
+    FLAG(FlagFuelBlock),
+    FLAG(FlagO2Zone),
+    FLAG(FlagDetonationZone),
+    FLAG(FlagAdsorber),
+    FLAG(FlagO2Save),
+    FLAG(FlagLastHH),
+    FLAG(FlagHHNonBlock),
+    FLAG(FlagLastDetonationZone),
+    FLAG(FlagLastAdsorber),
+    FLAG(FlagDetonation),
+    FLAG(FlagO2LastStatus),
+    FLAG(FlagO2Status),
 };
 #undef NUM
 #undef FLAG
 
 // Single-precision values are shown as the shortest decimal that reads back to the same
 // float (12.85, not 12.8500003814697); whole numbers, which may exceed a float, stay as they are.
-double Shown(double v)
-{
-    if (v == std::floor(v))
-        return v;
+double Shown(double v) {
+    if (v == std::floor(v)) return v;
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
     return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
 }
 
-template <typename Array> QJsonArray ToJsonArray(const Array& a)
-{
+template <typename Array> QJsonArray ToJsonArray(const Array& a) {
     QJsonArray out;
     for (auto v : a)
         out.append(static_cast<double>(v));
     return out;
 }
 
-template <typename Array> QString Row(const Array& a, int from, int count, bool general = false)
-{
+template <typename Array> QString Row(const Array& a, int from, int count, bool general = false) {
     QStringList cells;
     for (int k = from; k < from + count; ++k)
         cells.append(general ? FormatGeneral(a[static_cast<size_t>(k)])
@@ -70,8 +105,7 @@ template <typename Array> QString Row(const Array& a, int from, int count, bool 
 }
 } // namespace
 
-QJsonObject SampleToJson(const TObjLogItem& item)
-{
+QJsonObject SampleToJson(const TObjLogItem& item) {
     QJsonObject o;
     for (const TField& f : kFields) {
         const double v = f.Get(item);
@@ -83,21 +117,19 @@ QJsonObject SampleToJson(const TObjLogItem& item)
     return o;
 }
 
-QStringList SampleToText(const TObjLogItem& item)
-{
+QStringList SampleToText(const TObjLogItem& item) {
     QStringList lines;
     for (const TField& f : kFields) {
         const double v = f.Get(item);
-        lines.append(QStringLiteral("%1 = %2").arg(QLatin1String(f.Name),
-                                                   f.IsBool ? (v != 0 ? QStringLiteral("true")
-                                                                      : QStringLiteral("false"))
-                                                            : FormatGeneral(Shown(v))));
+        lines.append(QStringLiteral("%1 = %2").arg(
+            QLatin1String(f.Name), f.IsBool
+                                       ? (v != 0 ? QStringLiteral("true") : QStringLiteral("false"))
+                                       : FormatGeneral(Shown(v))));
     }
     return lines;
 }
 
-QString ConditionsText(const TObjLogItem& s)
-{
+QString ConditionsText(const TObjLogItem& s) {
     const auto b = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
     return QStringLiteral("Engine=%1 RpmDrosStan=%2 RpmDrosRadius=%3 O2Stan=%4 O2Start=%5 Alf=%6 "
                           "TWAT=%7 Adsorber=%8 Fuel=%9 IsSave=%10")
@@ -113,8 +145,7 @@ QString ConditionsText(const TObjLogItem& s)
         .arg(b(s.AdditIsSave));
 }
 
-QJsonObject ProgramToJson(const TObjCtpProgram& p)
-{
+QJsonObject ProgramToJson(const TObjCtpProgram& p) {
     QJsonObject o;
     o.insert(QStringLiteral("ProgName"), p.ProgName);
     o.insert(QStringLiteral("ParseError"), p.ParseError);
@@ -127,8 +158,7 @@ QJsonObject ProgramToJson(const TObjCtpProgram& p)
     return o;
 }
 
-QStringList ProgramToText(const TObjCtpProgram& p)
-{
+QStringList ProgramToText(const TObjCtpProgram& p) {
     QStringList lines;
     lines << QStringLiteral("ProgName = %1").arg(p.ProgName)
           << QStringLiteral("ValueStepRPM = %1").arg(p.ValueStepRPM)
@@ -143,8 +173,7 @@ QStringList ProgramToText(const TObjCtpProgram& p)
     return lines;
 }
 
-QJsonArray PointsToJson(const TObjRtList& points)
-{
+QJsonArray PointsToJson(const TObjRtList& points) {
     QJsonArray out;
     for (const TObjRt& rt : points.Items) {
         QJsonObject o;
@@ -162,8 +191,7 @@ QJsonArray PointsToJson(const TObjRtList& points)
     return out;
 }
 
-QStringList PointsToText(const TObjRtList& points)
-{
+QStringList PointsToText(const TObjRtList& points) {
     QStringList lines;
     lines << QStringLiteral("RtNum RtRpm RtDros HitCount GetBcnLog GetPcnLog GetKoefLog");
     for (const TObjRt& rt : points.Items)
@@ -178,8 +206,7 @@ QStringList PointsToText(const TObjRtList& points)
     return lines;
 }
 
-bool ParseHexBlock(const QString& text, TBufLogItem& block, QString& error)
-{
+bool ParseHexBlock(const QString& text, TBufLogItem& block, QString& error) {
     static const QRegularExpression nonHex(QStringLiteral("[^0-9A-Fa-f]"));
     QString digits = text;
     digits.remove(u' ').remove(u'\t').remove(u'\r').remove(u'\n');
@@ -199,7 +226,8 @@ bool ParseHexBlock(const QString& text, TBufLogItem& block, QString& error)
     }
     block.fill(0);
     for (qsizetype i = 0; i < n; ++i)
-        block[static_cast<size_t>(i)] = static_cast<uint8_t>(digits.mid(2 * i, 2).toUInt(nullptr, 16));
+        block[static_cast<size_t>(i)] =
+            static_cast<uint8_t>(digits.mid(2 * i, 2).toUInt(nullptr, 16));
     if (block[0] != 0x61 || block[1] != 0x01) {
         error = QStringLiteral("a live-data block starts with 61 01");
         return false;

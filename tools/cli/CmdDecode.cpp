@@ -2,8 +2,7 @@
 #include "CliOutput.h"
 #include "CliSample.h"
 
-int CmdDecode(const QStringList& arguments)
-{
+int CmdDecode(const QStringList& arguments) {
     QStringList args = arguments;
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     if (args.isEmpty())

@@ -2,8 +2,7 @@
 #include "CliOutput.h"
 #include "CliSample.h"
 
-int CmdFirmware(const QStringList& arguments)
-{
+int CmdFirmware(const QStringList& arguments) {
     QStringList args = arguments;
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     if (args.size() != 1 || args[0].startsWith(QLatin1String("--")))
@@ -18,8 +17,7 @@ int CmdFirmware(const QStringList& arguments)
         Out(ProgramToText(program).join(u'\n'));
     }
     if (!ok) {
-        if (!json)
-            Err(program.ParseError);
+        if (!json) Err(program.ParseError);
         return 1;
     }
     return 0;

@@ -10,10 +10,8 @@
 #include <cstdio>
 #include <memory>
 
-int CmdLearn(const QStringList& arguments)
-{
-    if (arguments.contains(QStringLiteral("--log")))
-        return CmdLearnLog(arguments);
+int CmdLearn(const QStringList& arguments) {
+    if (arguments.contains(QStringLiteral("--log"))) return CmdLearnLog(arguments);
 
     QStringList args = arguments;
     const bool json = TakeFlag(args, QStringLiteral("--json"));
@@ -49,8 +47,7 @@ int CmdLearn(const QStringList& arguments)
     while (!in.atEnd()) {
         const QString line = in.readLine();
         ++lineNo;
-        if (line.trimmed().isEmpty())
-            continue;
+        if (line.trimmed().isEmpty()) continue;
         TBufLogItem block{};
         QString error;
         if (!ParseHexBlock(line, block, error)) {
@@ -67,14 +64,17 @@ int CmdLearn(const QStringList& arguments)
             QJsonObject o;
             o.insert(QStringLiteral("Line"), lineNo);
             const QJsonObject all = SampleToJson(item);
-            for (const char* key : {"AdditRtNum", "AdditRtRpm", "AdditRtDros", "StudyEngine",
-                                    "StudyRpmDrosStan", "StudyRpmDrosRadius", "StudyO2Stan",
-                                    "StudyO2Start", "StudyAlf", "StudyTWAT", "StudyAdsorber",
-                                    "StudyFuel", "AdditIsSave"})
+            for (const char* key :
+                 {"AdditRtNum", "AdditRtRpm", "AdditRtDros", "StudyEngine", "StudyRpmDrosStan",
+                  "StudyRpmDrosRadius", "StudyO2Stan", "StudyO2Start", "StudyAlf", "StudyTWAT",
+                  "StudyAdsorber", "StudyFuel", "AdditIsSave"})
                 o.insert(QLatin1String(key), all.value(QLatin1String(key)));
             samples.append(o);
         } else {
-            Out(QStringLiteral("line %1: point %2 %3").arg(lineNo).arg(item.AdditRtNum).arg(ConditionsText(item)));
+            Out(QStringLiteral("line %1: point %2 %3")
+                    .arg(lineNo)
+                    .arg(item.AdditRtNum)
+                    .arg(ConditionsText(item)));
         }
     }
     if (json) {

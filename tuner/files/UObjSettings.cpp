@@ -18,51 +18,40 @@ const QString kPathes = QStringLiteral("Pathes");
 const QString kCtpImport = QStringLiteral("CtpImport");
 const QString kInterfaceUser = QStringLiteral("InterfaceUser");
 
-void ReadInt(const TIniFile& ini, const QString& s, const char* key, int32_t& v)
-{
+void ReadInt(const TIniFile& ini, const QString& s, const char* key, int32_t& v) {
     v = ini.ReadInteger(s, QLatin1String(key), v);
 }
-void ReadBool(const TIniFile& ini, const QString& s, const char* key, bool& v)
-{
+void ReadBool(const TIniFile& ini, const QString& s, const char* key, bool& v) {
     v = ini.ReadBool(s, QLatin1String(key), v);
 }
-void ReadText(const TIniFile& ini, const QString& s, const char* key, QString& v)
-{
+void ReadText(const TIniFile& ini, const QString& s, const char* key, QString& v) {
     v = ini.ReadString(s, QLatin1String(key), v);
 }
-void ReadFolder(const TIniFile& ini, const char* key, QString& v)
-{
+void ReadFolder(const TIniFile& ini, const char* key, QString& v) {
     v = IncludeTrailing(ini.ReadString(kPathes, QLatin1String(key), v));
 }
 
-QString ExistingOrWorkingFolder(const QString& folder)
-{
-    if (QFileInfo(folder).isDir())
-        return folder;
+QString ExistingOrWorkingFolder(const QString& folder) {
+    if (QFileInfo(folder).isDir()) return folder;
     return IncludeTrailing(QDir::currentPath());
 }
 } // namespace
 
 TObjSettings::TObjSettings(const QString& FilePath, bool AutoLoad, const QRect& WindowBounds)
-    : ObjSettingsFilePath(FilePath)
-{
+    : ObjSettingsFilePath(FilePath) {
     SetDefaults(WindowBounds);
-    if (AutoLoad)
-        ConfigLoad();
+    if (AutoLoad) ConfigLoad();
 }
 
-QString TObjSettings::GetAppDir()
-{
+QString TObjSettings::GetAppDir() {
     return ::GetAppDir();
 }
 
-QString TObjSettings::DefaultFilePath()
-{
+QString TObjSettings::DefaultFilePath() {
     return GetConfigFilePath(QStringLiteral("config.ini"));
 }
 
-QString TObjSettings::PortNumberToDevice(int port)
-{
+QString TObjSettings::PortNumberToDevice(int port) {
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(port);
 #else
@@ -70,13 +59,11 @@ QString TObjSettings::PortNumberToDevice(int port)
 #endif
 }
 
-QString TObjSettings::PortDeviceName() const
-{
+QString TObjSettings::PortDeviceName() const {
     return ComPort.Device.isEmpty() ? PortNumberToDevice(ComPort.Port) : ComPort.Device;
 }
 
-void TObjSettings::SetDefaults(const QRect& bounds)
-{
+void TObjSettings::SetDefaults(const QRect& bounds) {
     ComPort = TSettingsComPort{};
     Control = TSettingsControl{};
     Study = TSettingsStudy{};
@@ -101,17 +88,14 @@ void TObjSettings::SetDefaults(const QRect& bounds)
     Pathes.ExportCte = app;
     Pathes.SessionDir = sub("sessions");
     Pathes.NewMapPath = sub("maps");
-    CtpImport.UnpackerProg = app + QStringLiteral("additional") + PathDelim() +
-                             QStringLiteral("Enigma.exe");
+    CtpImport.UnpackerProg =
+        app + QStringLiteral("additional") + PathDelim() + QStringLiteral("Enigma.exe");
 }
 
-void TObjSettings::ConfigLoad()
-{
-    if (!QFileInfo::exists(ObjSettingsFilePath))
-        return;
+void TObjSettings::ConfigLoad() {
+    if (!QFileInfo::exists(ObjSettingsFilePath)) return;
     TIniFile ini;
-    if (!ini.Load(ObjSettingsFilePath))
-        return; // unreadable: the values in memory stay
+    if (!ini.Load(ObjSettingsFilePath)) return; // unreadable: the values in memory stay
 
     ReadInt(ini, kComPort, "Speed", ComPort.Speed);
     ReadInt(ini, kComPort, "SpeedDiag", ComPort.SpeedDiag);
@@ -173,15 +157,13 @@ void TObjSettings::ConfigLoad()
     Log.IsDefault = ini.ReadBool(kLog, QStringLiteral("IsDefault"), true);
     for (int i = 0; i < 49; ++i)
         Log.ExportedValues[static_cast<size_t>(i)] =
-            Log.IsDefault ||
-            ini.ReadBool(kLog, QStringLiteral("ExportedValues.%1").arg(i), true);
+            Log.IsDefault || ini.ReadBool(kLog, QStringLiteral("ExportedValues.%1").arg(i), true);
 
     Pathes.LogDir = ExistingOrWorkingFolder(Pathes.LogDir);
     Pathes.SessionDir = ExistingOrWorkingFolder(Pathes.SessionDir);
 }
 
-bool TObjSettings::ConfigSave()
-{
+bool TObjSettings::ConfigSave() {
     TIniFile ini;
     // Unknown sections and keys of the file stay as they are.
     if (!ini.Load(ObjSettingsFilePath)) {

@@ -30,25 +30,21 @@ constexpr double kPcnRow7[16] = {1.1562, 1.1562, 1.0859, 1.0938, 1.0938, 1.0859,
 constexpr double kPcnRow15[16] = {1.0312, 1.0312, 1.0312, 1.0000, 1.0859, 1.1328, 1.1094, 1.0547,
                                   1.1719, 1.1719, 1.1562, 1.1250, 1.1406, 1.1406, 1.1328, 1.1328};
 
-double RowBlend(const double* a, const double* b, int rowA, int rowB, int row, int col)
-{
+double RowBlend(const double* a, const double* b, int rowA, int rowB, int row, int col) {
     const double t = static_cast<double>(row - rowA) / (rowB - rowA);
     return a[col] + (b[col] - a[col]) * t;
 }
 
-double Interpolate(double x, double x1, double y1, double x2, double y2)
-{
+double Interpolate(double x, double x1, double y1, double x2, double y2) {
     return y1 + (x - x1) * (y2 - y1) / (x2 - x1);
 }
 } // namespace
 
-TObjCtpProgram::TObjCtpProgram()
-{
+TObjCtpProgram::TObjCtpProgram() {
     LoadDefaults();
 }
 
-TObjCtpProgram::TObjCtpProgram(const QString& FileName)
-{
+TObjCtpProgram::TObjCtpProgram(const QString& FileName) {
     LoadDefaults();
     FlagErrorPacked = false;
     const QFileInfo info(FileName);
@@ -71,26 +67,23 @@ TObjCtpProgram::TObjCtpProgram(const QString& FileName)
         }
         LoadImage(bytes);
     } else if (size > 40000 && size < 50000) {
-        ParseError = QStringLiteral(
-            "Файл прошивки имеет не верный размер. Скорее всего он упакован CTP.");
+        ParseError =
+            QStringLiteral("Файл прошивки имеет не верный размер. Скорее всего он упакован CTP.");
         FlagErrorPacked = true;
     } else {
         ParseError = QStringLiteral("Файл прошивки имеет не верный размер.");
     }
 }
 
-bool TObjCtpProgram::LoadImage(const QByteArray& bytes)
-{
-    if (bytes.size() != static_cast<qsizetype>(Data.size()))
-        return false;
+bool TObjCtpProgram::LoadImage(const QByteArray& bytes) {
+    if (bytes.size() != static_cast<qsizetype>(Data.size())) return false;
     std::copy(bytes.begin(), bytes.end(), Data.begin());
     IsLoaded = true;
     IsParsed = false;
     return true;
 }
 
-void TObjCtpProgram::LoadDefaults()
-{
+void TObjCtpProgram::LoadDefaults() {
     ParseError.clear();
     ProgName.clear();
     ValueStepRPM = 30;
@@ -112,7 +105,8 @@ void TObjCtpProgram::LoadDefaults()
                 bcn = RowBlend(bcn7, bcn15, 7, 15, row, col);
                 pcn = RowBlend(kPcnRow7, kPcnRow15, 7, 15, row, col);
             }
-            ValueBCN[static_cast<size_t>(row * 16 + col)] = static_cast<int32_t>(std::nearbyint(bcn));
+            ValueBCN[static_cast<size_t>(row * 16 + col)] =
+                static_cast<int32_t>(std::nearbyint(bcn));
             ValuePCN[static_cast<size_t>(row * 16 + col)] = std::nearbyint(pcn * 10000) / 10000;
         }
     }
@@ -121,8 +115,7 @@ void TObjCtpProgram::LoadDefaults()
     IsParsed = false;
 }
 
-int TObjCtpProgram::FindSignature() const
-{
+int TObjCtpProgram::FindSignature() const {
     static constexpr uint8_t sig[4] = {0x90, 0x61, 0x3C, 0xE5};
     // The pattern and the step byte after it lie inside the image.
     for (size_t i = 0; i + 4 < Data.size(); ++i)
@@ -132,8 +125,7 @@ int TObjCtpProgram::FindSignature() const
     return -1;
 }
 
-std::array<uint8_t, 256> TObjCtpProgram::InvertQuantTable(const uint8_t* T, int N)
-{
+std::array<uint8_t, 256> TObjCtpProgram::InvertQuantTable(const uint8_t* T, int N) {
     std::array<std::optional<int>, 256> R{};
     for (int x = 0; x < 256; ++x) {
         int k = -1;
@@ -148,8 +140,7 @@ std::array<uint8_t, 256> TObjCtpProgram::InvertQuantTable(const uint8_t* T, int 
             R[static_cast<size_t>(x)] = k;
     }
     for (int i = 1; i <= 254; ++i) {
-        if (R[static_cast<size_t>(i)])
-            continue;
+        if (R[static_cast<size_t>(i)]) continue;
         int j = 255;
         double yj = N;
         for (int t = i; t <= 255; ++t)
@@ -171,8 +162,7 @@ std::array<uint8_t, 256> TObjCtpProgram::InvertQuantTable(const uint8_t* T, int 
     return out;
 }
 
-bool TObjCtpProgram::ParseStepRPM()
-{
+bool TObjCtpProgram::ParseStepRPM() {
     const int at = FindSignature();
     if (at >= 0 && Data[static_cast<size_t>(at + 4)] == 0x54) {
         ValueStepRPM = 30;
@@ -186,8 +176,7 @@ bool TObjCtpProgram::ParseStepRPM()
     return false;
 }
 
-bool TObjCtpProgram::ParseGridRPM()
-{
+bool TObjCtpProgram::ParseGridRPM() {
     const auto R = InvertQuantTable(&Data[kOffsetQuantRPM], 255);
     TCtpTableName nodes{};
     for (int i = 0; i < 16; ++i) {
@@ -205,8 +194,7 @@ bool TObjCtpProgram::ParseGridRPM()
     return true;
 }
 
-bool TObjCtpProgram::ParseGridDros()
-{
+bool TObjCtpProgram::ParseGridDros() {
     const auto R = InvertQuantTable(&Data[kOffsetQuantDros], 100);
     TCtpTableName nodes{};
     for (int i = 0; i < 16; ++i) {
@@ -224,20 +212,17 @@ bool TObjCtpProgram::ParseGridDros()
     return true;
 }
 
-void TObjCtpProgram::ParseTableBCN()
-{
+void TObjCtpProgram::ParseTableBCN() {
     for (size_t k = 0; k < 256; ++k)
         ValueBCN[k] = static_cast<int32_t>(std::nearbyint(Data[kOffsetBCN + k] * 8.0 / 3.0));
 }
 
-void TObjCtpProgram::ParseTablePCN()
-{
+void TObjCtpProgram::ParseTablePCN() {
     for (size_t k = 0; k < 256; ++k)
         ValuePCN[k] = Data[kOffsetPCN + k] / 128.0;
 }
 
-bool TObjCtpProgram::Parse()
-{
+bool TObjCtpProgram::Parse() {
     if (!IsLoaded) {
         IsParsed = false;
         return false;

@@ -2,13 +2,11 @@
 
 TObjLogItem::TObjLogItem(int32_t QueryTime) : CounterTime(static_cast<uint32_t>(QueryTime)) {}
 
-TObjLogItem::TObjLogItem(const TBufLogItem& LogValue, int32_t QueryTime) : TObjLogItem(QueryTime)
-{
+TObjLogItem::TObjLogItem(const TBufLogItem& LogValue, int32_t QueryTime) : TObjLogItem(QueryTime) {
     Decode(LogValue);
 }
 
-void TObjLogItem::Decode(const TBufLogItem& b)
-{
+void TObjLogItem::Decode(const TBufLogItem& b) {
     auto bit = [](uint8_t v, int n) { return ((v >> n) & 1) != 0; };
     auto word = [&b](int pos) { return static_cast<unsigned>(b[pos] | (b[pos + 1] << 8)); };
 
@@ -52,6 +50,5 @@ void TObjLogItem::Decode(const TBufLogItem& b)
     ItemTAIR = static_cast<int16_t>(b[36] - 40);
 
     // At idle-range speeds the finer idle measurement replaces the coarse engine speed.
-    if (ItemRPM_hh > 400 && ItemRPM_hh < 2510)
-        ItemRPM = ItemRPM_hh;
+    if (ItemRPM_hh > 400 && ItemRPM_hh < 2510) ItemRPM = ItemRPM_hh;
 }

@@ -78,13 +78,11 @@ public:
     std::deque<TObjLogItem> Items;
 
     int ItemCount() const { return static_cast<int>(Items.size()); }
-    int AddItem(const TObjLogItem& Item)
-    {
+    int AddItem(const TObjLogItem& Item) {
         Items.push_back(Item);
         return ItemCount() - 1;
     }
-    int AddItem(TObjLogItem&& Item)
-    {
+    int AddItem(TObjLogItem&& Item) {
         Items.push_back(std::move(Item));
         return ItemCount() - 1;
     }

@@ -3,36 +3,30 @@
 #include <algorithm>
 #include <cmath>
 
-void TObjRt::AddLogItem(const TObjLogItem& LogItem)
-{
-    if (!LogItem.AdditIsSave)
-        return;
+void TObjRt::AddLogItem(const TObjLogItem& LogItem) {
+    if (!LogItem.AdditIsSave) return;
     LogList.AddItem(LogItem);
     ArrayBCN.push_back(static_cast<uint16_t>(std::nearbyint(LogItem.ItemFlowAirCycle)));
     ArrayKoef.push_back(LogItem.ItemKoef);
     ++HitCount;
 }
 
-void TObjRt::Clear()
-{
+void TObjRt::Clear() {
     ArrayBCN.clear();
     ArrayKoef.clear();
     LogList.Clear();
     HitCount = 0;
 }
 
-float TObjRt::GetKoefLog() const
-{
-    if (ArrayKoef.empty())
-        return 1.0f;
+float TObjRt::GetKoefLog() const {
+    if (ArrayKoef.empty()) return 1.0f;
     float sum = 0;
     for (float k : ArrayKoef)
         sum += k;
     return sum / static_cast<float>(ArrayKoef.size());
 }
 
-uint16_t TObjRt::GetBcnLog() const
-{
+uint16_t TObjRt::GetBcnLog() const {
     uint32_t v = 0;
     if (!ArrayBCN.empty()) {
         uint32_t sum = 0;
@@ -40,23 +34,18 @@ uint16_t TObjRt::GetBcnLog() const
             sum += b;
         v = static_cast<uint32_t>(std::nearbyint(static_cast<double>(sum) / ArrayBCN.size()));
     }
-    if (v == 0)
-        v = CtpBcn; // a point without learning shows the firmware value
+    if (v == 0) v = CtpBcn; // a point without learning shows the firmware value
     return static_cast<uint16_t>(std::min<uint32_t>(v, 680));
 }
 
-float TObjRt::GetPcnLog() const
-{
+float TObjRt::GetPcnLog() const {
     const float p = CtpPcn * GetKoefLog();
-    if (p > 1.99209f)
-        return 1.99209f;
-    if (p < 0)
-        return 0;
+    if (p > 1.99209f) return 1.99209f;
+    if (p < 0) return 0;
     return p;
 }
 
-TObjRtList::TObjRtList(const TObjCtpProgram& program)
-{
+TObjRtList::TObjRtList(const TObjCtpProgram& program) {
     for (int i = 0; i < 16; ++i)
         for (int j = 0; j < 16; ++j) {
             TObjRt& rt = Items[static_cast<size_t>(i * 16 + j)];
@@ -67,8 +56,7 @@ TObjRtList::TObjRtList(const TObjCtpProgram& program)
     SetProgramValues(program);
 }
 
-void TObjRtList::SetProgramValues(const TObjCtpProgram& program)
-{
+void TObjRtList::SetProgramValues(const TObjCtpProgram& program) {
     for (size_t i = 0; i < 16; ++i)
         for (size_t j = 0; j < 16; ++j) {
             TObjRt& rt = Items[i * 16 + j];
@@ -77,8 +65,7 @@ void TObjRtList::SetProgramValues(const TObjCtpProgram& program)
         }
 }
 
-void TObjRtList::ImportCtpProgram(const TObjCtpProgram& program)
-{
+void TObjRtList::ImportCtpProgram(const TObjCtpProgram& program) {
     for (int i = 0; i < 16; ++i)
         for (int j = 0; j < 16; ++j) {
             const int n = i * 16 + j;
@@ -95,15 +82,12 @@ void TObjRtList::ImportCtpProgram(const TObjCtpProgram& program)
     SetProgramValues(program);
 }
 
-void TObjRtList::ImportLogList(const TObjLogList& list, bool CheckIsStudy)
-{
+void TObjRtList::ImportLogList(const TObjLogList& list, bool CheckIsStudy) {
     for (const TObjLogItem& item : list.Items)
-        if (!CheckIsStudy || item.AdditIsSave)
-            GetByNum(item.AdditRtNum).AddLogItem(item);
+        if (!CheckIsStudy || item.AdditIsSave) GetByNum(item.AdditRtNum).AddLogItem(item);
 }
 
-void TObjRtList::Clear()
-{
+void TObjRtList::Clear() {
     for (TObjRt& rt : Items)
         rt.Clear();
 }

@@ -7,35 +7,27 @@ namespace {
 // The quotients are of whole numbers, so they are rounded exactly in integers: the same result
 // as rounding the extended-precision quotient, without the cost of the floating-point rounding
 // calls on every live sample.
-int64_t RoundDivHalfEven(int64_t num, int64_t den)
-{
-    if (num < 0)
-        return -RoundDivHalfEven(-num, den);
+int64_t RoundDivHalfEven(int64_t num, int64_t den) {
+    if (num < 0) return -RoundDivHalfEven(-num, den);
     const int64_t q = num / den;
     const int64_t twice = 2 * (num % den);
-    if (twice > den || (twice == den && (q & 1)))
-        return q + 1;
+    if (twice > den || (twice == den && (q & 1))) return q + 1;
     return q;
 }
 
-int64_t DivRoundUp(int64_t num, int64_t den)
-{
-    if (num < 0)
-        return -(-num / den);
+int64_t DivRoundUp(int64_t num, int64_t den) {
+    if (num < 0) return -(-num / den);
     return (num + den - 1) / den;
 }
 
 // The neighbour node on the sample's side of node `i`.
-int Neighbour(int i, bool nodeAboveSample)
-{
-    if (nodeAboveSample)
-        return i == 0 ? 1 : i - 1;
+int Neighbour(int i, bool nodeAboveSample) {
+    if (nodeAboveSample) return i == 0 ? 1 : i - 1;
     return i == 15 ? 14 : i + 1;
 }
 } // namespace
 
-void TObjStudy::Reset()
-{
+void TObjStudy::Reset() {
     StudyLastRt = 0;
     StudyRDCycles = 0;
     StudyO2Stan.clear();
@@ -43,8 +35,7 @@ void TObjStudy::Reset()
     StudyO2StanLast.assign(1, newest);
 }
 
-void TObjStudy::ReadMessageParseRT(TObjLogItem& LogItem, const TObjCtpProgram& Program)
-{
+void TObjStudy::ReadMessageParseRT(TObjLogItem& LogItem, const TObjCtpProgram& Program) {
     const auto& V = Program.ValueRPM;
     const auto& D = Program.ValueDros;
     const int r = LogItem.ItemRPM;
@@ -80,8 +71,8 @@ void TObjStudy::ReadMessageParseRT(TObjLogItem& LogItem, const TObjCtpProgram& P
 }
 
 void TObjStudy::ReadMessageCheckStudy(TObjLogItem& LogItem, const TObjCtpProgram& Program,
-                                      const TSettingsStudy& Study, const TSettingsControl& Control)
-{
+                                      const TSettingsStudy& Study,
+                                      const TSettingsControl& Control) {
     const auto& V = Program.ValueRPM;
     const auto& D = Program.ValueDros;
     const int i = LogItem.AdditRtRpm & 15;
@@ -114,17 +105,16 @@ void TObjStudy::ReadMessageCheckStudy(TObjLogItem& LogItem, const TObjCtpProgram
     LogItem.StudyRpmDrosStan = StudyRDCycles >= static_cast<uint32_t>(Study.RpmDrosCycleCount);
 
     // 3. Oxygen sensor switching within the remembered cycles.
-    const unsigned capacity = Study.O2CycleCount < 0 ? 0u : static_cast<unsigned>(Study.O2CycleCount);
+    const unsigned capacity =
+        Study.O2CycleCount < 0 ? 0u : static_cast<unsigned>(Study.O2CycleCount);
     PushHistory(StudyO2Stan, capacity, LogItem.FlagO2Status);
     PushHistory(StudyO2StanLast, capacity + 1, LogItem.FlagO2LastStatus);
     int n = 0;
     for (size_t k = 1; k < StudyO2Stan.size(); ++k)
-        if (StudyO2Stan[k - 1] != StudyO2Stan[k])
-            ++n;
+        if (StudyO2Stan[k - 1] != StudyO2Stan[k]) ++n;
     if (Study.O2LastCycle)
         for (size_t k = 0; k < StudyO2Stan.size(); ++k)
-            if (k + 1 < StudyO2StanLast.size() && StudyO2Stan[k] != StudyO2StanLast[k + 1])
-                ++n;
+            if (k + 1 < StudyO2StanLast.size() && StudyO2Stan[k] != StudyO2StanLast[k + 1]) ++n;
     LogItem.StudyO2Stan = n >= Study.O2CountSwitch;
 
     // 4..9. Flags and values of the sample itself.
