@@ -2,8 +2,8 @@
 
 #include "RegionalFormat.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,9 +21,12 @@ QString FormatGeneral(double value, QChar sep) {
     if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0) return QStringLiteral("0");
 
-    // 15 significant digits in scientific form: d.dddddddddddddde±xx
+    // 15 significant digits in scientific form: d.dddddddddddddde±xx. to_chars ignores the C
+    // locale, which Qt sets from the environment (a Russian one has a comma).
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
+    const auto written =
+        std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific, 14);
+    *written.ptr = '\0';
     const bool negative = buf[0] == '-';
     const char* p = buf + (negative ? 1 : 0);
     char digits[16];
@@ -77,9 +80,21 @@ bool ParseDecimal(const QString& text, double& value) {
         if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' ||
               c == 'e' || c == 'E'))
             return false;
-    char* end = nullptr;
-    const double v = std::strtod(latin.constData(), &end);
-    if (end != latin.constData() + latin.size()) return false;
+    // from_chars, not strtod: strtod follows the C locale, which Qt sets from the environment,
+    // and under a Russian one it stops at the point.
+    const char* first = latin.constData();
+    const char* last = first + latin.size();
+    if (*first == '+' && last - first > 1 && first[1] != '-' && first[1] != '+') ++first;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(first, last, v);
+    if (end != last) return false;
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond a double: infinity, or zero for a tiny value, with the sign of the text.
+        const bool tiny = std::strstr(first, "e-") || std::strstr(first, "E-");
+        v = std::copysign(tiny ? 0.0 : HUGE_VAL, *first == '-' ? -1.0 : 1.0);
+    } else if (ec != std::errc()) {
+        return false;
+    }
     value = v;
     return true;
 }

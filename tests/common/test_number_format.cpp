@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <string>
+
 TEST(RoundHalfEven, HalvesGoToEven) {
     EXPECT_EQ(RoundHalfEven(2.5), 2);
     EXPECT_EQ(RoundHalfEven(3.5), 4);
@@ -53,5 +57,48 @@ TEST(ParseDecimal, EitherSeparatorNothingElse) {
     EXPECT_TRUE(ParseDecimal(QStringLiteral(" -2.25 "), v));
     EXPECT_EQ(v, -2.25);
     for (const char* bad : {"", "abc", "1,2,3", "1.5x", "0x10", "inf", "nan"})
+        EXPECT_FALSE(ParseDecimal(QString::fromLatin1(bad), v)) << bad;
+}
+
+// Qt takes the C library's locale from the environment; a Russian one writes and reads numbers
+// with a comma, which must change neither the parsing nor the general form.
+TEST(ParseDecimal, IndependentOfTheCLocale) {
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    const char* comma = nullptr;
+    for (const char* name : {"ru_RU.UTF-8", "ru_RU.utf8", "de_DE.UTF-8", "de_DE.utf8"})
+        if (std::setlocale(LC_NUMERIC, name)) {
+            comma = name;
+            break;
+        }
+    if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
+    double v = 0;
+    const bool point = ParseDecimal(QStringLiteral("12.85"), v);
+    const double pointValue = v;
+    const bool commaOk = ParseDecimal(QStringLiteral("-0,625"), v);
+    const double commaValue = v;
+    const QString shown = FormatGeneral(1.5e-7, u'.');
+    const QString fixed = FormatGeneral(511.9921875, u',');
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_TRUE(point) << comma;
+    EXPECT_EQ(pointValue, 12.85);
+    EXPECT_TRUE(commaOk);
+    EXPECT_EQ(commaValue, -0.625);
+    EXPECT_EQ(shown, QStringLiteral("1.5E-7"));
+    EXPECT_EQ(fixed, QStringLiteral("511,9921875"));
+}
+
+TEST(ParseDecimal, SignsAndRange) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {{"+5", 5},           {"5.", 5},           {".5", 0.5},           {"1e3", 1000},
+                 {"-1,5E-2", -0.015}, {"1e999", HUGE_VAL}, {"-1e999", -HUGE_VAL}, {"1e-999", 0}};
+    for (const auto& c : cases) {
+        double v = -1;
+        EXPECT_TRUE(ParseDecimal(QString::fromLatin1(c.text), v)) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+    double v = 0;
+    for (const char* bad : {"+", "+-5", "--5", "1e", "e5", "1.5.", "."})
         EXPECT_FALSE(ParseDecimal(QString::fromLatin1(bad), v)) << bad;
 }

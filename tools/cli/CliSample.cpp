@@ -86,7 +86,10 @@ double Shown(double v) {
     if (v == std::floor(v)) return v;
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
-    return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
+    // from_chars, as strtod would follow the C locale that Qt takes from the environment.
+    double shown = v;
+    std::from_chars(buf, r.ptr, shown);
+    return shown;
 }
 
 template <typename Array> QJsonArray ToJsonArray(const Array& a) {
