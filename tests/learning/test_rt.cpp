@@ -42,6 +42,11 @@ TEST(Rt, LearnedValues) {
     for (float a : {99.5f, 100.5f, 99.0f})
         p.AddLogItem(Kept(a, 1.5f));
     EXPECT_EQ(p.ArrayBCN, (std::vector<uint16_t>{100, 100, 99}));
+    // Values read back from a log keep the low 16 bits of their rounding.
+    TObjRt odd;
+    for (float a : {-5.0f, 70000.0f, 1e10f})
+        odd.AddLogItem(Kept(a));
+    EXPECT_EQ(odd.ArrayBCN, (std::vector<uint16_t>{65531, 4464, 58368}));
     EXPECT_EQ(p.GetHitCount(), 3u);
     EXPECT_EQ(p.LogList.ItemCount(), 3);
     EXPECT_EQ(p.GetBcnLog(), 100); // 299 / 3 = 99.67

@@ -6,7 +6,11 @@
 void TObjRt::AddLogItem(const TObjLogItem& LogItem) {
     if (!LogItem.AdditIsSave) return;
     LogList.AddItem(LogItem);
-    ArrayBCN.push_back(static_cast<uint16_t>(std::nearbyint(LogItem.ItemFlowAirCycle)));
+    // Rounded, then its low 16 bits; a value read from a log may be negative or huge, and a
+    // direct cast of such a float to 16 bits is undefined.
+    const double rounded = std::nearbyint(static_cast<double>(LogItem.ItemFlowAirCycle));
+    const int64_t whole = std::fabs(rounded) < 9.0e18 ? static_cast<int64_t>(rounded) : 0;
+    ArrayBCN.push_back(static_cast<uint16_t>(whole));
     ArrayKoef.push_back(LogItem.ItemKoef);
     ++HitCount;
 }
