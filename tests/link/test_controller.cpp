@@ -175,6 +175,19 @@ TEST_F(Controller, StatusTextsFollowTheResults) {
     EXPECT_EQ(View.Samples.size(), 3u);
 }
 
+// A sample's time is in hundredths of a second since the controller was created.
+TEST_F(Controller, SampleTimeCountsHundredthsSinceCreation) {
+    TObjDiagnostic diagnostic(Settings, View);
+    diagnostic.TimeStart =
+        static_cast<int32_t>(static_cast<uint32_t>(TObjDiagnostic::NowHundredths()) - 12345u);
+    TDiagnosticResult data = Result(StatusNewData);
+    data.Data.Content[0] = 0x61;
+    diagnostic.ReadMessage(data);
+    ASSERT_EQ(View.Samples.size(), 1u);
+    EXPECT_GE(View.Samples[0].CounterTime, 12345u);
+    EXPECT_LE(View.Samples[0].CounterTime, 12347u);
+}
+
 TEST_F(Controller, SessionResetsTheLearningState) {
     TObjDiagnostic diagnostic(Settings, View);
     diagnostic.Study.StudyLastRt = 17;

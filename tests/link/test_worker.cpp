@@ -68,18 +68,26 @@ TEST(Worker, MissingPortGivesUpAfterTheConfiguredCycles) {
 }
 
 TEST(Worker, SilentEcuFailsStartCommunicationEachCycle) {
-    TEcuSimOptions o = QuickEcu();
-    o.Behaviour.SilentAfter = 0;
-    TSimulatedEcu ecu(o);
-    TWorkerRun run(ecu.Device());
-    run.Start();
-    ASSERT_TRUE(run.WaitFor(StatusThreadFinished, 1, 5000)) << CodesText(run.Codes());
-    EXPECT_EQ(run.Codes(), (Codes{61, 31, 30, 132, 51, 71, 31, 30, 132, 51, 62}))
-        << CodesText(run.Codes());
-    EXPECT_EQ(run.Find(StatusConnectError)->ErrorStr,
-              QStringLiteral("Не удалось прочитать первые 3 байта заголовка (Таймаут чтения)"));
-    // Two attempts per cycle.
-    EXPECT_EQ(ecu.Server.Stats().Requests, 4u);
+    struct Case {
+        int32_t AttempQuery;
+        uint64_t Requests; // over the two cycles
+    };
+    // 0 or less counts as one attempt: a request is always tried.
+    const Case cases[] = {{2, 4}, {0, 2}, {-1, 2}};
+    for (const Case& c : cases) {
+        TEcuSimOptions o = QuickEcu();
+        o.Behaviour.SilentAfter = 0;
+        TSimulatedEcu ecu(o);
+        TWorkerRun run(ecu.Device());
+        run.Thread().ConfigAttempQuery = c.AttempQuery;
+        run.Start();
+        ASSERT_TRUE(run.WaitFor(StatusThreadFinished, 1, 5000)) << CodesText(run.Codes());
+        EXPECT_EQ(run.Codes(), (Codes{61, 31, 30, 132, 51, 71, 31, 30, 132, 51, 62}))
+            << c.AttempQuery << ": " << CodesText(run.Codes());
+        EXPECT_EQ(run.Find(StatusConnectError)->ErrorStr,
+                  QStringLiteral("Не удалось прочитать первые 3 байта заголовка (Таймаут чтения)"));
+        EXPECT_EQ(ecu.Server.Stats().Requests, c.Requests) << c.AttempQuery;
+    }
 }
 
 TEST(Worker, AdapterWithoutEchoNeverConnects) {
