@@ -4,6 +4,8 @@
 #include "NumberFormat.h"
 #include "RegionalFormat.h"
 
+#include <cmath>
+
 namespace {
 bool IsKeptChar(QChar c) {
     const char16_t u = c.unicode();
@@ -52,11 +54,28 @@ bool ParseRegionalReal(const QString& text, double& value) {
     // ParseDecimal takes either separator; a file written under another locale must not.
     if ((sep != u'.' && t.contains(u'.')) || (sep != u',' && t.contains(u','))) return false;
     t.replace(sep, u'.');
-    return ParseDecimal(t, value);
+    double v = 0;
+    // An overflow does not parse: no double holds the value.
+    if (!ParseDecimal(t, v) || !std::isfinite(v)) return false;
+    value = v;
+    return true;
 }
 
 bool ParseInteger(const QString& text, int32_t& value) {
-    return TIniFile::ParseInteger(text, value);
+    const QString t = text.trimmed();
+    if (t.size() >= 3 && t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        return TIniFile::ParseInteger(t, value);
+    return ParseDecimalInteger(t, value);
+}
+
+bool ParseDecimalInteger(const QString& text, int32_t& value) {
+    // The profile reading also takes "$" and "0x" forms; only digits count here.
+    const QString t = text.trimmed();
+    const qsizetype first = t.startsWith(u'-') || t.startsWith(u'+') ? 1 : 0;
+    if (t.size() <= first) return false;
+    for (qsizetype i = first; i < t.size(); ++i)
+        if (t[i] < u'0' || t[i] > u'9') return false;
+    return TIniFile::ParseInteger(t, value);
 }
 
 void TCalibration::OvmSave(TIniFile& ini, const QString& section) const {

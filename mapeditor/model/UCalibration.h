@@ -57,5 +57,7 @@ QString NormalizeName(const QString& text);
 
 // Reals as the user's regional settings write them; the other separator does not parse.
 bool ParseRegionalReal(const QString& text, double& value);
-// Decimal integers, or hexadecimal after "0x" or "$".
+// Decimal integers, or hexadecimal after "0x" or "0X" (eight digits at most).
 bool ParseInteger(const QString& text, int32_t& value);
+// Decimal integers only, with an optional sign.
+bool ParseDecimalInteger(const QString& text, int32_t& value);

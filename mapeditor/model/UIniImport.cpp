@@ -65,7 +65,7 @@ bool TCalibration::IniLoad(const TIniFile& ini, int32_t idConst, const QString& 
         const QString format = ini.ReadString(section, QStringLiteral("Format"), QString());
         if (format.size() >= 3 && format.startsWith(QLatin1String("0x")))
             TypeTaring = HexPrefixedToInt(format) & 0xFF;
-        else if (!ParseInteger(format, TypeTaring))
+        else if (!ParseDecimalInteger(format, TypeTaring))
             return false;
     }
 

@@ -9,7 +9,7 @@ const QString kRootName = QStringLiteral("Kestrovandel");
 bool ConvertInt(const TCalibration& item, const QString& attribute, const QString& text,
                 int32_t& field, TXmlImportContext& context) {
     int32_t v = 0;
-    if (ParseInteger(text, v)) {
+    if (ParseDecimalInteger(text, v)) {
         field = v;
         return true;
     }

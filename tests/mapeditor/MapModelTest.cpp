@@ -58,6 +58,45 @@ TEST(NormalizeName, KeepsLettersDigitsAndCyrillicCollapsesTheRest) {
             << QString::fromUtf16(c.In).toStdString();
 }
 
+TEST(MapNumbers, IntegersAreDecimalOrZeroXHexRealsMustBeFinite) {
+    const struct {
+        const char* Text;
+        bool Any;     // decimal, or hexadecimal after "0x"/"0X"
+        bool Decimal; // decimal only
+        int32_t Value;
+    } ints[] = {
+        {"12", true, true, 12},          {"-7", true, true, -7},
+        {"+3", true, true, 3},           {"0x1F", true, false, 31},
+        {"0X1f", true, false, 31},       {"0xFFFFFFFF", true, false, -1},
+        {"$1F", false, false, 0},        {"-0x10", false, false, 0},
+        {"0x", false, false, 0},         {"0xG1", false, false, 0},
+        {"1 2", false, false, 0},        {"", false, false, 0},
+        {"2147483648", false, false, 0},
+    };
+    for (const auto& c : ints) {
+        int32_t v = 0;
+        EXPECT_EQ(ParseInteger(QLatin1String(c.Text), v), c.Any) << c.Text;
+        if (c.Any) {
+            EXPECT_EQ(v, c.Value) << c.Text;
+        }
+        v = 0;
+        EXPECT_EQ(ParseDecimalInteger(QLatin1String(c.Text), v), c.Decimal) << c.Text;
+        if (c.Decimal) {
+            EXPECT_EQ(v, c.Value) << c.Text;
+        }
+    }
+
+    RegionalScope english(TRegionalFormat::English());
+    for (const char* text : {"1e999", "-1e999", "1,5", ""}) {
+        double v = 7;
+        EXPECT_FALSE(ParseRegionalReal(QLatin1String(text), v)) << text;
+        EXPECT_EQ(v, 7) << text;
+    }
+    double v = 0;
+    EXPECT_TRUE(ParseRegionalReal(QStringLiteral("-1.5E-7"), v));
+    EXPECT_DOUBLE_EQ(v, -1.5e-7);
+}
+
 TEST(MapFile, WritesGlobalThenSectionsWithKeysInOrder) {
     TCalibrationList list;
     list.Add(SampleCalibration(5));
@@ -128,6 +167,7 @@ TEST(MapFile, ReaderFallsBackAndDropsNamelessSections) {
                                            "ValueStep=0.5\r\nValueOffset=\r\nValueDivision=2,5\r\n"
                                            "[Map_1]\r\nId=7\r\n"
                                            "[Map_3]\r\nName=Третья\r\nTypeTable=x\r\n"
+                                           "Id=$1F\r\nValueStep=1e999\r\n"
                                            "[Map_9]\r\nName=За пределами Count\r\n");
     ASSERT_EQ(list.Items.size(), 2u);
     const TCalibration& a = list.Items[0];
@@ -141,6 +181,8 @@ TEST(MapFile, ReaderFallsBackAndDropsNamelessSections) {
     EXPECT_DOUBLE_EQ(a.ValueDivision, 2.5);
     EXPECT_EQ(list.Items[1].Name, QStringLiteral("Третья"));
     EXPECT_EQ(list.Items[1].TypeTable, 0);
+    EXPECT_EQ(list.Items[1].Id, -1) << "only 0x marks hexadecimal";
+    EXPECT_DOUBLE_EQ(list.Items[1].ValueStep, 1.0) << "no double holds it";
 
     RegionalScope english(TRegionalFormat::English());
     const TCalibrationList en = LoadText("[Global]\nCount=1\nSectionName=C\n[C0]\nName=n\n"
