@@ -135,6 +135,10 @@ TEST(Conditions, OxygenSwitching) {
     EXPECT_EQ(run(st, {{true, true}}), std::vector<bool>{true});
     st.O2CountSwitch = 1;
     EXPECT_EQ(run(st, {{true, false}, {false, true}}), (std::vector<bool>{false, false}));
+    st.O2CycleCount = -1; // a negative length from the file counts as 0
+    EXPECT_EQ(run(st, {{true, false}, {false, true}}), (std::vector<bool>{false, false}));
+    st.O2CountSwitch = 0;
+    EXPECT_EQ(run(st, {{true, false}, {false, true}}), (std::vector<bool>{true, true}));
 }
 
 TEST(Conditions, ResetKeepsNewestPreviousCycleState) {

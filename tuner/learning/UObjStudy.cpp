@@ -104,7 +104,8 @@ void TObjStudy::ReadMessageCheckStudy(TObjLogItem& LogItem, const TObjCtpProgram
     }
     LogItem.StudyRpmDrosStan = StudyRDCycles >= static_cast<uint32_t>(Study.RpmDrosCycleCount);
 
-    // 3. Oxygen sensor switching within the remembered cycles.
+    // 3. Oxygen sensor switching within the remembered cycles. A negative length from the file
+    // counts as 0: taken as unsigned it would grow the history without end.
     const unsigned capacity =
         Study.O2CycleCount < 0 ? 0u : static_cast<unsigned>(Study.O2CycleCount);
     PushHistory(StudyO2Stan, capacity, LogItem.FlagO2Status);
