@@ -13,6 +13,12 @@ int32_t TableTypeOf(const QString& type) {
     return 0;
 }
 
+// An integer key that exists; 0 when it does not parse.
+int32_t ReadIntegerOrZero(const TIniFile& ini, const QString& section, const QString& key) {
+    int32_t v = 0;
+    return ParseInteger(ini.ReadString(section, key, QString()), v) ? v : 0;
+}
+
 // An optional real key: absent keeps the field, present must parse.
 bool ReadOptionalReal(const TIniFile& ini, const QString& section, const char* key, double& field) {
     const QString k = QLatin1String(key);
@@ -78,11 +84,11 @@ bool TCalibration::IniLoad(const TIniFile& ini, int32_t idConst, const QString& 
     } else {
         ByteLength = 0;
         if (ini.KeyExists(section, QStringLiteral("PixelX")))
-            ByteLength += ini.ReadInteger(section, QStringLiteral("PixelX"), 0);
+            ByteLength += ReadIntegerOrZero(ini, section, QStringLiteral("PixelX"));
         if (TypeTable == 3 && ini.KeyExists(section, QStringLiteral("PixelY")))
             ByteLength =
                 static_cast<int32_t>(static_cast<int64_t>(ByteLength) *
-                                     ini.ReadInteger(section, QStringLiteral("PixelY"), 0));
+                                     ReadIntegerOrZero(ini, section, QStringLiteral("PixelY")));
     }
     if (ByteLength == 0) return false;
     IsLoaded = true;

@@ -36,7 +36,9 @@ bool LoadMap(const QString& path, TCalibrationList& list, QString* error) {
     list = TCalibrationList();
     TIniFile ini;
     if (!LoadIniInput(path, ini, error)) return false;
-    const int32_t count = ini.ReadInteger(kGlobal, QStringLiteral("Count"), 0);
+    int32_t count = 0;
+    if (!ParseInteger(ini.ReadString(kGlobal, QStringLiteral("Count"), QString()), count))
+        count = 0;
     const QString prefix = ini.ReadString(kGlobal, QStringLiteral("SectionName"), QString());
     // Only the sections that exist are visited, in index order, so a huge Count costs nothing.
     std::map<int32_t, QString> sections;

@@ -97,6 +97,8 @@ TEST(IniImport, SectionRulesOfOneCalibration) {
         {u"Type=3D\nPixelX=16", true, 16, 0, 0x64D3},
         {u"Type=3D\nPixelX=16\nPixelY=8", true, 128, 0, 0x64D3},
         {u"Type=3D\nPixelX=16\nPixelY=x", false, 0, 0, 0},
+        {u"Type=2D\nPixelX=$10", false, 0, 0, 0},
+        {u"Type=3D\nPixelX=0x10\nPixelY=2", true, 32, 0, 0x64D3},
         {u"Type=1D\nFormat=0x0102", true, 1, 2, 0x64D3},
         {u"Type=1D\nFormat=12", true, 1, 12, 0x64D3},
         {u"Type=1D\nFormat=\"7\"", true, 1, 7, 0x64D3},

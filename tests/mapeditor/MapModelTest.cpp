@@ -196,7 +196,8 @@ TEST(MapFile, EmptyOrHostileInputGivesAnEmptyListQuickly) {
     for (const QByteArray& text :
          {QByteArray(), QByteArray("[Calibr_0]\nName=x\n"), QByteArray("[Global]\nCount=0\n"),
           QByteArray("[Global]\nCount=-3\nSectionName=Calibr_\n[Calibr_0]\nName=x\n"),
-          QByteArray("[Global]\nCount=1\nSectionName=Calibr_\n[Calibr_00]\nName=x\n")})
+          QByteArray("[Global]\nCount=1\nSectionName=Calibr_\n[Calibr_00]\nName=x\n"),
+          QByteArray("[Global]\nCount=$1\nSectionName=Calibr_\n[Calibr_0]\nName=x\n")})
         EXPECT_TRUE(LoadText(text).Items.empty()) << text.toStdString();
 
     QElapsedTimer timer;
