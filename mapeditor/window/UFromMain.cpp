@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -308,6 +309,15 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
         if (mouse->button() == Qt::RightButton) GridMenu->popup(mouse->globalPosition().toPoint());
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFMain::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        ButtonLoadOvm->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {

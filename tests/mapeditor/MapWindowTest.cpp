@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -125,6 +126,11 @@ TEST_F(MapWindow, StartsWithHeadersWidthsButtonsAndAnEmptyEntryRow) {
         EXPECT_EQ(b.Button->toolTip(), QString::fromUtf16(b.Hint));
     }
     EXPECT_TRUE(w.ButtonLoadOvm->isDefault());
+    // Enter on the grid, not editing, presses the default button.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w.Grid, &enter);
+    ASSERT_EQ(Ui.OpenDialogs.size(), 1);
+    EXPECT_EQ(Ui.OpenDialogs[0].Title, QStringLiteral("Загрузить карту Orvalis..."));
     EXPECT_EQ(w.LabelDescription->text(),
               QStringLiteral("Программа предназначенна для редактирования карт прошивок "
                              "специального формата *.ovm программы Orvalis."));
