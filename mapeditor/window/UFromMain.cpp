@@ -314,7 +314,11 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
 void TFMain::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         event->modifiers() == Qt::NoModifier) {
-        ButtonLoadOvm->click();
+        // A focused button takes Enter itself, as on a dialog.
+        if (auto* focused = qobject_cast<QPushButton*>(focusWidget()))
+            focused->click();
+        else
+            ButtonLoadOvm->click();
         return;
     }
     QWidget::keyPressEvent(event);

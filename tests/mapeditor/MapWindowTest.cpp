@@ -131,6 +131,13 @@ TEST_F(MapWindow, StartsWithHeadersWidthsButtonsAndAnEmptyEntryRow) {
     QApplication::sendEvent(w.Grid, &enter);
     ASSERT_EQ(Ui.OpenDialogs.size(), 1);
     EXPECT_EQ(Ui.OpenDialogs[0].Title, QStringLiteral("Загрузить карту Orvalis..."));
+    // A focused button takes Enter itself.
+    w.show();
+    w.activateWindow();
+    w.ButtonLoadIni->setFocus();
+    QApplication::sendEvent(w.ButtonLoadIni, &enter);
+    ASSERT_EQ(Ui.OpenDialogs.size(), 2);
+    EXPECT_EQ(Ui.OpenDialogs[1].Title, QStringLiteral("Загрузить экспортированную карту CTP..."));
     EXPECT_EQ(w.LabelDescription->text(),
               QStringLiteral("Программа предназначенна для редактирования карт прошивок "
                              "специального формата *.ovm программы Orvalis."));
