@@ -6,6 +6,15 @@
 namespace {
 const QString kRootName = QStringLiteral("Kestrovandel");
 
+// A value that does not convert stops the whole import, naming the calibration and the text.
+bool Abort(const TCalibration& item, const QString& attribute, const QString& text,
+           TXmlImportContext& context) {
+    context.Aborted = true;
+    context.AbortReason = QStringLiteral("неверное число \"%1\" в атрибуте %2 калибровки %3")
+                              .arg(text, attribute, item.Name);
+    return false;
+}
+
 bool ConvertInt(const TCalibration& item, const QString& attribute, const QString& text,
                 int32_t& field, TXmlImportContext& context) {
     int32_t v = 0;
@@ -13,10 +22,7 @@ bool ConvertInt(const TCalibration& item, const QString& attribute, const QStrin
         field = v;
         return true;
     }
-    context.Aborted = true;
-    context.AbortReason = QStringLiteral("неверное число \"%1\" в атрибуте %2 калибровки %3")
-                              .arg(text, attribute, item.Name);
-    return false;
+    return Abort(item, attribute, text, context);
 }
 
 bool ConvertReal(const TCalibration& item, const QString& attribute, const QString& text,
@@ -26,10 +32,7 @@ bool ConvertReal(const TCalibration& item, const QString& attribute, const QStri
         field = v;
         return true;
     }
-    context.Aborted = true;
-    context.AbortReason = QStringLiteral("неверное число \"%1\" в атрибуте %2 калибровки %3")
-                              .arg(text, attribute, item.Name);
-    return false;
+    return Abort(item, attribute, text, context);
 }
 
 // Reads a needed attribute and converts it; false when it is missing or does not convert.

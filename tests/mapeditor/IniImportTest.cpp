@@ -29,24 +29,6 @@ TCalibrationList ImportFile(const QString& path) {
 QString Section(const QString& lines, const QString& name = QStringLiteral("\"Фаза впрыска\"")) {
     return QStringLiteral("[0B40]\nName=%1\n%2\n").arg(name, lines);
 }
-
-TCalibration Expect(const char16_t* name, int32_t id, int32_t table, int32_t length, double div,
-                    double offset, double step, const char* idCtp, int32_t taring, int32_t address,
-                    double reverse = 0) {
-    TCalibration c;
-    c.Name = QString::fromUtf16(name);
-    c.Id = id;
-    c.TypeTable = table;
-    c.ByteLength = length;
-    c.ValueDivision = div;
-    c.ValueOffset = offset;
-    c.ValueStep = step;
-    c.IdCtp = QLatin1String(idCtp);
-    c.TypeTaring = taring;
-    c.ByteAdress = address;
-    c.CoefRevMyl = reverse;
-    return c;
-}
 } // namespace
 
 TEST(IniImport, HexPrefixedToInt) {

@@ -50,3 +50,21 @@ void ExpectSameCalibration(const TCalibration& e, const TCalibration& a) {
     EXPECT_DOUBLE_EQ(e.ValueDivision, a.ValueDivision) << e.Name.toStdString();
     EXPECT_DOUBLE_EQ(e.CoefRevMyl, a.CoefRevMyl) << e.Name.toStdString();
 }
+
+TCalibration Expect(const char16_t* name, int32_t id, int32_t table, int32_t length, double div,
+                    double offset, double step, const char* idCtp, int32_t taring, int32_t address,
+                    double reverse) {
+    TCalibration c;
+    c.Name = QString::fromUtf16(name);
+    c.Id = id;
+    c.TypeTable = table;
+    c.ByteLength = length;
+    c.ValueDivision = div;
+    c.ValueOffset = offset;
+    c.ValueStep = step;
+    c.IdCtp = QLatin1String(idCtp);
+    c.TypeTaring = taring;
+    c.ByteAdress = address;
+    c.CoefRevMyl = reverse;
+    return c;
+}

@@ -24,5 +24,10 @@ public:
 // A description with every field set away from its default.
 TCalibration SampleCalibration(int id);
 
+// What an import should give for one catalogue row.
+TCalibration Expect(const char16_t* name, int32_t id, int32_t table, int32_t length, double div,
+                    double offset, double step, const char* idCtp, int32_t taring, int32_t address,
+                    double reverse = 0);
+
 // Compares every field; prints which one differs.
 void ExpectSameCalibration(const TCalibration& expected, const TCalibration& actual);
