@@ -19,6 +19,12 @@ bool EndsWith(const Codes& all, const Codes& tail) {
     return all.size() >= tail.size() && std::equal(tail.rbegin(), tail.rend(), all.rbegin());
 }
 
+// A stop that lands between two connection cycles ends the run without 62;
+// the 63 from freeing the thread then closes the run on its own.
+bool EndsAsStopped(const Codes& all) {
+    return EndsWith(all, {62, 63}) || EndsWith(all, {StatusReconnect, 63});
+}
+
 // Results between the last data answer and the end.
 Codes AfterData(const Codes& all) {
     const auto last = std::find(all.rbegin(), all.rend(), StatusNewData);
@@ -280,7 +286,7 @@ TEST(Worker, NoisyLineReconnectsAndKeepsReading) {
     stop.start();
     run.StopAndFree();
     EXPECT_LT(stop.elapsed(), 2000);
-    EXPECT_TRUE(EndsWith(run.Codes(), {62, 63})) << CodesText(run.Codes());
+    EXPECT_TRUE(EndsAsStopped(run.Codes())) << CodesText(run.Codes());
 }
 
 // "Стоп" takes at most the exchange under way plus one attempt each to close the session and
@@ -337,7 +343,7 @@ TEST(Worker, VanishingPortEndsInErrorsAndReconnectsAndStopStillWorks) {
     stop.start();
     run.StopAndFree();
     EXPECT_LT(stop.elapsed(), 1000);
-    EXPECT_TRUE(EndsWith(run.Codes(), {62, 63})) << CodesText(run.Codes());
+    EXPECT_TRUE(EndsAsStopped(run.Codes())) << CodesText(run.Codes());
 }
 
 TEST(Worker, DebugModeAnswersWithoutAPort) {
