@@ -70,7 +70,16 @@ TEST(ParseDecimal, IndependentOfTheCLocale) {
             comma = name;
             break;
         }
+#ifdef ORVALIS_TEST_LOCPATH
+    // Machines without the locale installed use the one the build compiled.
+    if (!comma) {
+        qputenv("LOCPATH", ORVALIS_TEST_LOCPATH);
+        if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8")) comma = "ru_RU.UTF-8 (built)";
+        qunsetenv("LOCPATH");
+    }
+#endif
     if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
+    const char decimal = *std::localeconv()->decimal_point;
     double v = 0;
     const bool point = ParseDecimal(QStringLiteral("12.85"), v);
     const double pointValue = v;
@@ -79,6 +88,7 @@ TEST(ParseDecimal, IndependentOfTheCLocale) {
     const QString shown = FormatGeneral(1.5e-7, u'.');
     const QString fixed = FormatGeneral(511.9921875, u',');
     std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(decimal, ',') << comma;
     EXPECT_TRUE(point) << comma;
     EXPECT_EQ(pointValue, 12.85);
     EXPECT_TRUE(commaOk);
