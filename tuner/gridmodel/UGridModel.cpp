@@ -64,23 +64,34 @@ void TGridModel::RefreshGrid() {
         SetCellColor(CellColors, i, 0, header);
         SetCellColor(CellColors, 0, i, header);
     }
-    RecalcGridColors(false);
-    for (int Row = 0; Row < kGridSize; ++Row)
-        for (int Col = 0; Col < kGridSize; ++Col)
-            RefreshRtCell(Col, Row);
+    // The learned values are summed over every kept sample: each text is computed once and
+    // serves both the scales and its cell.
+    TRtTexts texts = AllCellTexts();
+    RecalcFromTexts(texts);
+    for (int n = 0; n < kRtCount; ++n)
+        SetRtCell(RtDrosIndex(n), RtRpmIndex(n), std::move(texts[static_cast<size_t>(n)]));
 }
 
 void TGridModel::RecalcGridColors(bool Refresh) {
     // The rebuild recomputes the scales first, from the same cell values.
-    if (Refresh) {
+    if (Refresh)
         RefreshGrid();
-        return;
-    }
+    else
+        RecalcFromTexts(AllCellTexts());
+}
+
+TGridModel::TRtTexts TGridModel::AllCellTexts() const {
+    TRtTexts texts;
+    for (int n = 0; n < kRtCount; ++n)
+        texts[static_cast<size_t>(n)] = GetCellText(RtDrosIndex(n), RtRpmIndex(n));
+    return texts;
+}
+
+void TGridModel::RecalcFromTexts(const TRtTexts& Texts) {
     std::vector<double> v(kRtCount, 0.0);
     for (int n = 0; n < kRtCount; ++n) {
         double x = 0;
-        v[static_cast<size_t>(n)] =
-            ParseDecimal(GetCellText(RtDrosIndex(n), RtRpmIndex(n)), x) ? x : 0;
+        v[static_cast<size_t>(n)] = ParseDecimal(Texts[static_cast<size_t>(n)], x) ? x : 0;
     }
     const TMinMaxMean s = ArrayMinMaxMean(v, kRtCount - 1);
     GridMin = s.Min;
@@ -177,7 +188,10 @@ TColor TGridModel::CellColorOf(double v, uint32_t hits) const {
 
 void TGridModel::RefreshRtCell(int Col, int Row) {
     if (!InGrid(Col) || !InGrid(Row)) return;
-    QString text = GetCellText(Col, Row);
+    SetRtCell(Col, Row, GetCellText(Col, Row));
+}
+
+void TGridModel::SetRtCell(int Col, int Row, QString text) {
     TColor color = kWindowColor;
     double v = 0;
     if (ParseDecimal(text, v)) {

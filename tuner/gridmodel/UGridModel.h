@@ -108,6 +108,11 @@ private:
     int32_t& GridStatus;
     std::array<QString, kCells * kCells> Texts;
 
+    using TRtTexts = std::array<QString, kRtCount>;
+    TRtTexts AllCellTexts() const;
+    void RecalcFromTexts(const TRtTexts& Texts);
+    // Display text and colour of data cell (Col + 1, Row + 1) from the point's cell text.
+    void SetRtCell(int Col, int Row, QString Text);
     void ApplyView(const TGridViewInfo& View);
     TColor CellColorOf(double v, uint32_t hits) const;
     QString& TextAt(int GridCol, int GridRow);
