@@ -3,6 +3,7 @@
 #include "FakeDiagnosticView.h"
 #include "LinkTestSupport.h"
 #include "TextCodec.h"
+#include "UGridGeometry.h"
 #include "UObjDiagnostic.h"
 
 #include <QElapsedTimer>
@@ -114,7 +115,7 @@ TEST_F(Controller, HealthyRunThenStop) {
     for (size_t i = 1; i < View.Samples.size(); ++i)
         EXPECT_GE(View.Samples[i].CounterTime, View.Samples[i - 1].CounterTime);
     for (const TObjLogItem& s : View.Samples)
-        EXPECT_EQ(s.AdditRtNum, s.AdditRtRpm * 16 + s.AdditRtDros);
+        EXPECT_EQ(s.AdditRtNum, RtNumOf(s.AdditRtRpm, s.AdditRtDros));
 }
 
 TEST_F(Controller, StatusTextsFollowTheResults) {
@@ -272,8 +273,8 @@ TEST_F(Controller, LearnsTheTrueFillingFromASimulatedDrive) {
     for (const TObjRt& rt : State.RtList->Items) {
         if (rt.GetHitCount() < 3) continue;
         ++learned;
-        const int i = rt.RtNum / 16;
-        const int j = rt.RtNum % 16;
+        const int i = RtRpmIndex(rt.RtNum);
+        const int j = RtDrosIndex(rt.RtNum);
         const int bcn = truth.TrueBcn(i, j);
         EXPECT_LE(std::abs(rt.GetBcnLog() - bcn), std::max(2, bcn / 50))
             << "point " << int(rt.RtNum) << " learned " << rt.GetBcnLog() << " true " << bcn;
