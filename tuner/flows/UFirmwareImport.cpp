@@ -2,6 +2,7 @@
 
 #include "UFuncOther.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -58,7 +59,8 @@ void TFirmwareImport::MenuImportFirmware() {
 
     const QString chosen = View.AskOpenFileName(OpenDialog(State.Settings->Pathes.CtpProgram));
     if (chosen.isEmpty()) return;
-    State.Settings->Pathes.CtpProgram = IncludeTrailing(QFileInfo(chosen).absolutePath());
+    State.Settings->Pathes.CtpProgram =
+        IncludeTrailing(QDir::toNativeSeparators(QFileInfo(chosen).absolutePath()));
     View.ShowMapChooser();
     ImportFirmware(chosen, false);
 }

@@ -2,6 +2,7 @@
 
 #include "UFuncOther.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 TMapChooser::TMapChooser(TObjSettings& Settings, IMapChooserView& View)
@@ -34,7 +35,8 @@ TFileDialogRequest TMapChooser::OtherDialog() const {
 TMapChooserResult TMapChooser::ChooseOther() {
     const QString chosen = View.AskOpenFileName(OtherDialog());
     if (chosen.isEmpty()) return TMapChooserResult::Cancel;
-    Settings.Pathes.NewMapPath = IncludeTrailing(QFileInfo(chosen).absolutePath());
+    Settings.Pathes.NewMapPath =
+        IncludeTrailing(QDir::toNativeSeparators(QFileInfo(chosen).absolutePath()));
     ChosenMapPath = chosen;
     return TMapChooserResult::Ok;
 }
