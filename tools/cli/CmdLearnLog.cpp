@@ -117,6 +117,7 @@ int CmdLearnLog(const QStringList& arguments) {
     const int samples = reader.GetLogList().ItemCount();
     if (json) {
         QJsonObject o;
+        o.insert(QStringLiteral("Layout"), reader.GetLayoutName());
         o.insert(QStringLiteral("Samples"), samples);
         o.insert(QStringLiteral("Rejected"), static_cast<double>(reader.GetCountErrorImported()));
         o.insert(QStringLiteral("Kept"), kept);
@@ -124,6 +125,8 @@ int CmdLearnLog(const QStringList& arguments) {
         o.insert(QStringLiteral("Points"), PointsToJson(points));
         OutJson(o);
     } else {
+        if (!reader.GetLayoutName().isEmpty())
+            Out(QStringLiteral("layout: %1").arg(reader.GetLayoutName()));
         for (const QString& note : notes)
             Out(note);
         Out(QStringLiteral("samples: %1").arg(samples));
