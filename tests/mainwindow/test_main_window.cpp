@@ -11,6 +11,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -195,4 +197,30 @@ TEST_F(MainWindow, ClearLearningAndTheGeneralLogMenu) {
     emit Window->FileMenu()->aboutToShow();
     EXPECT_EQ(Window->StartLogAction()->text(), QStringLiteral("Начать новый общий лог"));
     EXPECT_TRUE(Window->StopLogAction()->isEnabled());
+}
+
+// Closing while the link waits on a silent ECU: the close sequence runs at once, the worker is
+// ended when the window goes, and the session stays whole.
+TEST_F(MainWindow, ClosingDuringAConnectionAttemptNeitherHangsNorLosesTheSession) {
+    TEcuSimOptions o = QuickEcu();
+    o.Behaviour.SilentAfter = 0;
+    TSimulatedEcu ecu(o);
+    Open(ecu.Device());
+    Window->Flow().State.Settings->ComPort.TimeOutsRead = 1000;
+    Window->StartAction()->trigger();
+    Window->StartAction()->trigger(); // pressed twice: still one worker
+    ASSERT_TRUE(PumpUntil([&] { return Window->StopAction()->isVisible(); }, 5000));
+    TObjLogItem kept;
+    kept.AdditIsSave = true;
+    kept.AdditRtNum = 9;
+    Window->Flow().State.RtList->GetByNum(9).AddLogItem(kept);
+    const QString base = Window->Flow().State.Settings->Session.LastName;
+    QElapsedTimer t;
+    t.start();
+    Window->close();
+    EXPECT_LT(t.elapsed(), 1000);
+    Window.reset(); // waits for the worker, bounded
+    EXPECT_LT(t.elapsed(), 8000);
+    EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral(".ini.sess")));
+    EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral(".log.sess")));
 }
