@@ -10,9 +10,9 @@ trap 'rm -rf "$scratch"' EXIT
 # A demo folder of its own, with a window size that shows the wide layout.
 export XDG_DATA_HOME="$scratch/data"
 mkdir -p "$XDG_DATA_HOME/orvalis-demo"
-printf '[InterfaceUser]\r\nForm.Width=1040\r\nForm.Height=700\r\n' \
-    >"$XDG_DATA_HOME/orvalis-demo/config.ini"
+printf '[InterfaceUser]\r\nForm.Width=1040\r\nForm.Height=%s\r\nLiveChart=%s\r\n' \
+    "${HEIGHT:-700}" "${CHART:-0}" >"$XDG_DATA_HOME/orvalis-demo/config.ini"
 mkdir -p docs
-xvfb-run -a -s "-screen 0 1280x800x24" \
-    build/bin/orvalis --demo --screenshot docs/main-window.png "${1:-40}"
-echo "docs/main-window.png"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    build/bin/orvalis --demo --screenshot "${OUT:-docs/main-window.png}" "${1:-40}"
+echo "${OUT:-docs/main-window.png}"

@@ -2,6 +2,7 @@
 // view keys, the layout thresholds, a simulated drive through the real controller, clearing
 // learning and closing.
 #include "LinkTestSupport.h"
+#include "UChartDock.h"
 #include "UFormMain.h"
 #include "UGridWidget.h"
 #include "UStudyPanelWidget.h"
@@ -223,4 +224,19 @@ TEST_F(MainWindow, ClosingDuringAConnectionAttemptNeitherHangsNorLosesTheSession
     EXPECT_LT(t.elapsed(), 8000);
     EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral(".ini.sess")));
     EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral(".log.sess")));
+}
+
+TEST_F(MainWindow, LiveChartIsShownFromTheViewMenuAndRemembered) {
+    Open();
+    EXPECT_FALSE(Window->ChartAction()->isChecked());
+    Window->ChartAction()->trigger();
+    EXPECT_TRUE(Window->Chart()->isVisible());
+    EXPECT_TRUE(Window->Flow().State.Settings->InterfaceUser.LiveChart);
+    Window->close();
+    Window.reset();
+    TFMain again(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true));
+    again.Startup();
+    again.show();
+    EXPECT_TRUE(again.ChartAction()->isChecked());
+    EXPECT_TRUE(again.Chart()->isVisible());
 }

@@ -117,6 +117,7 @@ void TObjSettings::ConfigLoad() {
     ReadInt(ini, kInterfaceUser, "Form.Width", InterfaceUser.FormWidth);
     ReadInt(ini, kInterfaceUser, "Form.Height", InterfaceUser.FormHeight);
     ReadBool(ini, kInterfaceUser, "Form.Maximize", InterfaceUser.FormMaximize);
+    ReadBool(ini, kInterfaceUser, "LiveChart", InterfaceUser.LiveChart);
     ReadInt(ini, kInterfaceUser, "GridStatus", InterfaceUser.GridStatus);
 
     ReadInt(ini, kStudy, "MinHit", Study.MinHit);
@@ -201,6 +202,7 @@ bool TObjSettings::ConfigSave() {
     i(kInterfaceUser, "Form.Height", InterfaceUser.FormHeight);
     b(kInterfaceUser, "Form.Maximize", InterfaceUser.FormMaximize);
     i(kInterfaceUser, "GridStatus", InterfaceUser.GridStatus);
+    b(kInterfaceUser, "LiveChart", InterfaceUser.LiveChart);
 
     i(kStudy, "MinHit", Study.MinHit);
     i(kStudy, "Twat", Study.Twat);

@@ -171,6 +171,7 @@ void TMainFlow::ReChangeCaption() {
 void TMainFlow::ProcessNewLogItem(const TObjLogItem& LogItem, bool Repaint) {
     // The point and both logs already have the sample (the tuner state's road); what is left
     // is what the window shows of it.
+    Trace.Add(LogItem);
     Panel.ShowStudyStatus(LogItem, State.Settings->Control);
     Window.ShowStudyPanel(Panel);
     Window.ShowStatusLine(State.StatusLine);

@@ -3,6 +3,7 @@
 #include "IDiagnosticView.h"
 #include "IMainWindow.h"
 #include "UGridModel.h"
+#include "ULiveTrace.h"
 #include "UObjDiagnostic.h"
 #include "UObjSessions.h"
 #include "UStudyPanel.h"
@@ -32,6 +33,7 @@ public:
     TObjSessions Sessions;
     TGridModel Grid;
     TStudyPanel Panel;
+    TLiveTrace Trace; // the last minute of live samples, for the live chart
     TObjDiagnostic Diagnostic;
 
     bool DiagnosticRunning = false;

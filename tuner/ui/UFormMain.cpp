@@ -1,5 +1,6 @@
 #include "UFormMain.h"
 
+#include "UChartDock.h"
 #include "UGridWidget.h"
 #include "ULayoutRules.h"
 #include "UStudyPanelWidget.h"
@@ -85,6 +86,14 @@ void TFMain::BuildMenus() {
         previous = code;
     }
     Q_UNUSED(previous);
+    view->addSeparator();
+    ActChart = view->addAction(QStringLiteral("Живой график"));
+    ActChart->setCheckable(true);
+    ActChart->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(ActChart, &QAction::toggled, this, [this](bool on) {
+        MainFlow->State.Settings->InterfaceUser.LiveChart = on;
+        if (ChartDock && ChartDock->isVisible() != on) ChartDock->setVisible(on);
+    });
 
     ActStop = menuBar()->addAction(QStringLiteral("Стоп"));
     ActStop->setShortcut(QKeySequence(Qt::Key_F3));
@@ -210,6 +219,14 @@ void TFMain::BuildPage() {
     ShowStatusLine(TStatusLine());
     statusLayout->addWidget(StatusLine);
     Page->installEventFilter(this);
+
+    ChartDock = new TChartDock(flow.Trace, this);
+    addDockWidget(Qt::BottomDockWidgetArea, ChartDock);
+    ChartDock->hide();
+    // Closing the panel by its own button is remembered like the menu item.
+    connect(ChartDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (!ChartDock->isHidden() || !visible) ActChart->setChecked(!ChartDock->isHidden());
+    });
 }
 
 void TFMain::BuildStatusBar() {
@@ -250,6 +267,7 @@ void TFMain::Startup() {
     setGeometry(placed);
     if (ui.FormMaximize) setWindowState(windowState() | Qt::WindowMaximized);
     StudyWidget->SetChecks(s.Control);
+    ActChart->setChecked(ui.LiveChart);
     MainFlow->Startup();
     LayoutPage();
 }

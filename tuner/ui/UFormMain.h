@@ -13,6 +13,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class TChartDock;
 class TGridWidget;
 class TStudyPanelWidget;
 
@@ -40,6 +41,8 @@ public:
     QAction* StopAction() const { return ActStop; }
     QAction* StartLogAction() const { return ActStartLog; }
     QAction* StopLogAction() const { return ActStopLog; }
+    QAction* ChartAction() const { return ActChart; }
+    TChartDock* Chart() const { return ChartDock; }
     QMenu* FileMenu() const { return MenuFile; }
     QMenu* GridPopup() const { return Popup; }
     // The settings pages "COM порт", "Логи" and "Сессии" may show (not while running).
@@ -88,6 +91,8 @@ private:
     QAction* ActStop = nullptr;
     QAction* ActStartLog = nullptr;
     QAction* ActStopLog = nullptr;
+    QAction* ActChart = nullptr;
+    TChartDock* ChartDock = nullptr;
     QTabWidget* Pages = nullptr;
     QWidget* Page = nullptr;
     QLabel* DemoBanner = nullptr;
