@@ -161,8 +161,7 @@ void TMainFlow::ColorTick() {
 
 void TMainFlow::ReChangeCaption() {
     const QString session = State.GetSessionName();
-    Window.ShowCaption(ProgramName + u' ' + ProgramVersion + QStringLiteral(" (") + ProgramDate +
-                       QStringLiteral(") [Сессия: ") + session + u']');
+    Window.ShowCaption(ProgramTitle() + QStringLiteral(" [Сессия: ") + session + u']');
     Window.ShowStatusPanel(3, session);
     const QString firmware = State.GetActiveCtpProgram().ProgName;
     Window.ShowStatusPanel(5, firmware.isEmpty() ? QStringLiteral("[НЕТ]") : firmware);

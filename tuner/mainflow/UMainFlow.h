@@ -4,6 +4,7 @@
 #include "IMainWindow.h"
 #include "UGridModel.h"
 #include "ULiveTrace.h"
+#include "UProgramInfo.h"
 #include "UObjDiagnostic.h"
 #include "UObjSessions.h"
 #include "UStudyPanel.h"
@@ -11,11 +12,6 @@
 
 #include <QTimer>
 #include <memory>
-
-// Program identity: the window caption and the about window's title.
-inline const QString ProgramName = QStringLiteral("Orvalis");
-inline const QString ProgramVersion = QStringLiteral("2.0 beta");
-inline const QString ProgramDate = QStringLiteral("14.05.2013");
 
 // The general-log items of the "Файл" menu.
 struct TGeneralLogMenu {

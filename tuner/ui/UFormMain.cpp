@@ -36,7 +36,7 @@ TFMain::TFMain(std::unique_ptr<TObjSettings> Settings, bool Demo)
     : QMainWindow(nullptr), MainFlow(std::make_unique<TMainFlow>(std::move(Settings), *this)),
       Demo(Demo) {
     setObjectName(QStringLiteral("FMain"));
-    setWindowTitle(ProgramName + u' ' + ProgramVersion + QStringLiteral(" (") + ProgramDate + u')');
+    setWindowTitle(ProgramTitle());
     setMinimumSize(500, 400);
     QFont small = font();
     small.setPointSize(8); // the layout's measures were made for an 8-point font
@@ -274,7 +274,7 @@ void TFMain::Startup() {
 
 bool TFMain::AskYesNo(const QString& Text) {
     if (AnswerYesNo) return AnswerYesNo(Text);
-    return QMessageBox::question(this, ProgramName, Text, QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(this, QString::fromLatin1(ProgramName), Text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -282,7 +282,7 @@ void TFMain::ShowMessage(const QString& Text) {
     if (OnMessage) return OnMessage(Text);
     QString text = Text;
     text.replace(u'\r', u'\n');
-    QMessageBox::information(this, ProgramName, text);
+    QMessageBox::information(this, QString::fromLatin1(ProgramName), text);
 }
 
 QString TFMain::AskSaveFileName(const TFileDialogRequest& Request) {

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(ProgramName);
+    QApplication::setApplicationName(QString::fromLatin1(ProgramName));
     SetRegional(TRegionalFormat::FromSystem());
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     window.Startup();
     window.show();
     if (!demoError.isEmpty())
-        QMessageBox::information(&window, ProgramName,
+        QMessageBox::information(&window, QString::fromLatin1(ProgramName),
                                  QStringLiteral("Не удалось запустить симулятор ЭБУ (") +
                                      demoError + u')');
     if (demo) QTimer::singleShot(0, &window, [&window] { window.Flow().StartDiagnostics(); });
