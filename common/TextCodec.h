@@ -9,6 +9,9 @@
 // without BOM; a text that Windows-1251 cannot hold is written as UTF-8 with a BOM instead.
 
 QString DecodeText(const QByteArray& bytes);
+// Complete, valid UTF-8 holding at least one non-ASCII character (overlong forms, surrogates and
+// a sequence cut off at the end are not).
+bool IsUtf8WithNonAscii(const char* data, qsizetype size);
 QByteArray EncodeText(const QString& text, bool* usedUtf8 = nullptr);
 
 // Windows-1251 only; false when a character has no Windows-1251 byte.

@@ -192,6 +192,15 @@ TEST(MapFile, ReaderFallsBackAndDropsNamelessSections) {
     EXPECT_DOUBLE_EQ(en.Items[0].ValueOffset, 0.25);
 }
 
+// A hand-edited map in Windows-1251 whose last value ends in a Cyrillic letter, with no final
+// line end, keeps that letter (and with it the calibration).
+TEST(MapFile, LastCyrillicLetterWithoutLineEndIsKept) {
+    const TCalibrationList list =
+        LoadText("[Global]\r\nCount=1\r\nSectionName=Calibr_\r\n[Calibr_0]\r\nName=\xC4");
+    ASSERT_EQ(list.Items.size(), 1u);
+    EXPECT_EQ(list.Items[0].Name, QStringLiteral("Д"));
+}
+
 TEST(MapFile, EmptyOrHostileInputGivesAnEmptyListQuickly) {
     for (const QByteArray& text :
          {QByteArray(), QByteArray("[Calibr_0]\nName=x\n"), QByteArray("[Global]\nCount=0\n"),
