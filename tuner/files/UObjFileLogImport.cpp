@@ -1,12 +1,12 @@
 #include "UObjFileLogImport.h"
 
 #include "TextCodec.h"
+#include "UChunkReader.h"
 #include "UFuncOther.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cstring>
 
 namespace {
 bool IsLineEnd(char c) {
@@ -29,52 +29,6 @@ const char* FindLineEnd(const char* p, const char* end) {
         ++p;
     return p;
 }
-
-constexpr qsizetype kChunk = 1 << 20;
-
-// The file read in chunks into one buffer; the unparsed tail moves to the front before the next
-// chunk, so a log of any size needs only a little more memory than its longest line.
-class TChunkReader {
-public:
-    explicit TChunkReader(QFile* file) : File(file) {}
-
-    QByteArray Buf;
-    qsizetype Pos = 0; // first unparsed byte
-    qsizetype Len = 0; // bytes held
-    bool Eof = false;
-    bool Failed = false;
-    QFile* File;
-
-    const char* At(qsizetype i) const { return Buf.constData() + i; }
-    char Byte(qsizetype i) const { return Buf.constData()[i]; }
-
-    // Appends the next chunk; false at the end of the file or on a read error.
-    bool More() {
-        if (Eof) return false;
-        if (Buf.size() < Len + kChunk) Buf.resize(std::max(Len + kChunk, Buf.size() * 2));
-        const qint64 n = File->read(Buf.data() + Len, kChunk);
-        if (n <= 0) {
-            Failed = n < 0;
-            Eof = true;
-            return false;
-        }
-        Len += n;
-        return true;
-    }
-    void Compact() {
-        if (Pos == 0) return;
-        std::memmove(Buf.data(), Buf.constData() + Pos, static_cast<size_t>(Len - Pos));
-        Len -= Pos;
-        Pos = 0;
-    }
-    // The whole rest of the file, already decoded elsewhere.
-    void Replace(const QByteArray& bytes) {
-        Buf = bytes;
-        Pos = 0;
-        Len = bytes.size();
-        Eof = true;
-    }
-};
 } // namespace
 
 TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessionLog, int Format)
