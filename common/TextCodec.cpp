@@ -101,14 +101,22 @@ bool EncodeCp1251(const QString& text, QByteArray& out) {
 }
 
 QString DecodeText(const QByteArray& bytes) {
+    // After our BOM, a second one is a character of the text; stateless, so that a sequence cut
+    // off at the end shows as a replacement character.
+    const auto flags =
+        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+        return QStringDecoder(QStringConverter::Utf8, flags)(QByteArrayView(bytes).sliced(3));
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        // Stateless: an odd last byte becomes a replacement character instead of vanishing.
         auto decoder = QStringDecoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
                                                                    : QStringConverter::Utf16BE,
-                                      QStringConverter::Flag::Stateless);
-        return decoder(bytes.mid(2));
+                                      flags);
+        // An odd last byte is half a character: it shows as a replacement character rather
+        // than vanishing (or being read as a whole one).
+        const qsizetype whole = (bytes.size() - 2) & ~qsizetype(1);
+        QString text = decoder(QByteArrayView(bytes).sliced(2, whole));
+        if (bytes.size() - 2 > whole) text += QChar::ReplacementCharacter;
+        return text;
     }
     // The whole text decides: a UTF-8 sequence cut off at its end makes it Windows-1251.
     if (IsUtf8WithNonAscii(bytes.constData(), bytes.size())) return QString::fromUtf8(bytes);
@@ -117,7 +125,8 @@ QString DecodeText(const QByteArray& bytes) {
 
 QByteArray EncodeText(const QString& text, bool* usedUtf8) {
     QByteArray out;
-    if (EncodeCp1251(text, out)) {
+    // Windows-1251 bytes that happen to be valid UTF-8 would read back as other letters.
+    if (EncodeCp1251(text, out) && !IsUtf8WithNonAscii(out.constData(), out.size())) {
         if (usedUtf8) *usedUtf8 = false;
         return out;
     }

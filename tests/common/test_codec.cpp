@@ -41,8 +41,40 @@ TEST(TextCodec, IncompleteOrInvalidUtf8IsWindows1251) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecodeText(QByteArray(c.Bytes)), c.Expected) << c.Bytes;
-    // With a UTF-16 BOM an odd last byte shows as a replacement character, not as nothing.
+    // With a UTF-16 BOM an odd last byte shows as a replacement character, not as nothing
+    // (nor, as fuzzing found, as a whole character of its own).
     EXPECT_EQ(DecodeText(QByteArray("\xFF\xFEO\0K", 5)), QStringLiteral("O\uFFFD"));
+    EXPECT_EQ(DecodeText(QByteArray("\xFF\xFE\x21\x04\x04", 5)), QStringLiteral("С\uFFFD"));
+    EXPECT_EQ(DecodeText(QByteArray("\xFE\xFF\x04\x21\x04", 5)), QStringLiteral("С\uFFFD"));
+    // A UTF-8 text behind its BOM keeps a cut-off end as a replacement character, and a second
+    // BOM as the character it is (fuzzing found it dropped, so it never read back).
+    EXPECT_EQ(DecodeText(QByteArray("\xEF\xBB\xBF"
+                                    "ab\xD0")),
+              QStringLiteral("ab\uFFFD"));
+    const QString zwnbsp = QStringLiteral("\uFEFFa");
+    EXPECT_EQ(DecodeText(QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                    "a")),
+              zwnbsp);
+    EXPECT_EQ(DecodeText(EncodeText(zwnbsp)), zwnbsp);
+    EXPECT_EQ(DecodeText(QByteArray("\xFF\xFE\xFF\xFE"
+                                    "a\0",
+                                    6)),
+              zwnbsp);
+}
+
+// Found by fuzzing: "СЄ" in Windows-1251 is D1 AA, which is valid UTF-8 for another letter.
+// Such a text is written as UTF-8 with a BOM, so what is written reads back the same.
+TEST(TextCodec, TextWhoseWindows1251BytesLookLikeUtf8IsWrittenAsUtf8) {
+    for (const QString& text :
+         {QStringLiteral("СЄ"), QStringLiteral("Т°"), QStringLiteral("ab Т°")}) {
+        bool utf8 = false;
+        const QByteArray bytes = EncodeText(text, &utf8);
+        EXPECT_TRUE(utf8) << text.toStdString();
+        EXPECT_EQ(DecodeText(bytes), text) << text.toStdString();
+    }
+    bool utf8 = true;
+    EXPECT_EQ(EncodeText(QStringLiteral("Температура Т°"), &utf8).size(), 14);
+    EXPECT_FALSE(utf8);
 }
 
 TEST(TextCodec, FilesEndingInACyrillicLetterReadWhole) {

@@ -136,8 +136,9 @@ TEST(MapFile, RoundTripsUnderEitherSeparatorInWindows1251) {
         TCalibrationList back;
         ASSERT_TRUE(LoadMap(path, back));
         ASSERT_EQ(back.Items.size(), 3u);
-        // A line break cannot live in an INI value; it must not break the file apart either.
-        list.Items[2].IdCtp = QStringLiteral("[Global]");
+        // A line break cannot live in an INI value; it must not break the file apart either:
+        // it becomes a blank, which reads back like any other.
+        list.Items[2].IdCtp = QStringLiteral(" [Global]");
         for (size_t i = 0; i < 3; ++i) {
             ExpectSameCalibration(list.Items[i], back.Items[i]);
             EXPECT_TRUE(back.Items[i].IsLoaded);
