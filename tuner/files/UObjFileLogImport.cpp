@@ -213,7 +213,9 @@ void TObjFileLogImport::ParseData(const char* p, const char* end, char separator
                 break;
             }
         }
-        p = SkipLineEnd(FindLineEnd(p, end), end);
+        const char* lineEnd = FindLineEnd(p, end);
+        p = SkipLineEnd(lineEnd, end);
+        LastLineCut = !accepted && lineEnd == end;
         if (!accepted) {
             LogItems.Items.pop_back();
             ++CountErrorImorpted;
