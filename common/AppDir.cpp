@@ -19,6 +19,13 @@ QString XdgFolder(const char* variable, const QString& fallback) {
 }
 
 enum class TAppDirKind { Home, Portable, Xdg };
+} // namespace
+
+bool IsInstalledProgramDir(const QString& exeDir) {
+    return QFileInfo(exeDir + QStringLiteral("/../share/orvalis")).isDir();
+}
+
+namespace {
 
 TAppDirKind Kind(QString& dir) {
     const QString home = qEnvironmentVariable("ORVALIS_HOME");
@@ -28,7 +35,7 @@ TAppDirKind Kind(QString& dir) {
         return TAppDirKind::Home;
     }
     const QString exe = ExecutableDir();
-    if (!exe.isEmpty() && QFileInfo(exe).isWritable()) {
+    if (!exe.isEmpty() && !IsInstalledProgramDir(exe) && QFileInfo(exe).isWritable()) {
         dir = IncludeTrailing(exe);
         return TAppDirKind::Portable;
     }

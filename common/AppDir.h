@@ -3,9 +3,14 @@
 #include <QString>
 
 // The program folder, ending with the path separator: $ORVALIS_HOME when set; else the
-// executable's folder when it is writable (a portable folder); else the user's data folder
-// under XDG (~/.local/share/orvalis/ with logs/, sessions/, maps/ and additional/ created).
+// executable's folder when it is writable (a portable folder) and not an installed program's;
+// else the user's data folder under XDG (~/.local/share/orvalis/ with logs/, sessions/, maps/
+// and additional/ created).
 QString GetAppDir();
+
+// An installed program (cmake --install, the .deb) has share/orvalis/ beside its bin folder.
+// Its folder is never the program folder, not even for root, who may write into /usr/bin.
+bool IsInstalledProgramDir(const QString& exeDir);
 
 // Where a program's settings file lives: the program folder's "configs/" subfolder when that
 // exists, else the program folder; under XDG the user's config folder (~/.config/orvalis/).

@@ -176,8 +176,19 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
+namespace {
+// A value that would not read back as it is (blanks at an end are trimmed, one pair of enclosing
+// quotes is taken off) goes inside one pair of quotes; any other value is written as it is.
+QString StoredValue(const QString& value) {
+    if (value.isEmpty()) return value;
+    const bool quoted = value.size() >= 2 && value.front() == u'"' && value.back() == u'"';
+    if (quoted || value.front().isSpace() || value.back().isSpace()) return u'"' + value + u'"';
+    return value;
+}
+} // namespace
+
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-    const QString raw = key + u'=' + value;
+    const QString raw = key + u'=' + StoredValue(value);
     int si = FindSection(section);
     if (si < 0) {
         if (Sections.empty()) Sections.push_back(TSection{});

@@ -8,8 +8,10 @@
 
 // An INI file with the behaviour of the Windows profile functions: section and key names
 // without regard to letter case, values trimmed with one pair of enclosing double quotes
-// removed, a write updates the key in place and leaves every other line as it was, sections
-// listed in file order. Text is read and written with the rules of TextCodec.
+// removed (a value that would lose blanks or quotes that way is written quoted, so every
+// one-line value reads back as written), a write updates the key in place and leaves every other
+// line as it was, sections listed in file order. Text is read and written with the rules of
+// TextCodec.
 class TIniFile {
 public:
     TIniFile() = default;

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <cstring>
 
 namespace {
 // Windows-1251, bytes 0x80..0xFF.
@@ -29,12 +30,54 @@ int Cp1251Byte(char16_t c) {
     return -1;
 }
 
-bool IsAscii(const QByteArray& bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
 } // namespace
+
+bool IsUtf8WithNonAscii(const char* data, qsizetype size) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = p + size;
+    bool nonAscii = false;
+    while (p < end) {
+        if (end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        nonAscii = true;
+        int n;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        // A sequence cut short by the end of the text is not UTF-8.
+        if (end - p <= n) return false;
+        for (int i = 1; i <= n; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        p += n + 1;
+    }
+    return nonAscii;
+}
 
 QString DecodeCp1251(const char* data, qsizetype size) {
     QString out(size, Qt::Uninitialized);
@@ -58,23 +101,32 @@ bool EncodeCp1251(const QString& text, QByteArray& out) {
 }
 
 QString DecodeText(const QByteArray& bytes) {
+    // After our BOM, a second one is a character of the text; stateless, so that a sequence cut
+    // off at the end shows as a replacement character.
+    const auto flags =
+        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+        return QStringDecoder(QStringConverter::Utf8, flags)(QByteArrayView(bytes).sliced(3));
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         auto decoder = QStringDecoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                                   : QStringConverter::Utf16BE);
-        return decoder(bytes.mid(2));
+                                                                   : QStringConverter::Utf16BE,
+                                      flags);
+        // An odd last byte is half a character: it shows as a replacement character rather
+        // than vanishing (or being read as a whole one).
+        const qsizetype whole = (bytes.size() - 2) & ~qsizetype(1);
+        QString text = decoder(QByteArrayView(bytes).sliced(2, whole));
+        if (bytes.size() - 2 > whole) text += QChar::ReplacementCharacter;
+        return text;
     }
-    if (IsAscii(bytes)) return QString::fromLatin1(bytes);
-    QStringDecoder utf8(QStringConverter::Utf8);
-    QString text = utf8(bytes);
-    if (!utf8.hasError()) return text;
+    // The whole text decides: a UTF-8 sequence cut off at its end makes it Windows-1251.
+    if (IsUtf8WithNonAscii(bytes.constData(), bytes.size())) return QString::fromUtf8(bytes);
     return DecodeCp1251(bytes);
 }
 
 QByteArray EncodeText(const QString& text, bool* usedUtf8) {
     QByteArray out;
-    if (EncodeCp1251(text, out)) {
+    // Windows-1251 bytes that happen to be valid UTF-8 would read back as other letters.
+    if (EncodeCp1251(text, out) && !IsUtf8WithNonAscii(out.constData(), out.size())) {
         if (usedUtf8) *usedUtf8 = false;
         return out;
     }

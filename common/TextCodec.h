@@ -6,9 +6,13 @@
 
 // Text files of the system: read with a BOM first (UTF-8, UTF-16), else UTF-8 when the bytes
 // are valid UTF-8 holding non-ASCII characters, else Windows-1251. Written in Windows-1251
-// without BOM; a text that Windows-1251 cannot hold is written as UTF-8 with a BOM instead.
+// without BOM; a text that Windows-1251 cannot hold, or whose Windows-1251 bytes would read as
+// UTF-8, is written as UTF-8 with a BOM instead: what is written reads back the same.
 
 QString DecodeText(const QByteArray& bytes);
+// Complete, valid UTF-8 holding at least one non-ASCII character (overlong forms, surrogates and
+// a sequence cut off at the end are not).
+bool IsUtf8WithNonAscii(const char* data, qsizetype size);
 QByteArray EncodeText(const QString& text, bool* usedUtf8 = nullptr);
 
 // Windows-1251 only; false when a character has no Windows-1251 byte.

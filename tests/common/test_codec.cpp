@@ -23,6 +23,69 @@ TEST(TextCodec, ReadsBomUtf8AndWindows1251) {
     EXPECT_EQ(DecodeText("plain"), QStringLiteral("plain"));
 }
 
+// Anything that is not complete, valid UTF-8 is Windows-1251, down to its last byte: a text
+// ending inside a multi-byte sequence once decoded without that end.
+TEST(TextCodec, IncompleteOrInvalidUtf8IsWindows1251) {
+    const struct {
+        const char* Bytes;
+        QString Expected;
+    } cases[] = {
+        {"\xCE", QStringLiteral("О")},
+        {"Name=\xC4", QStringLiteral("Name=Д")},
+        {"[Global]\r\nName=\xC4\xE0", QStringLiteral("[Global]\r\nName=Да")},
+        {"\xD0\x94\xD0", QStringLiteral("Р”Р")},      // UTF-8 "Д", then a cut-off lead
+        {"a\xE2\x82", QStringLiteral("aв\u201A")},    // a three-byte sequence cut short
+        {"\xC0\xAE", QStringLiteral("А\u00AE")},      // an overlong form
+        {"\xED\xA0\x80", QStringLiteral("н\u00A0Ђ")}, // a surrogate
+        {"\xD0\x94\xD0\xB0", QStringLiteral("Да")},   // complete UTF-8 stays UTF-8
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeText(QByteArray(c.Bytes)), c.Expected) << c.Bytes;
+    // With a UTF-16 BOM an odd last byte shows as a replacement character, not as nothing
+    // (nor, as fuzzing found, as a whole character of its own).
+    EXPECT_EQ(DecodeText(QByteArray("\xFF\xFEO\0K", 5)), QStringLiteral("O\uFFFD"));
+    EXPECT_EQ(DecodeText(QByteArray("\xFF\xFE\x21\x04\x04", 5)), QStringLiteral("С\uFFFD"));
+    EXPECT_EQ(DecodeText(QByteArray("\xFE\xFF\x04\x21\x04", 5)), QStringLiteral("С\uFFFD"));
+    // A UTF-8 text behind its BOM keeps a cut-off end as a replacement character, and a second
+    // BOM as the character it is (fuzzing found it dropped, so it never read back).
+    EXPECT_EQ(DecodeText(QByteArray("\xEF\xBB\xBF"
+                                    "ab\xD0")),
+              QStringLiteral("ab\uFFFD"));
+    const QString zwnbsp = QStringLiteral("\uFEFFa");
+    EXPECT_EQ(DecodeText(QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                    "a")),
+              zwnbsp);
+    EXPECT_EQ(DecodeText(EncodeText(zwnbsp)), zwnbsp);
+    EXPECT_EQ(DecodeText(QByteArray("\xFF\xFE\xFF\xFE"
+                                    "a\0",
+                                    6)),
+              zwnbsp);
+}
+
+// Found by fuzzing: "СЄ" in Windows-1251 is D1 AA, which is valid UTF-8 for another letter.
+// Such a text is written as UTF-8 with a BOM, so what is written reads back the same.
+TEST(TextCodec, TextWhoseWindows1251BytesLookLikeUtf8IsWrittenAsUtf8) {
+    for (const QString& text :
+         {QStringLiteral("СЄ"), QStringLiteral("Т°"), QStringLiteral("ab Т°")}) {
+        bool utf8 = false;
+        const QByteArray bytes = EncodeText(text, &utf8);
+        EXPECT_TRUE(utf8) << text.toStdString();
+        EXPECT_EQ(DecodeText(bytes), text) << text.toStdString();
+    }
+    bool utf8 = true;
+    EXPECT_EQ(EncodeText(QStringLiteral("Температура Т°"), &utf8).size(), 14);
+    EXPECT_FALSE(utf8);
+}
+
+TEST(TextCodec, FilesEndingInACyrillicLetterReadWhole) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("config.ini"));
+    ASSERT_TRUE(WriteBytes(p, QByteArray("[Session]\r\nLastName=\xD1\xE5\xF1\xF1\xE8\xFF")));
+    QString text;
+    ASSERT_TRUE(ReadTextFile(p, text));
+    EXPECT_EQ(text, QStringLiteral("[Session]\r\nLastName=Сессия"));
+}
+
 TEST(TextCodec, Windows1251RoundTripsEveryByte) {
     QByteArray all;
     for (int b = 0; b < 256; ++b)

@@ -122,3 +122,30 @@ TEST(IniFile, FileRoundTripInEveryEncoding) {
     EXPECT_FALSE(missing.SaveAs(p + QStringLiteral("/sub.ini"))); // a file used as a folder
     EXPECT_FALSE(missing.Error().isEmpty());
 }
+
+// Found by fuzzing the INI map import: a name with a blank at its end lost the blank on the next
+// load. Any one-line value now reads back as written, quotes and blanks included.
+TEST(IniFile, EveryOneLineValueReadsBackAsWritten) {
+    const QString values[] = {
+        QStringLiteral("Поправка циклового наполнения "),
+        QStringLiteral(" lead"),
+        QStringLiteral("\ttab\t"),
+        QStringLiteral("\"quoted\""),
+        QStringLiteral("\"\""),
+        QStringLiteral("\""),
+        QStringLiteral("\" one side"),
+        QStringLiteral("a \"middle\" b"),
+        QString(),
+    };
+    TIniFile ini;
+    for (int i = 0; i < static_cast<int>(std::size(values)); ++i)
+        ini.WriteString("S", QStringLiteral("k%1").arg(i), values[i]);
+    TIniFile back;
+    back.LoadFromText(ini.ToText());
+    for (int i = 0; i < static_cast<int>(std::size(values)); ++i)
+        EXPECT_EQ(back.ReadString("S", QStringLiteral("k%1").arg(i), "-"), values[i])
+            << values[i].toStdString();
+    // Plain values are written as they always were.
+    EXPECT_EQ(back.ToText(), ini.ToText());
+    EXPECT_TRUE(ini.ToText().contains(QStringLiteral("k7=a \"middle\" b\r\n")));
+}

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "TextCodec.h"
 #include "UObjFileLog.h"
+#include "UObjFileLogImport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -73,7 +74,8 @@ TEST_F(FileLogTest, HeaderOnlyIntoFilesUnder128Bytes) {
             EXPECT_EQ(log.IsNoEmpty, existing.size() >= 128);
             log.Add(Sample(1, 50.0f), false);
         }
-        const QByteArray expected = existing +
+        // Text without a line end at its end gets one: our lines never join a foreign line.
+        const QByteArray expected = existing + (existing.isEmpty() ? "" : "\r\n") +
                                     (existing.size() >= 128 ? QByteArray() : SessionHeader()) +
                                     "1,1,0,0,0,1,0,50,0\r\n";
         EXPECT_EQ(ReadBytes(path), expected) << existing.size();
@@ -294,4 +296,48 @@ TEST_F(FileLogTest, FullDiskLosesNothing) {
     ASSERT_EQ(lines.size(), 1002);
     EXPECT_EQ(lines[1], QStringLiteral("1,1,0,0,0,1,0,10,0"));
     EXPECT_EQ(lines[2], QStringLiteral("0,1,0,0,0,1,0,100,0"));
+}
+
+// A crash cut the last line short: the next run's first line must not be glued onto it.
+TEST_F(FileLogTest, AppendingAfterALineCutShortKeepsTheNewLineWhole) {
+    const QString path = Path("cut.log.sess");
+    for (const QByteArray& tail : {QByteArray("37,1,2"), QByteArray("37,1,20,10.5,1800,1.0"),
+                                   QByteArray("37,1,20,10.5,1800,1.047,3.736,99.5,0\r")}) {
+        ASSERT_TRUE(
+            WriteBytes(path, SessionHeader() + "36,1,20,10.5,1800,1.047,3.736,99.5,0\r\n" + tail));
+        {
+            TObjFileLog log(path, true);
+            log.Add(Sample(40, 12.5f), false);
+            ASSERT_TRUE(log.Flush());
+            log.Add(Sample(41, 13.5f), false); // a later flush of the same run adds no line end
+            ASSERT_TRUE(log.Flush());
+        }
+        const TObjFileLogImport r(path, true);
+        const bool cut = !tail.endsWith('\r');
+        EXPECT_EQ(r.GetLogList().ItemCount(), cut ? 3 : 4) << tail.toStdString();
+        EXPECT_EQ(r.GetCountErrorImported(), cut ? 1u : 0u) << tail.toStdString();
+        ASSERT_GE(r.GetLogList().ItemCount(), 2);
+        EXPECT_EQ(r.GetLogList().Items.back().AdditRtNum, 41);
+        EXPECT_FALSE(r.LastLineCut);
+    }
+}
+
+TEST(LogImport, LastLineCutIsTheRejectedLastLineWithoutLineEnd) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("l.log.sess"));
+    const QByteArray good = "37,1,20,10.5,1800,1.047,3.736,99.5,0";
+    const struct {
+        QByteArray Data;
+        bool Cut;
+    } cases[] = {
+        {good + "\r\n37,1,2", true},
+        {good + "\r\n37,1,2\r\n", false},
+        {"37,1,2\r\n" + good, false},
+        {good + "\r\n" + good, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteBytes(path, SessionHeader() + c.Data));
+        const TObjFileLogImport r(path, true);
+        EXPECT_EQ(r.LastLineCut, c.Cut) << c.Data.toStdString();
+    }
 }

@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 #include "TextCodec.h"
+#include "UChunkReader.h"
 #include "UObjFileLog.h"
 #include "UObjFileLogImport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -237,3 +239,30 @@ TEST(LogImport, HeaderLongerThanAChunk) {
     EXPECT_EQ(r.GetCountErrorImported(), 1u);
 }
 } // namespace
+
+// The reader's buffer follows the file: a small log once cost 1 to 2 MB of buffer.
+TEST(ChunkReader, BufferIsSizedByTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sized.log"));
+    for (const qsizetype size : {qsizetype(0), qsizetype(100), TChunkReader::kChunk - 1,
+                                 TChunkReader::kChunk, 3 * TChunkReader::kChunk + 7}) {
+        QByteArray bytes(size, 'a');
+        for (qsizetype i = 0; i < size; i += 97)
+            bytes[i] = static_cast<char>('0' + i % 10);
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        TChunkReader in(&f);
+        QByteArray read;
+        qsizetype largest = 0;
+        while (in.More()) {
+            largest = std::max(largest, in.Buf.size());
+            read.append(in.At(0), in.Len);
+            in.Pos = in.Len;
+            in.Compact();
+        }
+        EXPECT_FALSE(in.Failed);
+        EXPECT_EQ(read, bytes) << size;
+        EXPECT_LE(largest, std::min(size + 1, TChunkReader::kChunk)) << size;
+    }
+}

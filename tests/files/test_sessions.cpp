@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "TextCodec.h"
 #include "UGridGeometry.h"
+#include "UFuncOther.h"
 #include "UObjFileLogImport.h"
 #include "UObjSessions.h"
 
@@ -458,4 +459,74 @@ TEST_F(SessionTest, CleanupNeverTakesTheCurrentSession) {
     EXPECT_TRUE(QFile::exists(last + QStringLiteral(".ini.sess")));
     EXPECT_TRUE(QFile::exists(last + QStringLiteral(".log.sess")));
     EXPECT_TRUE(QFile::exists(LogDir + QStringLiteral("a.log")));
+}
+
+// A session log line the reader rejects, or one not marked for learning, would be gone after the
+// next save: the first save that rewrites the log keeps the original beside it first.
+TEST_F(SessionTest, OriginalLogIsKeptBeforeARewriteDropsLines) {
+    QByteArray header;
+    ASSERT_TRUE(EncodeCp1251(LogHeaderLine(TLogLayout::Session, SessionLogColumns()), header));
+    const QByteArray original = header + "\r\n" +
+                                "37,1,20,10.5,1800,1.047,3.736,99.5,0\r\n"
+                                "37,1,20,10.5,18x0,1.047,3.736,99.5,0\r\n" // rejected
+                                "38,0,20,10.5,1800,1.047,3.736,99.5,0\r\n" // not for learning
+                                "39,1,20,10.5,1800,1.047,3.736,99.5,0\r\n";
+    const QString last = Base("dropped");
+    const QString log = last + QStringLiteral(".log.sess");
+    ASSERT_TRUE(WriteBytes(last + QStringLiteral(".ini.sess"), "[CtpProg]\r\n"));
+    ASSERT_TRUE(WriteBytes(log, original));
+    Restart(last, true);
+    Sessions->ContinueLastSession();
+    ASSERT_EQ(State->Settings->Session.LastName, last);
+    EXPECT_EQ(Hits(), 2u);
+    EXPECT_EQ(Sessions->LoadRejectedLines, 1u);
+    EXPECT_EQ(Sessions->LoadUnlearnedLines, 1u);
+    EXPECT_EQ(Sessions->LoadReport(),
+              QStringLiteral("Строк лога сессии не загружено: 2, исходный лог будет сохранен "
+                             "перед записью сессии"));
+    EXPECT_FALSE(QFile::exists(log + QStringLiteral(".orig"))) << "no copy before a rewrite";
+
+    Keep(40, 50.0f, 1.0f);
+    ASSERT_TRUE(Sessions->SaveSession()) << Sessions->LastError.toStdString();
+    EXPECT_EQ(Sessions->KeptLogCopy, log + QStringLiteral(".orig"));
+    EXPECT_EQ(ReadBytes(log + QStringLiteral(".orig")), original);
+    EXPECT_EQ(Sessions->LoadReport(), QStringLiteral("Строк лога сессии не загружено: 2, исходный "
+                                                     "лог сохранен в \"") +
+                                          log + QStringLiteral(".orig\""));
+    const TObjFileLogImport rewritten(log, true);
+    EXPECT_EQ(rewritten.GetLogList().ItemCount(), 3);
+    EXPECT_EQ(rewritten.GetCountErrorImported(), 0u);
+
+    // One copy per load that dropped lines, never overwritten; sessions ignore them.
+    ASSERT_TRUE(Sessions->SaveSession());
+    EXPECT_FALSE(QFile::exists(log + QStringLiteral(".orig2")));
+    Sessions->CloseSessionLog();
+    ASSERT_TRUE(WriteBytes(log, ReadBytes(log) + "x\r\n"));
+    Restart(last, true);
+    Sessions->ContinueLastSession();
+    ASSERT_TRUE(Sessions->SaveSession());
+    EXPECT_EQ(Sessions->KeptLogCopy, log + QStringLiteral(".orig2"));
+    EXPECT_EQ(ReadBytes(log + QStringLiteral(".orig")), original);
+    State->Settings->Session.MaxCount = 2;
+    Sessions->CleanupFolders();
+    EXPECT_TRUE(QFile::exists(log + QStringLiteral(".orig")));
+    EXPECT_TRUE(QFile::exists(log));
+    EXPECT_EQ(ListFiles(SessionDir, QStringLiteral(".sess"), true).size(), 2);
+}
+
+// The one line a crash cuts off is lost anyway: it needs no copy.
+TEST_F(SessionTest, LastLineCutShortNeedsNoCopy) {
+    QByteArray header;
+    ASSERT_TRUE(EncodeCp1251(LogHeaderLine(TLogLayout::Session, SessionLogColumns()), header));
+    const QString last = Base("cut");
+    const QString log = last + QStringLiteral(".log.sess");
+    ASSERT_TRUE(WriteBytes(last + QStringLiteral(".ini.sess"), "[CtpProg]\r\n"));
+    ASSERT_TRUE(WriteBytes(log, header + "\r\n37,1,20,10.5,1800,1.047,3.736,99.5,0\r\n37,1,20,1"));
+    Restart(last, true);
+    Sessions->ContinueLastSession();
+    EXPECT_EQ(Sessions->LoadRejectedLines, 1u);
+    ASSERT_TRUE(Sessions->SaveSession());
+    EXPECT_TRUE(Sessions->KeptLogCopy.isEmpty());
+    EXPECT_FALSE(QFile::exists(log + QStringLiteral(".orig")));
+    EXPECT_EQ(TObjFileLogImport(log, true).GetLogList().ItemCount(), 1);
 }

@@ -29,6 +29,7 @@ class TByteList : public IByteSource {
 public:
     explicit TByteList(const std::vector<uint8_t>& bytes) : Queue(bytes.begin(), bytes.end()) {}
     bool ReadBytes(int Count, uint8_t* Out, QString& LastError) override {
+        LargestRead = std::max(LargestRead, Count);
         if (static_cast<int>(Queue.size()) < Count) {
             LastError = QStringLiteral("Таймаут чтения");
             return false;
@@ -40,6 +41,7 @@ public:
         return true;
     }
     std::deque<uint8_t> Queue;
+    int LargestRead = 0;
 };
 } // namespace
 
@@ -237,6 +239,28 @@ TEST(Exchange, ShortAnswerKeepsTheLengthInTheFormatByte) {
     EXPECT_EQ(frame.Format, 0x83);
     EXPECT_EQ(frame.Length, 3);
     EXPECT_EQ(frame.Checksum, 0x3F);
+}
+
+// The longest requests BuildRequest makes (248 to 250 data bytes) once overran the echo buffer,
+// and asked one read for more than the receive accumulator can ever hold.
+TEST(Exchange, EchoOfTheLongestRequestsIsDroppedWithinTheReadBound) {
+    for (int n : {0, 62, 63, 246, 247, 248, 249, 250}) {
+        const TDiagnosticFrame request = BuildRequest(
+            0x3B, QString(QStringLiteral("A5 ")).repeated(n), kTesterAddress, kEcuAddress);
+        std::vector<uint8_t> onWire = Wire(request);
+        const int size = static_cast<int>(onWire.size());
+        for (uint8_t b : Bytes("82 F1 10 7B 01 FF"))
+            onWire.push_back(b);
+        TByteList source(onWire);
+        TDiagnosticFrame frame;
+        TFrameBytes bytes;
+        QString error;
+        EXPECT_TRUE(ReadAnswer(source, request, size, frame, bytes, error))
+            << n << ": " << error.toStdString();
+        EXPECT_EQ(frame.Service, 0x7B) << n;
+        EXPECT_TRUE(source.Queue.empty()) << n;
+        EXPECT_LE(source.LargestRead, kMaxReadBytes) << n;
+    }
 }
 
 TEST(ComLog, LinesAndTheEmptyLineAfterAnswers) {

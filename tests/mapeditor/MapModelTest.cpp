@@ -136,8 +136,9 @@ TEST(MapFile, RoundTripsUnderEitherSeparatorInWindows1251) {
         TCalibrationList back;
         ASSERT_TRUE(LoadMap(path, back));
         ASSERT_EQ(back.Items.size(), 3u);
-        // A line break cannot live in an INI value; it must not break the file apart either.
-        list.Items[2].IdCtp = QStringLiteral("[Global]");
+        // A line break cannot live in an INI value; it must not break the file apart either:
+        // it becomes a blank, which reads back like any other.
+        list.Items[2].IdCtp = QStringLiteral(" [Global]");
         for (size_t i = 0; i < 3; ++i) {
             ExpectSameCalibration(list.Items[i], back.Items[i]);
             EXPECT_TRUE(back.Items[i].IsLoaded);
@@ -190,6 +191,15 @@ TEST(MapFile, ReaderFallsBackAndDropsNamelessSections) {
     ASSERT_EQ(en.Items.size(), 1u);
     EXPECT_DOUBLE_EQ(en.Items[0].ValueStep, 1.0);
     EXPECT_DOUBLE_EQ(en.Items[0].ValueOffset, 0.25);
+}
+
+// A hand-edited map in Windows-1251 whose last value ends in a Cyrillic letter, with no final
+// line end, keeps that letter (and with it the calibration).
+TEST(MapFile, LastCyrillicLetterWithoutLineEndIsKept) {
+    const TCalibrationList list =
+        LoadText("[Global]\r\nCount=1\r\nSectionName=Calibr_\r\n[Calibr_0]\r\nName=\xC4");
+    ASSERT_EQ(list.Items.size(), 1u);
+    EXPECT_EQ(list.Items[0].Name, QStringLiteral("Д"));
 }
 
 TEST(MapFile, EmptyOrHostileInputGivesAnEmptyListQuickly) {

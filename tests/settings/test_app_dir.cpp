@@ -16,3 +16,14 @@ TEST(AppDir, HomeVariableWinsAndConfigsFolderIsUsedWhenPresent) {
               dir + QStringLiteral("configs/config_me.ini"));
     qunsetenv("ORVALIS_HOME");
 }
+
+// Run as root, an installed program could write into /usr/bin: the installed layout decides.
+TEST(AppDir, InstalledLayoutIsNeverThePortableFolder) {
+    QTemporaryDir root;
+    const QString bin = root.filePath(QStringLiteral("usr/bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    EXPECT_FALSE(IsInstalledProgramDir(bin));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("usr/share/orvalis"))));
+    EXPECT_TRUE(IsInstalledProgramDir(bin));
+    EXPECT_FALSE(IsInstalledProgramDir(root.path()));
+}

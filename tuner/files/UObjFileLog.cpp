@@ -6,6 +6,17 @@
 #include <QSaveFile>
 #include <cstring>
 
+namespace {
+// The file's last byte is not a line end: a line that a crash or a pulled plug cut off.
+bool EndsInsideALine(const QString& path, qint64 size) {
+    if (size <= 0) return false;
+    QFile f(path);
+    char last = '\n';
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(size - 1) || !f.getChar(&last)) return false;
+    return last != '\n' && last != '\r';
+}
+} // namespace
+
 TObjFileLog::TObjFileLog(const QString& FileName, bool IsSessionLog,
                          const TSettingsLog* LogSettings)
     : FileName(FileName), ExportIsSession(IsSessionLog), Settings(LogSettings) {
@@ -108,12 +119,17 @@ bool TObjFileLog::Flush() {
     ++Writes;
     const qint64 before = f.size();
     QByteArray header;
+    // A line cut off at the end of the file ends where it is, so our first line stays whole.
+    // Only a file we have not written last needs the look.
+    if ((!EndChecked || before != KnownSize) && EndsInsideALine(FileName, before))
+        header.append("\r\n", 2);
+    EndChecked = true;
     // The header goes in front of our first lines in a (nearly) empty file, and again only
     // when the file was deleted or cut since: never twice into one file.
     if (before < kHeaderThreshold && (!CaptionSaved || before < KnownSize)) {
         UpdateLayout();
         if (CaptionStr.isEmpty()) CaptionStr = LogHeaderLine(Layout, Columns);
-        header = HeaderBytes();
+        header += HeaderBytes();
         header.append("\r\n", 2);
     }
     const bool ok = (header.isEmpty() || f.write(header) == header.size()) &&
@@ -176,6 +192,7 @@ bool TObjFileLog::Rewrite(const std::vector<const TObjLogList*>& lists, QString*
     Buffer.clear();
     QueuedLineCount = 0;
     KnownSize = size;
+    EndChecked = true;
     CaptionSaved = size > 0;
     IsNoEmpty = total > 0;
     return true;

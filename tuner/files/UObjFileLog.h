@@ -58,6 +58,8 @@ private:
     bool CaptionSaved = false;
     // The file's size after our last write: a smaller file was deleted or cut meanwhile.
     qint64 KnownSize = 0;
+    // Whether the end of the file has been looked at for a line cut off by a crash.
+    bool EndChecked = false;
     QByteArray Buffer; // queued lines, each ended by CR LF, oldest first
     qsizetype QueuedLineCount = 0;
     QTimer TimerLog;

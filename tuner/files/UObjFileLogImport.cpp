@@ -1,6 +1,7 @@
 #include "UObjFileLogImport.h"
 
 #include "TextCodec.h"
+#include "UChunkReader.h"
 #include "UForeignLogImport.h"
 #include "UFuncOther.h"
 
@@ -32,100 +33,8 @@ const char* FindLineEnd(const char* p, const char* end) {
     return p;
 }
 
-// Valid UTF-8 holding at least one non-ASCII character.
-bool IsUtf8WithNonAscii(const char* data, qsizetype size) {
-    const auto* p = reinterpret_cast<const unsigned char*>(data);
-    const auto* end = p + size;
-    bool nonAscii = false;
-    while (p < end) {
-        if (end - p >= 8) {
-            uint64_t w;
-            std::memcpy(&w, p, 8);
-            if ((w & 0x8080808080808080ull) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        nonAscii = true;
-        int n;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            n = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p <= n) return false;
-        for (int i = 1; i <= n; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        p += n + 1;
-    }
-    return nonAscii;
-}
-
-constexpr qsizetype kChunk = 1 << 20;
 // Bytes after the header that another program's layout is told from.
 constexpr qsizetype kForeignProbe = 64 * 1024;
-
-// The file read in chunks into one buffer; the unparsed tail moves to the front before the next
-// chunk, so a log of any size needs only a little more memory than its longest line.
-class TChunkReader {
-public:
-    explicit TChunkReader(QFile* file) : File(file) {}
-
-    QByteArray Buf;
-    qsizetype Pos = 0; // first unparsed byte
-    qsizetype Len = 0; // bytes held
-    bool Eof = false;
-    bool Failed = false;
-    QFile* File;
-
-    const char* At(qsizetype i) const { return Buf.constData() + i; }
-    char Byte(qsizetype i) const { return Buf.constData()[i]; }
-
-    // Appends the next chunk; false at the end of the file or on a read error.
-    bool More() {
-        if (Eof) return false;
-        if (Buf.size() < Len + kChunk) Buf.resize(std::max(Len + kChunk, Buf.size() * 2));
-        const qint64 n = File->read(Buf.data() + Len, kChunk);
-        if (n <= 0) {
-            Failed = n < 0;
-            Eof = true;
-            return false;
-        }
-        Len += n;
-        return true;
-    }
-    void Compact() {
-        if (Pos == 0) return;
-        std::memmove(Buf.data(), Buf.constData() + Pos, static_cast<size_t>(Len - Pos));
-        Len -= Pos;
-        Pos = 0;
-    }
-    // The whole rest of the file, already decoded elsewhere.
-    void Replace(const QByteArray& bytes) {
-        Buf = bytes;
-        Pos = 0;
-        Len = bytes.size();
-        Eof = true;
-    }
-};
 } // namespace
 
 TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessionLog, int Format)
@@ -336,7 +245,9 @@ void TObjFileLogImport::ParseData(const char* p, const char* end, char separator
                 break;
             }
         }
-        p = SkipLineEnd(FindLineEnd(p, end), end);
+        const char* lineEnd = FindLineEnd(p, end);
+        p = SkipLineEnd(lineEnd, end);
+        LastLineCut = !accepted && lineEnd == end;
         if (!accepted) {
             LogItems.Items.pop_back();
             ++CountErrorImorpted;

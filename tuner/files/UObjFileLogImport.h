@@ -19,6 +19,8 @@ public:
     bool IsNoEmpty = false;
     bool IsLoaded = false;
     bool SessionLog = false;
+    // The last line was rejected and has no line end: a write cut off mid-line, most likely.
+    bool LastLineCut = false;
 
     // Format: the setting Format of section Log in force; a general log uses tabs for 1 and
     // commas for every other value. A session log always uses commas.

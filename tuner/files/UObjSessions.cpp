@@ -49,6 +49,8 @@ QString PcnKey(int i, int j) {
 }
 } // namespace
 
+const QString TObjSessions::kKeptLogSuffix = QStringLiteral(".orig");
+
 QString SessionBaseOf(QString path) {
     path.remove(kIniExt);
     path.remove(kLogExt);
@@ -106,12 +108,44 @@ bool TObjSessions::SaveSession() {
     // The points hold every kept sample, the queued lines included: the whole log is rewritten
     // from them in one replace, so a crash mid-way leaves the previous log whole.
     if (!State.SessionLog->IsNoEmpty && lists.empty()) return configOk;
+    // Lines the load could not take over go with the rewrite: the original is kept first.
+    if (!LogToKeep.isEmpty() && LogToKeep == State.SessionLog->FileName && !KeepOriginalLog())
+        return false;
     QString error;
     if (!State.SessionLog->Rewrite(lists, &error)) {
         if (LastError.isEmpty()) LastError = error;
         return false;
     }
     return configOk;
+}
+
+bool TObjSessions::KeepOriginalLog() {
+    if (!Exists(LogToKeep)) {
+        LogToKeep.clear(); // gone meanwhile: nothing left to keep
+        return true;
+    }
+    QString copy = LogToKeep + kKeptLogSuffix;
+    for (int n = 2; Exists(copy); ++n)
+        copy = LogToKeep + kKeptLogSuffix + QString::number(n);
+    QFile original(LogToKeep);
+    if (!original.copy(copy)) {
+        LastError = original.errorString();
+        return false;
+    }
+    KeptLogCopy = copy;
+    LogToKeep.clear();
+    return true;
+}
+
+QString TObjSessions::LoadReport() const {
+    const uint32_t dropped = LoadRejectedLines + LoadUnlearnedLines;
+    if (dropped == 0) return QString();
+    QString text = QStringLiteral("Строк лога сессии не загружено: %1").arg(dropped);
+    if (!KeptLogCopy.isEmpty())
+        text += QStringLiteral(", исходный лог сохранен в ") + kQuote + KeptLogCopy + kQuote;
+    else if (!LogToKeep.isEmpty())
+        text += QStringLiteral(", исходный лог будет сохранен перед записью сессии");
+    return text;
 }
 
 void TObjSessions::ResetSessionLog() {
@@ -191,6 +225,14 @@ bool TObjSessions::LoadSession(const QString& Base, QString& Error) {
     }
     State.RtList->ImportCtpProgram(State.GetActiveCtpProgram());
     State.RtList->ImportLogList(reader.GetLogList(), true);
+
+    LoadRejectedLines = reader.GetCountErrorImported();
+    LoadUnlearnedLines = 0;
+    for (const TObjLogItem& item : reader.GetLogList().Items)
+        if (!item.AdditIsSave) ++LoadUnlearnedLines;
+    const uint32_t cut = reader.LastLineCut ? 1 : 0;
+    KeptLogCopy.clear();
+    LogToKeep = LoadRejectedLines - cut + LoadUnlearnedLines > 0 ? Base + kLogExt : QString();
     View.RefreshGrid(true);
     View.RefreshGridCaptions(true);
     return true;

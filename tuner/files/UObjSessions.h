@@ -3,6 +3,7 @@
 #include "UTunerState.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 struct TFileDialogRequest {
@@ -40,6 +41,18 @@ public:
     // Why the last SaveSession failed; the files on disk then hold the previous save.
     QString LastError;
 
+    // What the last successful LoadSession could not take over from the session log: lines the
+    // reader rejected, and lines read but not marked for learning. Both would be gone after the
+    // next save, so the first save that rewrites that log first keeps the original beside it
+    // (base + ".log.sess" + kKeptLogSuffix, numbered when taken) and names it in KeptLogCopy.
+    // A rejected last line without a line end is a write cut off by a crash: it needs no copy.
+    static const QString kKeptLogSuffix;
+    uint32_t LoadRejectedLines = 0;
+    uint32_t LoadUnlearnedLines = 0;
+    QString KeptLogCopy;
+    // The status-log line that tells of the above; empty when the load dropped nothing.
+    QString LoadReport() const;
+
     QString MakeSessionStamp() const;
     // The session folder followed by the stamp.
     QString ProposedBase() const;
@@ -62,7 +75,11 @@ private:
     TTunerState& State;
     ISessionView& View;
 
+    // The session log that needs its original kept before the next rewrite; empty when none.
+    QString LogToKeep;
+
     void OpenSessionLog(const QString& Base);
+    bool KeepOriginalLog();
     TFileDialogRequest SessionDialog(const QString& title, bool mustExist) const;
 };
 

@@ -3,6 +3,7 @@
 #include "UFuncHex.h"
 
 #include <algorithm>
+#include <array>
 
 QString WrapReason(const QString& Fixed, const QString& Reason) {
     if (Reason.isEmpty()) return Fixed;
@@ -21,14 +22,25 @@ bool ReadAnswer(IByteSource& Source, const TDiagnosticFrame& Request, int Reques
     Answer = TDiagnosticFrame{};
     AnswerBytes = TFrameBytes{};
 
-    // The adapter echoes the request; the first three answer bytes follow it.
-    TDiagnosticData head{};
-    if (!Source.ReadBytes(RequestSize + 3, head.data(), LastError)) {
-        LastError =
-            WrapReason(QStringLiteral("Не удалось прочитать первые 3 байта заголовка"), LastError);
+    // The adapter echoes the request; the first three answer bytes follow it. One read takes
+    // both where they fit the receive accumulator; the echo of a longer request (up to the 256
+    // bytes a frame may have) is dropped in pieces first.
+    const QString headError = QStringLiteral("Не удалось прочитать первые 3 байта заголовка");
+    int echo = std::clamp(RequestSize, 0, kMaxFrameBytes);
+    std::array<uint8_t, kMaxReadBytes> head{};
+    while (echo + 3 > kMaxReadBytes) {
+        const int piece = std::min(echo, kMaxReadBytes);
+        if (!Source.ReadBytes(piece, head.data(), LastError)) {
+            LastError = WrapReason(headError, LastError);
+            return false;
+        }
+        echo -= piece;
+    }
+    if (!Source.ReadBytes(echo + 3, head.data(), LastError)) {
+        LastError = WrapReason(headError, LastError);
         return false;
     }
-    Append(AnswerBytes, head.data() + RequestSize, 3);
+    Append(AnswerBytes, head.data() + echo, 3);
 
     const uint8_t format = AnswerBytes.Bytes[0];
     if ((format & 0xC0) != 0x80) {

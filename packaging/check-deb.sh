@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the .deb of a build folder, unpacks it into a scratch root and runs the programs from
+# there, with the user's folders in scratch too.
+#   packaging/check-deb.sh BUILD_DIR CTP_MAP.ini
+set -euo pipefail
+build=$(cd "$1" && pwd)
+map=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+(cd "$build" && cpack -G DEB -B "$scratch/pkg" >"$scratch/cpack.log") || {
+    cat "$scratch/cpack.log" >&2
+    exit 1
+}
+deb=$(ls "$scratch"/pkg/*.deb)
+echo "package: $(basename "$deb")"
+depends=$(dpkg-deb -f "$deb" Depends)
+for p in libqt6core6 libqt6widgets6 libqt6serialport6 libqt6xml6 qt6-translations-l10n; do
+    [[ "$depends" == *"$p"* ]] || { echo "Depends lacks $p: $depends" >&2; exit 1; }
+done
+
+dpkg -x "$deb" "$scratch/root"
+usr=$scratch/root/usr
+for f in bin/orvalis-cli bin/orvamap share/applications/orvamap.desktop \
+         share/icons/hicolor/scalable/apps/orvamap.svg share/icons/hicolor/48x48/apps/orvamap.png \
+         share/orvalis/README; do
+    [ -e "$usr/$f" ] || { echo "missing in the package: /usr/$f" >&2; exit 1; }
+done
+if [ -e "$usr/bin/orvalis" ]; then
+    [ -e "$usr/share/applications/orvalis.desktop" ] || { echo "no desktop entry for orvalis" >&2; exit 1; }
+fi
+grep -q '^Name\[ru\]=' "$usr/share/applications/orvamap.desktop"
+grep -q '^Categories=' "$usr/share/applications/orvamap.desktop"
+
+# The user's folders in scratch; Qt and everything else from the system.
+export HOME=$scratch/home XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config
+unset ORVALIS_HOME LD_LIBRARY_PATH
+mkdir -p "$HOME"
+
+"$usr/bin/orvalis-cli" decode 61 01 79 92 12 c3 00 00 00 00 81 80 00 15 55 21 21 8c 14 00 99 \
+    54 80 87 d3 01 6c 00 52 02 2d 00 ff ff 2b c8 51 01 >"$scratch/decode.txt"
+grep -q . "$scratch/decode.txt"
+# The installed tuner's folders are the XDG ones, even where its own folder is writable.
+"$usr/bin/orvalis-cli" learn </dev/null >/dev/null
+[ -d "$XDG_DATA_HOME/orvalis/logs" ] || { echo "no XDG data folder made" >&2; exit 1; }
+[ ! -e "$usr/bin/logs" ] && [ ! -e "$usr/bin/config.ini" ]
+
+"$usr/bin/orvamap" --import-ini "$map" -o "$scratch/map.ovm"
+"$usr/bin/orvamap" --show "$scratch/map.ovm" >"$scratch/show.txt"
+grep -q . "$scratch/show.txt"
+echo "installed programs ran: orvalis-cli decode, learn; orvamap --import-ini, --show"
