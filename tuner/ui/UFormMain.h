@@ -15,6 +15,7 @@ class QPushButton;
 class QTabWidget;
 class TGridWidget;
 class TStudyPanelWidget;
+class TTunerWindows;
 
 // The tuner's main window. It draws what the main flow says and forwards every click to it;
 // the logic of start-up, samples, the grid and the menus lives in TMainFlow.
@@ -42,6 +43,15 @@ public:
     QAction* StopLogAction() const { return ActStopLog; }
     QMenu* FileMenu() const { return MenuFile; }
     QMenu* GridPopup() const { return Popup; }
+    // What opens the smaller windows.
+    QAction* ImportAction() const { return ActImport; }
+    QAction* ExportAction() const { return ActExport; }
+    QAction* OptionsAction() const { return ActOptions; }
+    QAction* AboutAction() const { return ActAbout; }
+    QAction* ViewRtAction() const { return ActViewRt; }
+    QLabel* SettingsLinkLabel() const { return SettingsLink; }
+    // The smaller windows; they exist after Startup.
+    TTunerWindows* SmallWindows() const { return Windows.get(); }
     // The settings pages "COM порт", "Логи" and "Сессии" may show (not while running).
     bool SettingsPagesVisible() const { return PagesVisible; }
     QStringList StatusLog() const { return StatusLogLines; }
@@ -88,6 +98,11 @@ private:
     QAction* ActStop = nullptr;
     QAction* ActStartLog = nullptr;
     QAction* ActStopLog = nullptr;
+    QAction* ActImport = nullptr;
+    QAction* ActExport = nullptr;
+    QAction* ActOptions = nullptr;
+    QAction* ActAbout = nullptr;
+    QAction* ActViewRt = nullptr;
     QTabWidget* Pages = nullptr;
     QWidget* Page = nullptr;
     QLabel* DemoBanner = nullptr;
@@ -103,6 +118,8 @@ private:
     QGroupBox* StatusGroup = nullptr;
     QLabel* StatusLine = nullptr;
     std::array<QLabel*, 7> Panels{};
+    // After MainFlow: the windows go before the objects they show.
+    std::unique_ptr<TTunerWindows> Windows;
 
     void BuildMenus();
     void BuildPage();

@@ -1,0 +1,36 @@
+#include "USpinEdit.h"
+
+#include <QLineEdit>
+#include <QRegularExpression>
+
+TSpinEdit::TSpinEdit(const TSpinField& Field, QWidget* Parent) : QSpinBox(Parent) {
+    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    setAlignment(Qt::AlignRight);
+    Show(Field);
+}
+
+void TSpinEdit::Show(const TSpinField& Field) {
+    setRange(Field.Min, Field.Max);
+    setSingleStep(Field.Step);
+    setValue(Field.Value);
+}
+
+int TSpinEdit::Taken(const TSpinField& Field) const {
+    TSpinField f = Field;
+    f.Type(lineEdit()->text());
+    return f.Value;
+}
+
+QValidator::State TSpinEdit::validate(QString& Input, int& Pos) const {
+    const QValidator::State own = QSpinBox::validate(Input, Pos);
+    if (own != QValidator::Invalid) return own;
+    // Any number may be typed; leaving the field brings it into range.
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?\\d*\\s*$"));
+    return number.match(Input).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
+}
+
+void TSpinEdit::fixup(QString& Input) const {
+    TSpinField f{minimum(), maximum(), singleStep(), minimum()};
+    f.Type(Input);
+    Input = QString::number(f.Value);
+}
