@@ -60,7 +60,14 @@ TFRT::TFRT(TTunerState& State, IPointViewHost& Host, QWidget* Parent)
         headers << TPointViewModel::HeaderText(c);
     Table->setHorizontalHeaderLabels(headers);
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    Table->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+    // The columns widen where a caption would not fit the font.
+    int tableWidth = 0;
+    for (int c = 0; c < TPointViewModel::ColumnCount; ++c) {
+        const int w = std::max(
+            kColumnWidth, fontMetrics().horizontalAdvance(TPointViewModel::HeaderText(c)) + 12);
+        Table->setColumnWidth(c, w);
+        tableWidth += w;
+    }
     Table->horizontalHeader()->setFixedHeight(kRowHeight);
     Table->horizontalHeader()->setHighlightSections(false);
     Table->horizontalHeader()->setStyleSheet(
@@ -75,7 +82,7 @@ TFRT::TFRT(TTunerState& State, IPointViewHost& Host, QWidget* Parent)
     Table->setSelectionMode(QAbstractItemView::SingleSelection);
     Table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
-    Table->setFixedWidth(kColumnWidth * TPointViewModel::ColumnCount + 2 * Table->frameWidth() +
+    Table->setFixedWidth(tableWidth + 2 * Table->frameWidth() +
                          Table->verticalScrollBar()->sizeHint().width());
     Table->viewport()->installEventFilter(this);
     connect(Table, &QTableWidget::cellChanged, this, [this](int row, int column) {

@@ -24,9 +24,10 @@ constexpr std::array<TSettingsPage, 6> kPages = {TSettingsPage::ComPort,  TSetti
                                                  TSettingsPage::Logs,     TSettingsPage::Sessions,
                                                  TSettingsPage::Firmware, TSettingsPage::Debug};
 
+// A label; the long ones wrap.
 QLabel* Caption(const QString& Text, const QString& Hint = QString()) {
     auto* label = new QLabel(Text);
-    label->setWordWrap(true);
+    label->setWordWrap(Text.size() > 40);
     if (!Hint.isEmpty()) label->setToolTip(Hint);
     return label;
 }
@@ -482,6 +483,7 @@ void TFSettings::ShowColumns() {
         item->setFlags(c.Enabled ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled
                                  : Qt::ItemIsUserCheckable);
         item->setCheckState(c.Checked ? Qt::Checked : Qt::Unchecked);
+        item->setToolTip(c.Caption); // half the list's width may cut a long caption
     }
     // Two columns fill the visible width; the rest scrolls sideways.
     const int width = (ColumnList->viewport()->width() > 60 ? ColumnList->viewport()->width()

@@ -3,10 +3,14 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 TSpinEdit::TSpinEdit(const TSpinField& Field, QWidget* Parent) : QSpinBox(Parent) {
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     setAlignment(Qt::AlignRight);
     Show(Field);
+    // One width for every field, wide enough for the longest limit.
+    setFixedWidth(std::max(64, sizeHint().width()));
 }
 
 void TSpinEdit::Show(const TSpinField& Field) {
