@@ -22,7 +22,7 @@ bool TDemoEcu::Start(QString& Error) {
     o.Model.Warm = true;
     // A tenth of a model second per answer and a short dwell at each grid node: about one
     // point a second, each long enough to pass the stationarity checks.
-    o.TickMs = 100;
+    o.TickMs = 150;
     o.Model.DwellSeconds = 1.2;
     o.Model.RampSeconds = 0.3;
     Impl->Server = std::make_unique<TEcuPtyServer>(o);

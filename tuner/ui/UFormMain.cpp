@@ -22,13 +22,10 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kRightWidth = 164; // the groups "Условия обучения" and "Статус"
+constexpr int kStatusWidth = 164; // the group "Статус", right of "Отображение"
+constexpr int kRightWidth = 200; // the group "Условия обучения", above "Статус"
 constexpr int kBottomHeight = 112; // the row of "Текущая точка", "Отображение", "Статус"
 constexpr int kLargeButton = 60;
-
-QString ColorCss(uint32_t color) {
-    return QStringLiteral("#%1").arg(color, 6, 16, QLatin1Char('0'));
-}
 
 QString QtFilter(const QString& filter) {
     return filter;
@@ -211,7 +208,7 @@ void TFMain::BuildPage() {
     StatusLine->setFont(statusFont);
     StatusLine->setAlignment(Qt::AlignCenter);
     StatusLine->setWordWrap(true);
-    StatusLine->setStyleSheet(QStringLiteral("color: #808080;"));
+    ShowStatusLine(TStatusLine());
     statusLayout->addWidget(StatusLine);
     Page->installEventFilter(this);
 }
@@ -332,8 +329,10 @@ void TFMain::ShowStudyPanel(const TStudyPanel& Panel) {
 }
 
 void TFMain::ShowStatusLine(const TStatusLine& Line) {
-    StatusLine->setText(Line.Text);
-    StatusLine->setStyleSheet(QStringLiteral("color: %1;").arg(ColorCss(Line.Color)));
+    if (StatusLine->text() != Line.Text) StatusLine->setText(Line.Text);
+    QPalette p = StatusLine->palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgb(Line.Color));
+    StatusLine->setPalette(p);
 }
 
 void TFMain::ShowDiagnosticRunning(bool Running) {
@@ -401,7 +400,7 @@ void TFMain::LayoutPage() {
     Title->setGeometry(8, top, pw - kRightWidth - 20, 18);
     GridWidget->setGeometry(8, top + 20, pw - kRightWidth - 20, bottomTop - top - 24);
     StudyGroup->setGeometry(pw - kRightWidth - 4, top, kRightWidth, bottomTop - top - 4);
-    StatusGroup->setGeometry(pw - kRightWidth - 4, bottomTop, kRightWidth, kBottomHeight);
+    StatusGroup->setGeometry(pw - kStatusWidth - 4, bottomTop, kStatusWidth, kBottomHeight);
     CurrentPointBox->setGeometry(8, bottomTop, 320, kBottomHeight);
 
     const TBottomLayout l = BottomLayout(width(), pw, kLargeButton);

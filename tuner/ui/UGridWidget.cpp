@@ -4,7 +4,9 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <cmath>
 
 namespace {
@@ -61,15 +63,28 @@ void TGridWidget::SelectCell(int GridCol, int GridRow) {
     emit CellSelected(GridCol, GridRow);
 }
 
-void TGridWidget::paintEvent(QPaintEvent*) {
+void TGridWidget::paintEvent(QPaintEvent* Event) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xA0, 0xA0, 0xA0)); // the grid lines
+    p.fillRect(Event->rect(), QColor(0xA0, 0xA0, 0xA0)); // the grid lines
+    // One font and its metrics per paint, in both weights; a cell makes its own only when its
+    // text must shrink.
+    const TCellSizes rows = GridCellSizes(height(), kCells);
+    QFont normal = font();
+    normal.setPixelSize(std::max(1, static_cast<int>(std::nearbyint(rows.Other * 0.6))));
+    QFont bold = normal;
+    bold.setBold(true);
+    if (normal.pixelSize() != CachedPixelSize) {
+        TextCache.clear();
+        CachedPixelSize = normal.pixelSize();
+    }
+    const TPaintFonts fonts{normal, bold};
     for (int r = 0; r < kCells; ++r)
         for (int c = 0; c < kCells; ++c)
-            DrawCell(p, c, r);
+            if (Event->rect().intersects(CellRect(c, r).adjusted(-1, -1, 1, 1)))
+                DrawCell(p, fonts, c, r);
 }
 
-void TGridWidget::DrawCell(QPainter& p, int c, int r) const {
+void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) const {
     const QRect rect = CellRect(c, r);
     if (rect.width() <= 0 || rect.height() <= 0) return;
     p.fillRect(rect, ToQColor(Model.CellColor(c, r)));
@@ -83,26 +98,41 @@ void TGridWidget::DrawCell(QPainter& p, int c, int r) const {
 
     const TCellMarkerText marked = ParseCellMarker(Model.CellText(c, r));
     if (marked.Text.isEmpty()) return;
-    QFont font = this->font();
-    font.setBold(Model.IsBoldCell(c, r, DiagnosticRunning));
-    const TCellSizes rows = GridCellSizes(height(), kCells);
-    int fontHeight = std::max(1, static_cast<int>(std::nearbyint(rows.Other * 0.6)));
-    font.setPixelSize(fontHeight);
+    const bool isBold = Model.IsBoldCell(c, r, DiagnosticRunning);
+    QFont font = isBold ? fonts.Bold : fonts.Normal;
+    int fontHeight = font.pixelSize();
     QRect textRect = rect;
     const int left = rect.left();
     const bool marker = marked.Marker != TCellMarker::None;
     if (marker) textRect.setLeft(rect.left() + 6);
-    int w = QFontMetrics(font).horizontalAdvance(marked.Text);
+    // Laid-out texts are kept: shaping the same few numbers again on every repaint is what
+    // a live grid would otherwise spend its time on.
+    const QString key = (isBold ? QLatin1Char('b') : QLatin1Char('n')) + marked.Text;
+    auto cached = TextCache.find(key);
+    if (cached == TextCache.end()) {
+        if (TextCache.size() > 4096) TextCache.clear();
+        QStaticText st(marked.Text);
+        st.setTextFormat(Qt::PlainText);
+        st.prepare(QTransform(), font);
+        cached = TextCache.insert(key, st);
+    }
+    int w = static_cast<int>(std::ceil(cached->size().width()));
     const int avail = textRect.width() - 2;
+    p.setPen(Qt::black);
     if (avail < w && w > 0) {
         // A text too wide shrinks rather than being clipped by the grid lines.
         fontHeight = std::max(1, static_cast<int>(std::nearbyint(double(avail) / w * fontHeight)));
         font.setPixelSize(fontHeight);
         w = QFontMetrics(font).horizontalAdvance(marked.Text);
+        p.setFont(font);
+        p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, marked.Text);
+    } else {
+        p.setFont(font);
+        const QSizeF size = cached->size();
+        p.drawStaticText(QPointF(textRect.left() + (textRect.width() - size.width()) / 2.0,
+                                 textRect.top() + (textRect.height() - size.height()) / 2.0),
+                         *cached);
     }
-    p.setFont(font);
-    p.setPen(Qt::black);
-    p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, marked.Text);
     if (!marker) return;
     const int x = left + static_cast<int>(std::nearbyint((rect.right() - left - w) / 2.0)) - 3;
     const int y = rect.top() +

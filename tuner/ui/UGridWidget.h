@@ -2,6 +2,9 @@
 
 #include "UGridModel.h"
 
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QWidget>
 
 // The 17 by 17 operating-point grid: draws every cell from the grid model and forwards the
@@ -40,5 +43,11 @@ private:
 
     int ColumnLeft(int GridCol) const;
     int RowTop(int GridRow) const;
-    void DrawCell(class QPainter& P, int GridCol, int GridRow) const;
+    struct TPaintFonts {
+        const QFont& Normal;
+        const QFont& Bold;
+    };
+    mutable QHash<QString, QStaticText> TextCache;
+    int CachedPixelSize = 0;
+    void DrawCell(class QPainter& P, const TPaintFonts& Fonts, int GridCol, int GridRow) const;
 };

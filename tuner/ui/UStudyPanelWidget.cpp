@@ -9,8 +9,13 @@
 #include <QVBoxLayout>
 
 namespace {
+// A palette, not a style sheet: this runs for every label on every live sample.
 void SetTextColor(QLabel* label, uint32_t color) {
-    label->setStyleSheet(QStringLiteral("color: #%1;").arg(color, 6, 16, QLatin1Char('0')));
+    const QColor c = QColor::fromRgb(color);
+    if (label->palette().color(QPalette::WindowText) == c) return;
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, c);
+    label->setPalette(p);
 }
 } // namespace
 

@@ -18,12 +18,16 @@
 int main(int argc, char** argv) {
     bool demo = false;
     QString shotFile;
+    bool exitWhenShown = false;
     int shotAfterMs = 0;
     QString shotWindow;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--demo") {
             demo = true;
+        } else if (arg == "--exit-when-shown") {
+            // For the start-up benchmark: report the resident memory once shown, then close.
+            exitWhenShown = true;
         } else if (arg == "--screenshot" && i + 2 < argc) {
             // For the documentation: grab the window to a PNG after some seconds and exit.
             shotFile = QString::fromLocal8Bit(argv[++i]);
@@ -31,6 +35,11 @@ int main(int argc, char** argv) {
         } else if (arg == "--screenshot-window" && i + 2 < argc) {
             // For the documentation: one of the smaller windows, grabbed once it is drawn.
             shotWindow = QString::fromLocal8Bit(argv[++i]);
+            if (!ShotWindowNames().contains(shotWindow)) {
+                std::fprintf(stderr, "orvalis: no window %s (%s)\n", qPrintable(shotWindow),
+                             qPrintable(ShotWindowNames().join(QStringLiteral(", "))));
+                return 2;
+            }
             shotFile = QString::fromLocal8Bit(argv[++i]);
             shotAfterMs = 1000;
             bool seconds = false;
@@ -92,11 +101,17 @@ int main(int argc, char** argv) {
                                  QStringLiteral("Не удалось запустить симулятор ЭБУ (") +
                                      demoError + u')');
     if (demo) QTimer::singleShot(0, &window, [&window] { window.Flow().StartDiagnostics(); });
-    if (!shotWindow.isEmpty() && !ShotWindowNames().contains(shotWindow)) {
-        std::fprintf(stderr, "orvalis: no window %s (%s)\n", qPrintable(shotWindow),
-                     qPrintable(ShotWindowNames().join(QStringLiteral(", "))));
-        return 2;
-    }
+    if (exitWhenShown)
+        QTimer::singleShot(0, &window, [&window] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            QByteArray rss = "?";
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : status.readAll().split('\n'))
+                    if (line.startsWith("VmRSS:")) rss = line.mid(6).trimmed();
+            std::printf("shown rss=%s\n", rss.constData());
+            std::fflush(stdout);
+            window.close();
+        });
     if (!shotFile.isEmpty())
         QTimer::singleShot(shotAfterMs, &window, [&window, shotFile, shotWindow] {
             QWidget* shot = &window;
