@@ -53,7 +53,7 @@ TFCtpMap::TFCtpMap(TObjSettings& Settings, QWidget* Parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel, 1);
     layout->addLayout(buttons);
-    resize(std::max(229, sizeHint().width()), 361);
+    setFixedSize(std::max(229, sizeHint().width()), 361);
 }
 
 void TFCtpMap::showEvent(QShowEvent* Event) {

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -111,7 +112,7 @@ TFRT::TFRT(TTunerState& State, IPointViewHost& Host, QWidget* Parent)
     layout->addWidget(warning);
     layout->addWidget(Table, 1, Qt::AlignHCenter);
     layout->addLayout(buttons);
-    resize(std::max(365, sizeHint().width()), 469);
+    setFixedSize(std::max(365, sizeHint().width()), 469);
 
     // The model's header row keeps its colour in the colour memory too.
     for (int c = 0; c < TPointViewModel::ColumnCount; ++c)

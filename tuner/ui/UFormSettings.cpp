@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSerialPortInfo>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
@@ -448,13 +449,16 @@ QWidget* TFSettings::BuildDebugPage() {
 }
 
 void TFSettings::showEvent(QShowEvent* Event) {
-    std::vector<TPortInfo> ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        ports.push_back({info.systemLocation(), info.description()});
-    SettingsModel.SetFoundPorts(ports);
-    SettingsModel.LoadControls();
-    ShowModel();
-    CentreOnOwner(*this);
+    // Not when the window comes back from being minimised: that would lose the edits.
+    if (!Event->spontaneous()) {
+        std::vector<TPortInfo> ports;
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+            ports.push_back({info.systemLocation(), info.description()});
+        SettingsModel.SetFoundPorts(ports);
+        SettingsModel.LoadControls();
+        ShowModel();
+        CentreOnOwner(*this);
+    }
     QDialog::showEvent(Event);
 }
 
