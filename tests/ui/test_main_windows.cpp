@@ -7,6 +7,7 @@
 #include "UTunerWindows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -88,4 +89,21 @@ TEST_F(MainWindowsTest, MenuLinkGridAndStatusBarOpenTheirWindows) {
     EXPECT_TRUE(status->isVisible());
     EXPECT_EQ(status->List->count(), 2);
     EXPECT_GT(status->HorizontalExtent(), 2);
+}
+
+TEST_F(MainWindowsTest, TheMainWindowStaysOpenWhileAnImportRuns) {
+    Main->show();
+    bool closed = true;
+    bool busy = false;
+    // While the import's file dialog is open, the import runs: closing is refused.
+    QTimer::singleShot(0, Main.get(), [&] {
+        busy = Windows().Busy();
+        closed = Main->close();
+        if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+    });
+    Main->ImportAction()->trigger();
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_FALSE(Windows().Busy());
 }
