@@ -4,6 +4,7 @@
 #include "UGridWidget.h"
 #include "ULayoutRules.h"
 #include "UStudyPanelWidget.h"
+#include "UTunerWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,7 +48,11 @@ TFMain::TFMain(std::unique_ptr<TObjSettings> Settings, bool Demo)
     resize(784, 582 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 }
 
-TFMain::~TFMain() = default;
+TFMain::~TFMain() {
+    // The flow goes first: its controller may still report while its worker ends, and what it
+    // reports to lives in this window.
+    MainFlow.reset();
+}
 
 void TFMain::BuildMenus() {
     TMainFlow& flow = *MainFlow;
@@ -59,8 +64,8 @@ void TFMain::BuildMenus() {
     MenuFile->addAction(QStringLiteral("Очистить обучение"), this,
                         [&flow] { flow.ClearAllLearning(); });
     MenuFile->addSeparator();
-    MenuFile->addAction(QStringLiteral("Импорт прошивки"));
-    MenuFile->addAction(QStringLiteral("Экспорт в CTP"));
+    ActImport = MenuFile->addAction(QStringLiteral("Импорт прошивки"));
+    ActExport = MenuFile->addAction(QStringLiteral("Экспорт в CTP"));
     MenuFile->addSeparator();
     ActStartLog = MenuFile->addAction(QStringLiteral("Начать общий лог"), this,
                                       [&flow] { flow.StartGeneralLogMenu(); });
@@ -108,13 +113,13 @@ void TFMain::BuildMenus() {
     connect(ActStart, &QAction::triggered, this, [this] {
         if (ActStart->isVisible()) MainFlow->StartDiagnostics();
     });
-    menuBar()->addAction(QStringLiteral("Опции"));
+    ActOptions = menuBar()->addAction(QStringLiteral("Опции"));
     QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
     QAction* helpItem = help->addAction(QStringLiteral("Помощь"));
     helpItem->setShortcut(QKeySequence(Qt::Key_F1));
     helpItem->setEnabled(false);
-    QAction* about = help->addAction(QStringLiteral("О программе"));
-    about->setShortcut(QKeySequence(Qt::Key_F4));
+    ActAbout = help->addAction(QStringLiteral("О программе"));
+    ActAbout->setShortcut(QKeySequence(Qt::Key_F4));
     menuBar()->addAction(QStringLiteral("Выход"), this, &QWidget::close);
 }
 
@@ -142,7 +147,7 @@ void TFMain::BuildPage() {
     connect(GridWidget, &TGridWidget::CellSelected, this,
             [this](int c, int r) { MainFlow->CellSelected(c - 1, r - 1); });
     Popup = new QMenu(this);
-    Popup->addAction(QStringLiteral("Просмотр РТ"));
+    ActViewRt = Popup->addAction(QStringLiteral("Просмотр РТ"));
     Popup->addAction(QStringLiteral("Очистить обучение в этой РТ"), this,
                      [this] { MainFlow->ClearPointLearning(); });
     connect(GridWidget, &TGridWidget::PopupRequested, this,
@@ -270,6 +275,7 @@ void TFMain::Startup() {
     ActChart->setChecked(ui.LiveChart);
     MainFlow->Startup();
     LayoutPage();
+    Windows = std::make_unique<TTunerWindows>(*this);
 }
 
 bool TFMain::AskYesNo(const QString& Text) {
@@ -356,6 +362,7 @@ void TFMain::ShowDiagnosticRunning(bool Running) {
     ActStop->setVisible(Running);
     PagesVisible = !Running;
     GridWidget->DiagnosticRunning = Running;
+    if (Windows) Windows->SetDiagnosticRunning(Running);
 }
 
 void TFMain::CloseMenus() {
@@ -368,6 +375,10 @@ void TFMain::StatusLogAdded(const QString& Line) {
 }
 
 void TFMain::closeEvent(QCloseEvent* Event) {
+    if (Windows && Windows->Busy()) {
+        Event->ignore(); // an import waits for the unpacker
+        return;
+    }
     if (!ShutDone) {
         TSettingsInterfaceUser& ui = MainFlow->State.Settings->InterfaceUser;
         const QRect g = geometry();
@@ -391,8 +402,10 @@ bool TFMain::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == Page && Event->type() == QEvent::Resize) LayoutPage();
     if (Event->type() == QEvent::MouseButtonDblClick &&
         (Watched == statusBar() ||
-         std::find(Panels.begin(), Panels.end(), Watched) != Panels.end()))
-        return true; // the diagnostic status window comes with the other windows
+         std::find(Panels.begin(), Panels.end(), Watched) != Panels.end())) {
+        if (Windows) Windows->ShowDiagStatus();
+        return true;
+    }
     return QMainWindow::eventFilter(Watched, Event);
 }
 

@@ -16,6 +16,7 @@ class QTabWidget;
 class TChartDock;
 class TGridWidget;
 class TStudyPanelWidget;
+class TTunerWindows;
 
 // The tuner's main window. It draws what the main flow says and forwards every click to it;
 // the logic of start-up, samples, the grid and the menus lives in TMainFlow.
@@ -45,6 +46,15 @@ public:
     TChartDock* Chart() const { return ChartDock; }
     QMenu* FileMenu() const { return MenuFile; }
     QMenu* GridPopup() const { return Popup; }
+    // What opens the smaller windows.
+    QAction* ImportAction() const { return ActImport; }
+    QAction* ExportAction() const { return ActExport; }
+    QAction* OptionsAction() const { return ActOptions; }
+    QAction* AboutAction() const { return ActAbout; }
+    QAction* ViewRtAction() const { return ActViewRt; }
+    QLabel* SettingsLinkLabel() const { return SettingsLink; }
+    // The smaller windows; they exist after Startup.
+    TTunerWindows* SmallWindows() const { return Windows.get(); }
     // The settings pages "COM порт", "Логи" and "Сессии" may show (not while running).
     bool SettingsPagesVisible() const { return PagesVisible; }
     QStringList StatusLog() const { return StatusLogLines; }
@@ -93,6 +103,11 @@ private:
     QAction* ActStopLog = nullptr;
     QAction* ActChart = nullptr;
     TChartDock* ChartDock = nullptr;
+    QAction* ActImport = nullptr;
+    QAction* ActExport = nullptr;
+    QAction* ActOptions = nullptr;
+    QAction* ActAbout = nullptr;
+    QAction* ActViewRt = nullptr;
     QTabWidget* Pages = nullptr;
     QWidget* Page = nullptr;
     QLabel* DemoBanner = nullptr;
@@ -108,6 +123,8 @@ private:
     QGroupBox* StatusGroup = nullptr;
     QLabel* StatusLine = nullptr;
     std::array<QLabel*, 7> Panels{};
+    // After MainFlow: the windows go before the objects they show.
+    std::unique_ptr<TTunerWindows> Windows;
 
     void BuildMenus();
     void BuildPage();
