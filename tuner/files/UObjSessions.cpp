@@ -6,6 +6,7 @@
 #include "UFuncOther.h"
 #include "UGridGeometry.h"
 #include "UObjFileLogImport.h"
+#include "USessionCounts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -89,6 +90,7 @@ bool TObjSessions::SaveSessionConfig(const QString& Base) {
             ini.WriteString(
                 kSection, PcnKey(dros, rpm),
                 FormatGeneral(p.ValuePCN[static_cast<size_t>(CtpTableIndex(rpm, dros))]));
+    WriteRtCounts(ini, *State.RtList);
     if (!ini.Save()) {
         LastError = ini.Error();
         return false;
@@ -180,6 +182,7 @@ bool TObjSessions::LoadSession(const QString& Base, QString& Error) {
             model->ValuePCN[k] =
                 ReadRegionalDecimal(ini, PcnKey(dros, rpm), pcn) ? pcn : active.ValuePCN[k];
         }
+    const TRtCountsTable counts = ReadRtCounts(ini);
 
     State.RtList->Clear();
     if (!model->ProgName.isEmpty()) {
@@ -191,6 +194,8 @@ bool TObjSessions::LoadSession(const QString& Base, QString& Error) {
     }
     State.RtList->ImportCtpProgram(State.GetActiveCtpProgram());
     State.RtList->ImportLogList(reader.GetLogList(), true);
+    for (size_t n = 0; n < counts.size(); ++n)
+        State.RtList->Items[n].Counts = counts[n];
     View.RefreshGrid(true);
     View.RefreshGridCaptions(true);
     return true;

@@ -134,9 +134,12 @@ void TPointViewModel::Save() {
     for (size_t k = 0; k < now.size(); ++k)
         if (!seen(k)) list.push_back(now[k]);
 
+    // Editing the samples does not change what reached the point and why it was refused.
+    const TRtCounts counts = rt.Counts;
     rt.Clear();
     for (const TObjLogItem& item : list)
         rt.AddLogItem(item);
+    rt.Counts = counts;
     FillPointView();
     Host.SaveSession();
     Host.RefreshRtCellByNum(PointViewRtNum, true);
