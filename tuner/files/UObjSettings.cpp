@@ -118,6 +118,7 @@ void TObjSettings::ConfigLoad() {
     ReadInt(ini, kInterfaceUser, "Form.Height", InterfaceUser.FormHeight);
     ReadBool(ini, kInterfaceUser, "Form.Maximize", InterfaceUser.FormMaximize);
     ReadInt(ini, kInterfaceUser, "GridStatus", InterfaceUser.GridStatus);
+    ReadBool(ini, kInterfaceUser, "Grid.TrustMarks", InterfaceUser.TrustMarks);
 
     ReadInt(ini, kStudy, "MinHit", Study.MinHit);
     ReadInt(ini, kStudy, "Twat", Study.Twat);
@@ -201,6 +202,7 @@ bool TObjSettings::ConfigSave() {
     i(kInterfaceUser, "Form.Height", InterfaceUser.FormHeight);
     b(kInterfaceUser, "Form.Maximize", InterfaceUser.FormMaximize);
     i(kInterfaceUser, "GridStatus", InterfaceUser.GridStatus);
+    b(kInterfaceUser, "Grid.TrustMarks", InterfaceUser.TrustMarks);
 
     i(kStudy, "MinHit", Study.MinHit);
     i(kStudy, "Twat", Study.Twat);

@@ -61,6 +61,8 @@ struct TSettingsInterfaceUser {
     int32_t FormWidth = 0;
     int32_t FormHeight = 0;
     bool FormMaximize = false;
+    // A corner mark in each data cell whose point is not "надёжно" (menu "Вид").
+    bool TrustMarks = false;
 };
 
 // Every tuner setting, backed by config.ini. One instance, owned by the main window.

@@ -2,6 +2,7 @@
 
 #include "NumberFormat.h"
 #include "RegionalFormat.h"
+#include "URtHint.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -100,6 +101,11 @@ bool TPointViewModel::DeleteRow(int Row) {
     if (!IsSampleRow(Row, RowCount())) return false;
     Rows.erase(Rows.begin() + (Row - 1));
     return true;
+}
+
+QString TPointViewModel::SummaryText() const {
+    return RtSummaryText(State.RtList->GetByNum(static_cast<uint8_t>(PointViewRtNum & 255)),
+                         State.Settings->Study.MinHit);
 }
 
 void TPointViewModel::Save() {

@@ -38,11 +38,10 @@ double TRtSpread::SeBcn() const {
 }
 
 double TRtSpread::RelSeBcn() const {
-    const double se = SeBcn();
-    if (se == 0) return 0;
+    if (Count == 0) return 0;
     // A mean of zero air filling learns nothing (the point shows the firmware value).
     if (MeanBcn <= 0) return std::numeric_limits<double>::infinity();
-    return se / MeanBcn;
+    return SeBcn() / MeanBcn;
 }
 
 TRtTier RtTier(const TRtSpread& Spread, int32_t MinHit) {
