@@ -143,8 +143,12 @@ void TRelearn::Finish() {
 }
 
 const TRelearnResult& TRelearn::Run(const std::function<bool(double)>& OnProgress) {
-    while (Step(100))
-        if (OnProgress && !OnProgress(Progress())) Cancel();
+    do {
+        if (OnProgress && !OnProgress(Progress())) {
+            Cancel();
+            break;
+        }
+    } while (Step(100));
     return Outcome;
 }
 

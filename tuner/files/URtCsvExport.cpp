@@ -39,7 +39,7 @@ QByteArray RtTablesCsv(const TObjRtList& Points, int32_t MinHit) {
     for (const TStudyCondition& c : StudyConditions())
         header << QStringLiteral("Не прошли: ") + c.Caption;
     header << QStringLiteral("Разброс наполнения") << QStringLiteral("Ошибка БЦН")
-           << QStringLiteral("Ошибка БЦН, %") << QStringLiteral("Разброс коэф. коррекции")
+           << QStringLiteral("Ошибка БЦН %") << QStringLiteral("Разброс коэф. коррекции")
            << QStringLiteral("Достоверность");
 
     QString text;
