@@ -31,6 +31,13 @@ TRelearn::TRelearn(TTunerState& State, const QString& FileName, int Format)
 TRelearn::~TRelearn() {
     Watch.Cancel = true;
     if (Reading.valid()) Reading.wait();
+    if (Disposal.valid()) Disposal.wait();
+}
+
+template <typename T> void TRelearn::Dispose(std::unique_ptr<T> Owned) {
+    if (Disposal.valid()) Disposal.wait();
+    Disposal =
+        std::async(std::launch::async, [owned = std::move(Owned)]() mutable { owned.reset(); });
 }
 
 void TRelearn::Cancel() {
@@ -38,7 +45,7 @@ void TRelearn::Cancel() {
     Watch.Cancel = true;
     Outcome.Cancelled = true;
     Outcome.Message = QStringLiteral("Обучение по логу прервано, обучение РТ не изменилось");
-    Work.reset();
+    Dispose(std::move(Work));
     Phase = TPhase::Done;
 }
 
@@ -112,7 +119,7 @@ void TRelearn::Finish() {
     Outcome.Refused = Total.Seen - Total.Kept;
     Outcome.Reasons = RtFailuresByFrequency(Total);
     if (Outcome.Reasons.size() > 3) Outcome.Reasons.resize(3);
-    Log.reset();
+    Dispose(std::move(Log));
 
     const auto& conditions = StudyConditions();
     QStringList lines;
@@ -154,9 +161,10 @@ const TRelearnResult& TRelearn::Run(const std::function<bool(double)>& OnProgres
 
 bool TRelearn::Commit() {
     if (Committed || !Outcome.Finished || Outcome.Cancelled || !Work) return false;
-    // The list itself stays: the grid model holds it by reference.
-    *State.RtList = std::move(*Work);
-    Work.reset();
+    // The list itself stays: the grid model holds it by reference. The learning it held before
+    // goes with the copy.
+    std::swap(*State.RtList, *Work);
+    Dispose(std::move(Work));
     Committed = true;
     return true;
 }

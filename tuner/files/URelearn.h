@@ -73,7 +73,10 @@ private:
     size_t Next = 0;
     bool Committed = false;
     TRelearnResult Outcome;
+    // Large lists are freed on a worker: a million samples take longer than a slice.
+    std::future<void> Disposal;
 
+    template <typename T> void Dispose(std::unique_ptr<T> Owned);
     void StartReplay();
     void Finish();
 };
