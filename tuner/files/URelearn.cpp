@@ -53,10 +53,8 @@ double TRelearn::Progress() const {
     switch (Phase) {
     case TPhase::Reading:
         return FileSize > 0 ? 0.5 * std::min<double>(1.0, double(Watch.Bytes) / FileSize) : 0.0;
-    case TPhase::Replaying: {
-        const size_t n = Log ? Log->GetLogList().Items.size() : 0;
-        return n > 0 ? 0.5 + 0.5 * double(Next) / double(n) : 0.5;
-    }
+    case TPhase::Replaying:
+        return Total > 0 ? 0.5 + 0.5 * double(Next) / double(Total) : 0.5;
     case TPhase::Done:
         break;
     }
@@ -66,26 +64,41 @@ double TRelearn::Progress() const {
 bool TRelearn::Step(int BudgetMs) {
     QElapsedTimer clock;
     clock.start();
-    if (Phase == TPhase::Reading) {
-        if (Reading.wait_for(std::chrono::milliseconds(std::max(0, BudgetMs))) !=
-            std::future_status::ready)
-            return true;
-        Log = Reading.get();
-        StartReplay();
-    }
-    if (Phase == TPhase::Replaying) {
-        const auto& items = Log->GetLogList().Items;
-        const TSampleRoad road{&Control, Work.get()};
-        while (Next < items.size()) {
-            const size_t end = std::min(items.size(), Next + 2048);
-            for (; Next < end; ++Next) {
-                TObjLogItem item = items[Next];
-                State.ProcessLogItem(item, Study, road);
-                Total.Count(item, Control);
-            }
-            if (Next < items.size() && clock.elapsed() >= BudgetMs) return true;
+    try {
+        if (Phase == TPhase::Reading) {
+            if (Reading.wait_for(std::chrono::milliseconds(std::max(0, BudgetMs))) !=
+                std::future_status::ready)
+                return true;
+            Log = Reading.get();
+            StartReplay();
         }
-        Finish();
+        if (Phase == TPhase::Replaying) {
+            // Samples leave the reader's list as they are replayed, so a long log is not held
+            // twice, once read and once kept by the points.
+            auto& items = Log->GetLogList().Items;
+            const TSampleRoad road{&Control, Work.get()};
+            while (!items.empty()) {
+                for (int k = 0; k < 2048 && !items.empty(); ++k) {
+                    TObjLogItem item = items.front();
+                    items.pop_front();
+                    State.ProcessLogItem(item, Study, road);
+                    Outcomes.Count(item, Control);
+                    ++Next;
+                }
+                if (!items.empty() && clock.elapsed() >= BudgetMs) return true;
+            }
+            Finish();
+        }
+    } catch (const std::bad_alloc&) {
+        // A log too large for the memory left: nothing is learned, the points stay.
+        Watch.Cancel = true;
+        Log.reset();
+        Work.reset();
+        Outcome.Error = QStringLiteral("Недостаточно памяти");
+        Outcome.Message = QStringLiteral("Не удалось прочитать лог ") + kQuote +
+                          QFileInfo(FileName).fileName() + kQuote + QStringLiteral(".\rОшибка: ") +
+                          Outcome.Error;
+        Phase = TPhase::Done;
     }
     return false;
 }
@@ -108,16 +121,17 @@ void TRelearn::StartReplay() {
                             &Outcome.Unjudged);
     Work = std::make_unique<TObjRtList>(*State.RtList);
     Study.Reset();
+    Total = Log->GetLogList().Items.size();
     Phase = TPhase::Replaying;
 }
 
 void TRelearn::Finish() {
     Phase = TPhase::Done;
     Outcome.Finished = true;
-    Outcome.Read = Total.Seen;
-    Outcome.Kept = Total.Kept;
-    Outcome.Refused = Total.Seen - Total.Kept;
-    Outcome.Reasons = RtFailuresByFrequency(Total);
+    Outcome.Read = Outcomes.Seen;
+    Outcome.Kept = Outcomes.Kept;
+    Outcome.Refused = Outcomes.Seen - Outcomes.Kept;
+    Outcome.Reasons = RtFailuresByFrequency(Outcomes);
     if (Outcome.Reasons.size() > 3) Outcome.Reasons.resize(3);
     Dispose(std::move(Log));
 

@@ -69,8 +69,9 @@ private:
     std::unique_ptr<TObjRtList> Work;
     TObjStudy Study;
     TSettingsControl Control;
-    TRtCounts Total;
-    size_t Next = 0;
+    TRtCounts Outcomes; // of every replayed sample
+    size_t Next = 0;    // samples replayed
+    size_t Total = 0;   // samples read
     bool Committed = false;
     TRelearnResult Outcome;
     // Large lists are freed on a worker: a million samples take longer than a slice.
