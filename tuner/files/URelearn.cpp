@@ -35,6 +35,7 @@ TRelearn::~TRelearn() {
 }
 
 template <typename T> void TRelearn::Dispose(std::unique_ptr<T> Owned) {
+    if (!Owned) return;
     if (Disposal.valid()) Disposal.wait();
     Disposal =
         std::async(std::launch::async, [owned = std::move(Owned)]() mutable { owned.reset(); });
@@ -46,6 +47,7 @@ void TRelearn::Cancel() {
     Outcome.Cancelled = true;
     Outcome.Message = QStringLiteral("Обучение по логу прервано, обучение РТ не изменилось");
     Dispose(std::move(Work));
+    Dispose(std::move(Log));
     Phase = TPhase::Done;
 }
 
