@@ -222,6 +222,8 @@ TEST_F(MainFlow, RelearningFromTheGeneralLogGivesTheLiveLearningBack) {
     EXPECT_FALSE(Flow->CellMarked(0, 0)); // marks are off by default
     Flow->SetTrustMarks(true);
     EXPECT_TRUE(Flow->CellMarked(0, 0)); // a point without samples
+    ASSERT_TRUE(Flow->State.Settings->ConfigSave());
+    EXPECT_TRUE(TObjSettings(Flow->State.Settings->FilePath(), true).InterfaceUser.TrustMarks);
 
     // Not while diagnostics run: the live samples would be lost.
     Flow->DiagnosticRunning = true;
