@@ -119,6 +119,7 @@ void TObjSettings::ConfigLoad() {
     ReadBool(ini, kInterfaceUser, "Form.Maximize", InterfaceUser.FormMaximize);
     ReadBool(ini, kInterfaceUser, "LiveChart", InterfaceUser.LiveChart);
     ReadInt(ini, kInterfaceUser, "GridStatus", InterfaceUser.GridStatus);
+    ReadBool(ini, kInterfaceUser, "Grid.TrustMarks", InterfaceUser.TrustMarks);
 
     ReadInt(ini, kStudy, "MinHit", Study.MinHit);
     ReadInt(ini, kStudy, "Twat", Study.Twat);
@@ -203,6 +204,7 @@ bool TObjSettings::ConfigSave() {
     b(kInterfaceUser, "Form.Maximize", InterfaceUser.FormMaximize);
     i(kInterfaceUser, "GridStatus", InterfaceUser.GridStatus);
     b(kInterfaceUser, "LiveChart", InterfaceUser.LiveChart);
+    b(kInterfaceUser, "Grid.TrustMarks", InterfaceUser.TrustMarks);
 
     i(kStudy, "MinHit", Study.MinHit);
     i(kStudy, "Twat", Study.Twat);

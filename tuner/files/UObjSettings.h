@@ -63,6 +63,8 @@ struct TSettingsInterfaceUser {
     bool FormMaximize = false;
     // The live chart panel is shown (an addition of this tuner; off by default).
     bool LiveChart = false;
+    // A corner mark in each data cell whose point is not "надёжно" (menu "Вид").
+    bool TrustMarks = false;
 };
 
 // Every tuner setting, backed by config.ini. One instance, owned by the main window.

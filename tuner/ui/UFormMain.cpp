@@ -49,8 +49,9 @@ TFMain::TFMain(std::unique_ptr<TObjSettings> Settings, bool Demo)
 }
 
 TFMain::~TFMain() {
-    // The flow goes first: its controller may still report while its worker ends, and what it
-    // reports to lives in this window.
+    // The smaller windows (which use the flow) go first, then the flow: its controller may still
+    // report while its worker ends, and what it reports to lives in this window.
+    Windows.reset();
     MainFlow.reset();
 }
 
