@@ -529,6 +529,8 @@ TEST_F(SessionTest, LastLineCutShortNeedsNoCopy) {
     EXPECT_TRUE(Sessions->KeptLogCopy.isEmpty());
     EXPECT_FALSE(QFile::exists(log + QStringLiteral(".orig")));
     EXPECT_EQ(TObjFileLogImport(log, true).GetLogList().ItemCount(), 1);
+}
+
 TEST_F(SessionTest, SampleCountsTravelWithTheSessionConfiguration) {
     Sessions->ContinueLastSession();
     const QString last = State->Settings->Session.LastName;
