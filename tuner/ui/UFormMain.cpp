@@ -10,13 +10,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -68,6 +71,14 @@ void TFMain::BuildMenus() {
     ActImport = MenuFile->addAction(QStringLiteral("Импорт прошивки"));
     ActExport = MenuFile->addAction(QStringLiteral("Экспорт в CTP"));
     MenuFile->addSeparator();
+    MenuFile->addAction(QStringLiteral("Обучение по логу..."), this, [this] { RelearnFromLog(); });
+    MenuFile->addAction(QStringLiteral("Экспорт таблиц в CSV..."), this, [this] {
+        const QString path = AskSaveFileName(MainFlow->CsvDialog());
+        if (!path.isEmpty()) MainFlow->ExportCsv(path);
+    });
+    MenuFile->addAction(QStringLiteral("Сохранить таблицу как PNG..."), this,
+                        [this] { SaveGridPicture(); });
+    MenuFile->addSeparator();
     ActStartLog = MenuFile->addAction(QStringLiteral("Начать общий лог"), this,
                                       [&flow] { flow.StartGeneralLogMenu(); });
     ActStopLog = MenuFile->addAction(QStringLiteral("Остановить общий лог"), this,
@@ -93,6 +104,12 @@ void TFMain::BuildMenus() {
     }
     Q_UNUSED(previous);
     view->addSeparator();
+    ActTrustMarks = view->addAction(QStringLiteral("Отметки ненадёжных точек"));
+    ActTrustMarks->setCheckable(true);
+    connect(ActTrustMarks, &QAction::toggled, this, [this](bool on) {
+        MainFlow->SetTrustMarks(on);
+        GridWidget->update();
+    });
     ActChart = view->addAction(QStringLiteral("Живой график"));
     ActChart->setCheckable(true);
     ActChart->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
@@ -145,6 +162,8 @@ void TFMain::BuildPage() {
     Title->setFont(bold);
 
     GridWidget = new TGridWidget(flow.Grid, Page);
+    GridWidget->HintOf = [this](int c, int r) { return MainFlow->CellHint(c, r); };
+    GridWidget->MarkedOf = [this](int c, int r) { return MainFlow->CellMarked(c, r); };
     connect(GridWidget, &TGridWidget::CellSelected, this,
             [this](int c, int r) { MainFlow->CellSelected(c - 1, r - 1); });
     Popup = new QMenu(this);
@@ -274,6 +293,7 @@ void TFMain::Startup() {
     if (ui.FormMaximize) setWindowState(windowState() | Qt::WindowMaximized);
     StudyWidget->SetChecks(s.Control);
     ActChart->setChecked(ui.LiveChart);
+    ActTrustMarks->setChecked(ui.TrustMarks);
     MainFlow->Startup();
     LayoutPage();
     Windows = std::make_unique<TTunerWindows>(*this);
@@ -281,7 +301,8 @@ void TFMain::Startup() {
 
 bool TFMain::AskYesNo(const QString& Text) {
     if (AnswerYesNo) return AnswerYesNo(Text);
-    return QMessageBox::question(this, QString::fromLatin1(ProgramName), Text, QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(this, QString::fromLatin1(ProgramName), Text,
+                                 QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -293,6 +314,7 @@ void TFMain::ShowMessage(const QString& Text) {
 }
 
 QString TFMain::AskSaveFileName(const TFileDialogRequest& Request) {
+    if (AnswerFileName) return AnswerFileName(Request);
     QFileDialog dialog(this, Request.Title, Request.InitialDir, QtFilter(Request.Filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(Request.DefaultExt);
@@ -303,6 +325,7 @@ QString TFMain::AskSaveFileName(const TFileDialogRequest& Request) {
 }
 
 QString TFMain::AskOpenFileName(const TFileDialogRequest& Request) {
+    if (AnswerFileName) return AnswerFileName(Request);
     QFileDialog dialog(this, Request.Title, Request.InitialDir, QtFilter(Request.Filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(Request.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -373,6 +396,43 @@ void TFMain::CloseMenus() {
 
 void TFMain::StatusLogAdded(const QString& Line) {
     StatusLogLines << Line;
+}
+
+void TFMain::RelearnFromLog() {
+    const QString path = AskOpenFileName(MainFlow->RelearnDialog());
+    if (path.isEmpty()) return;
+    std::unique_ptr<TRelearn> run = MainFlow->StartRelearn(path);
+    if (!run) return;
+    // The run works in slices between which the window keeps handling events.
+    QProgressDialog progress(QStringLiteral("Обучение по логу ") + QFileInfo(path).fileName(),
+                             QStringLiteral("Отмена"), 0, 1000, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    while (run->Step(50)) {
+        progress.setValue(static_cast<int>(run->Progress() * 1000));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (progress.wasCanceled()) run->Cancel();
+    }
+    progress.reset();
+    MainFlow->FinishRelearn(*run);
+}
+
+void TFMain::SaveGridPicture() {
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Сохранить таблицу как PNG");
+    request.FileName = MainFlow->State.GetSessionName() + QStringLiteral(".png");
+    request.InitialDir = MainFlow->State.Settings->Pathes.LogDir;
+    request.Filter = QStringLiteral("Изображение PNG (*.png)");
+    request.DefaultExt = QStringLiteral("png");
+    const QString path = AskSaveFileName(request);
+    if (path.isEmpty()) return;
+    // Written beside and renamed over, as every file of the tuner.
+    QSaveFile file(path);
+    const bool ok =
+        file.open(QIODevice::WriteOnly) && GridWidget->grab().save(&file, "PNG") && file.commit();
+    if (!ok)
+        ShowMessage(QStringLiteral("Не удалось сохранить таблицу в файл \"") + path +
+                    QStringLiteral("\" (") + file.errorString() + u')');
 }
 
 void TFMain::closeEvent(QCloseEvent* Event) {

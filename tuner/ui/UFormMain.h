@@ -43,6 +43,7 @@ public:
     QAction* StartLogAction() const { return ActStartLog; }
     QAction* StopLogAction() const { return ActStopLog; }
     QAction* ChartAction() const { return ActChart; }
+    QAction* TrustMarksAction() const { return ActTrustMarks; }
     TChartDock* Chart() const { return ChartDock; }
     QMenu* FileMenu() const { return MenuFile; }
     QMenu* GridPopup() const { return Popup; }
@@ -82,6 +83,7 @@ public:
     // Tests answer the questions instead of a user.
     std::function<bool(const QString&)> AnswerYesNo;
     std::function<void(const QString&)> OnMessage;
+    std::function<QString(const TFileDialogRequest&)> AnswerFileName;
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -102,6 +104,7 @@ private:
     QAction* ActStartLog = nullptr;
     QAction* ActStopLog = nullptr;
     QAction* ActChart = nullptr;
+    QAction* ActTrustMarks = nullptr;
     TChartDock* ChartDock = nullptr;
     QAction* ActImport = nullptr;
     QAction* ActExport = nullptr;
@@ -130,4 +133,6 @@ private:
     void BuildPage();
     void BuildStatusBar();
     void LayoutPage();
+    void RelearnFromLog();
+    void SaveGridPicture();
 };
