@@ -64,3 +64,13 @@ QString GetConfigFilePath(const QString& fileName) {
     if (QFileInfo(configs).isDir()) return configs + fileName;
     return dir + fileName;
 }
+
+QString FindShippedFile(const QString& fileName) {
+    const QString exe = ExecutableDir();
+    if (exe.isEmpty()) return QString();
+    for (const QString& path :
+         {exe + u'/' + fileName, exe + QStringLiteral("/../share/orvalis/") + fileName}) {
+        if (QFileInfo(path).isFile()) return QDir::cleanPath(path);
+    }
+    return QString();
+}

@@ -5,11 +5,13 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTimer>
 
 QChar PathDelim() {
     return QDir::separator();
@@ -123,25 +125,54 @@ static QString ExpandEnvironment(const QString& text) {
     return out;
 }
 
-bool RunAndWait(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                QString* error) {
+TRunResult RunAndWaitFor(const QString& program, const QStringList& arguments,
+                         const QString& workingFolder, int timeLimitMs, QString* error) {
     QProcess process;
     QStringList args;
     for (const QString& a : arguments)
         args.append(ExpandEnvironment(a));
     if (!workingFolder.isEmpty()) process.setWorkingDirectory(ExpandEnvironment(workingFolder));
+    // A console program run hidden: nobody answers a prompt, and its output must not pile up in
+    // memory while we wait.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     process.start(ExpandEnvironment(program), args);
     if (!process.waitForStarted(-1)) {
         if (error) *error = process.errorString();
-        return false;
+        return TRunResult::NotStarted;
     }
-    // Short waits with the event loop served in between, so windows keep painting.
-    while (!process.waitForFinished(100)) {
-        if (process.state() == QProcess::NotRunning) break;
-        if (QCoreApplication::closingDown()) break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The event loop runs while we wait, so windows keep painting and queued results arrive.
+    bool timedOut = false;
+    if (QCoreApplication::instance()) {
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+            timedOut = true;
+            loop.quit();
+        });
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop,
+                         &QEventLoop::quit);
+        if (timeLimitMs > 0) limit.start(timeLimitMs);
+        if (process.state() != QProcess::NotRunning) loop.exec();
+    } else if (!process.waitForFinished(timeLimitMs > 0 ? timeLimitMs : -1)) {
+        timedOut = process.state() != QProcess::NotRunning;
     }
-    return true;
+    // Also when the application quits under us: nothing is left running behind it.
+    if (timedOut || process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+        if (error) *error = QStringLiteral("%1 ms passed, the program was ended").arg(timeLimitMs);
+        return TRunResult::TimedOut;
+    }
+    return TRunResult::Ended;
+}
+
+bool RunAndWait(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                QString* error) {
+    return RunAndWaitFor(program, arguments, workingFolder, 0, error) != TRunResult::NotStarted;
 }
 
 TMinMaxMean ArrayMinMaxMean(const std::vector<double>& values, int last) {

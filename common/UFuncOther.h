@@ -33,8 +33,15 @@ QString OldestFile(const QString& folder, const QStringList& names);
 // Size in bytes, -1 when the file cannot be opened for reading.
 int64_t FileSizeOf(const QString& path);
 
-// Starts the program directly (no shell) and waits, keeping the event loop alive.
-// False with the system's error text when it cannot be started.
+enum class TRunResult { Ended, NotStarted, TimedOut };
+
+// Starts the program directly (no shell: every argument reaches it as one whole argument) and
+// waits, keeping the event loop alive. Its input is empty and its output discarded. With a time
+// limit (ms, > 0) a program still running then is killed and TimedOut returned. The error text
+// tells why it did not end by itself.
+TRunResult RunAndWaitFor(const QString& program, const QStringList& arguments,
+                         const QString& workingFolder, int timeLimitMs, QString* error = nullptr);
+// Without a limit; false with the system's error text when it cannot be started.
 bool RunAndWait(const QString& program, const QStringList& arguments, const QString& workingFolder,
                 QString* error = nullptr);
 

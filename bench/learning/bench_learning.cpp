@@ -3,6 +3,7 @@
 #include "UObjCtpProgram.h"
 #include "UObjRt.h"
 #include "UObjStudy.h"
+#include "UTunerState.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>
@@ -37,22 +38,18 @@ std::vector<TBufLogItem> DriveBlocks(size_t count) {
     return blocks;
 }
 
+// The tuner state's one road of a sample, without log files open.
 void BM_LiveSample(benchmark::State& state) {
-    const TObjCtpProgram program;
     const auto blocks = DriveBlocks(4096);
-    auto points = std::make_unique<TObjRtList>(program);
+    TTunerState tuner(std::make_unique<TObjSettings>(QString(), false));
+    tuner.Settings->Study.RpmDrosCycleCount = 0; // every sample kept: the slowest path
+    tuner.Settings->Study.O2CountSwitch = 0;
     TObjStudy study;
-    TSettingsStudy settings;
-    settings.RpmDrosCycleCount = 0; // every sample kept: the slowest path
-    settings.O2CountSwitch = 0;
-    const TSettingsControl control;
     size_t k = 0;
     for (auto _ : state) {
         TObjLogItem item(blocks[k & 4095], static_cast<int32_t>(k));
         ++k;
-        TObjStudy::ReadMessageParseRT(item, program);
-        study.ReadMessageCheckStudy(item, program, settings, control);
-        points->GetByNum(item.AdditRtNum).AddLogItem(item);
+        tuner.ProcessLogItem(item, study);
     }
     state.counters["kept"] = static_cast<double>(k);
 }

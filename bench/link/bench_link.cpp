@@ -25,25 +25,15 @@ constexpr int kAnswerBytes = 4 + 38 + 1;
 
 class TQuietView : public IDiagnosticView {
 public:
-    TObjCtpProgram Program;
     int64_t Samples = 0;
-    const TObjCtpProgram& GetActiveCtpProgram() const override { return Program; }
     void ProcessNewLogItem(const TObjLogItem& item, bool) override {
         benchmark::DoNotOptimize(item.AdditIsSave);
         ++Samples;
     }
-    void SetStatusPanel(int, const QString&) override {}
-    QString StatusLineText() const override { return Line; }
-    void SetStatusLine(const QString& text, uint32_t) override { Line = text; }
-    void SetDiagnosticMenu(bool) override {}
-    void SetSettingsPagesVisible(bool) override {}
-    void SetDiagnosticRunning(bool) override {}
-    void SetLiveMarker(bool) override {}
-    bool GeneralLogOpen() const override { return false; }
-    void StartGeneralLog(bool) override {}
-    void StopGeneralLog() override {}
+    void DiagnosticRunningChanged(bool) override {}
+    void ConnectionChanged(const QString&, const QString&) override {}
+    void StatusLineChanged(const TStatusLine&) override {}
     void RefreshGrid(bool) override {}
-    QString Line;
 };
 
 double Median(std::vector<double> v) {
@@ -121,9 +111,9 @@ BENCHMARK(BM_LiveDataRate)
 
 // The controller's handling of one live-data record: sample, classification, conditions.
 void BM_ControllerReadMessage(benchmark::State& state) {
-    TObjSettings settings(QString(), false);
+    TTunerState tuner(std::make_unique<TObjSettings>(QString(), false));
     TQuietView view;
-    TObjDiagnostic diagnostic(settings, view);
+    TObjDiagnostic diagnostic(tuner, view);
     const TEcuEngineModel model;
     std::vector<TDiagnosticResult> records;
     for (int k = 0; k < 1000; ++k) {
@@ -154,9 +144,9 @@ BENCHMARK(BM_ControllerReadMessage);
 // them and only that part is timed.
 void BM_QueuedResultOnMainThread(benchmark::State& state) {
     const int batch = 500;
-    TObjSettings settings(QString(), false);
+    TTunerState tuner(std::make_unique<TObjSettings>(QString(), false));
     TQuietView view;
-    TObjDiagnostic diagnostic(settings, view);
+    TObjDiagnostic diagnostic(tuner, view);
     TObjDiagnosticThread sender; // used for its signal only; never started
     QObject context;
     QObject::connect(

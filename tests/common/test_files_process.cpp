@@ -4,9 +4,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +74,29 @@ TEST(RunAndWait, StartsWithoutShellAndReportsFailure) {
     EXPECT_FALSE(
         RunAndWait(dir.filePath(QStringLiteral("no-such-program")), {}, dir.path(), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(RunAndWait, TimeLimitEndsAHangingProgramWhileEventsAreServed) {
+    QTemporaryDir dir;
+    // A timer of the event loop must fire during the wait: windows keep working meanwhile.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    EXPECT_EQ(
+        RunAndWaitFor(QStringLiteral("sleep"), {QStringLiteral("30")}, dir.path(), 300, &error),
+        TRunResult::TimedOut);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_GT(ticks, 3);
+    EXPECT_FALSE(error.isEmpty());
+
+    // Within the limit it ends normally; input is empty, so a program reading it does not hang.
+    EXPECT_EQ(RunAndWaitFor(QStringLiteral("cat"), {}, dir.path(), 5000), TRunResult::Ended);
+    EXPECT_EQ(RunAndWaitFor(dir.filePath(QStringLiteral("missing")), {}, dir.path(), 5000),
+              TRunResult::NotStarted);
 }
 
 TEST(Clock, NowTextUsesRegionalFormatAndNowSecondsCountsFrom1899) {

@@ -1,7 +1,9 @@
+#include "ForeignFixture.h"
 #include "RegionalFormat.h"
 #include "TestSupport.h"
 #include "TextCodec.h"
 #include "UCteExport.h"
+#include "UObjFileLogImport.h"
 #include "UObjSessions.h"
 #include "USilentSessionView.h"
 
@@ -186,4 +188,62 @@ TEST_F(FilesCliTest, LearnFromAGeneralLog) {
             Dir.path());
     EXPECT_EQ(r.Exit, 1);
     EXPECT_TRUE(r.Err.contains(QStringLiteral("Не верный формат заголовка файла")));
+}
+
+TEST_F(FilesCliTest, ReadAndLearnFromAnotherProgramsLog) {
+    const QString layout = QStringLiteral("Бортовой журнал (85 колонок, ;)");
+    TRun r = Cli({QStringLiteral("read-log"), ForeignFixturePath(), QStringLiteral("--json")},
+                 Dir.path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Json().value(QStringLiteral("Layout")).toString(), layout);
+    EXPECT_EQ(r.Json().value(QStringLiteral("Samples")).toInt(), 14);
+    EXPECT_EQ(r.Json().value(QStringLiteral("Rejected")).toInt(), 0);
+    r = Cli({QStringLiteral("read-log"), ForeignFixturePath()}, Dir.path());
+    EXPECT_EQ(r.Out, QStringLiteral("layout: %1\nsamples: 14\nrejected: 0\nerror: \n").arg(layout));
+
+    // The same samples as the tuner's own general log with every column learn the same.
+    const TObjFileLogImport fixture(ForeignFixturePath(), false);
+    ASSERT_EQ(fixture.GetLogList().ItemCount(), 14);
+    std::array<bool, kLogColumnCount> every;
+    every.fill(true);
+    const std::vector<int> columns = GeneralLogColumns(every);
+    QString own = LogHeaderLine(TLogLayout::EcuEdit, columns) + QStringLiteral("\r\n");
+    for (const TObjLogItem& item : fixture.GetLogList().Items)
+        own += LogDataLine(item, TLogLayout::EcuEdit, columns) + QStringLiteral("\r\n");
+    ASSERT_TRUE(WriteBytes(Path("own.log"), EncodeText(own)));
+
+    auto learn = [this](const QString& log) {
+        const TRun run =
+            Cli({QStringLiteral("learn"), QStringLiteral("--log"), log, QStringLiteral("--json")},
+                Dir.path());
+        EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+        return run.Json();
+    };
+    const QJsonObject fromForeign = learn(ForeignFixturePath());
+    const QJsonObject fromOwn = learn(Path("own.log"));
+    EXPECT_EQ(fromForeign.value(QStringLiteral("Layout")).toString(), layout);
+    EXPECT_EQ(fromOwn.value(QStringLiteral("Layout")).toString(), QString());
+    for (const char* key : {"Samples", "Rejected", "Kept", "Notes", "Points"})
+        EXPECT_EQ(fromForeign.value(QLatin1String(key)), fromOwn.value(QLatin1String(key))) << key;
+    EXPECT_GT(fromForeign.value(QStringLiteral("Kept")).toInt(), 0);
+    EXPECT_TRUE(fromForeign.value(QStringLiteral("Notes")).toArray().isEmpty());
+
+    // A condition whose input the log lacks is named and counts as met.
+    TForeignFixture noMixture;
+    noMixture.Drop(QStringLiteral("Соотношение воздух/топливо"));
+    ASSERT_TRUE(WriteBytes(Path("no_alf.csv"), noMixture.Bytes()));
+    r = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("no_alf.csv")}, Dir.path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const QStringList lines = r.Out.split(u'\n');
+    EXPECT_EQ(lines.mid(0, 3),
+              (QStringList{QStringLiteral("layout: %1").arg(layout),
+                           QStringLiteral("condition \"Смесь (ALF)\" counts as met: the log has "
+                                          "no column \"Смесь (ALF)\""),
+                           QStringLiteral("samples: 14")}));
+
+    // An unknown layout fails with the captions that matched nothing.
+    ASSERT_TRUE(WriteBytes(Path("weather.csv"), "Wind;Rain\n1;2\n"));
+    r = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("weather.csv")}, Dir.path());
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("\"Wind\", \"Rain\""))) << r.Err.toStdString();
 }

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "TextCodec.h"
 #include "UFuncOther.h"
+#include "UGridGeometry.h"
 #include "UObjFileLogImport.h"
 #include "UObjSessions.h"
 
@@ -144,7 +145,8 @@ TEST_F(SessionTest, LearningComesBackOnTheNextStart) {
     EXPECT_FALSE(State->CtpProgramImported);
     EXPECT_DOUBLE_EQ(State->DefaultCtpProgram->ValuePCN[3], 1.25);
     EXPECT_EQ(State->DefaultCtpProgram->ValueBCN[3], 77);
-    EXPECT_EQ(State->RtList->GetByNum(3 * 16).GetBcnProg(), 77); // transposed into the points
+    // Transposed into the points.
+    EXPECT_EQ(State->RtList->GetByNum(RtNumOf(3, 0)).GetBcnProg(), 77);
     EXPECT_TRUE(View.Calls.contains(QStringLiteral("RefreshGrid")));
 
     // Samples kept after the load are appended to the same log.

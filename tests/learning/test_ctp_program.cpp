@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "UGridGeometry.h"
 #include "UObjCtpProgram.h"
 
 #include <QTemporaryDir>
@@ -39,10 +40,10 @@ TEST(CtpProgram, BuiltInDefaults) {
     EXPECT_EQ(p.ValueDros[8], 23);
     EXPECT_EQ(p.ValueBCN[0], 133);
     EXPECT_EQ(p.ValueBCN[1], 115);
-    EXPECT_EQ(p.ValueBCN[7 * 16 + 3], 328);
-    EXPECT_EQ(p.ValueBCN[15 * 16 + 12], 451);
+    EXPECT_EQ(p.ValueBCN[CtpTableIndex(3, 7)], 328);
+    EXPECT_EQ(p.ValueBCN[CtpTableIndex(12, 15)], 451);
     EXPECT_DOUBLE_EQ(p.ValuePCN[11], 1.9922);
-    EXPECT_DOUBLE_EQ(p.ValuePCN[15 * 16 + 3], 1.0);
+    EXPECT_DOUBLE_EQ(p.ValuePCN[CtpTableIndex(3, 15)], 1.0);
     for (int k = 0; k < 256; ++k) {
         EXPECT_GE(p.ValueBCN[k], 16);
         EXPECT_LE(p.ValueBCN[k], 451);

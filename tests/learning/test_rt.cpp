@@ -1,3 +1,4 @@
+#include "UGridGeometry.h"
 #include "UObjRt.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,13 @@ TObjLogItem Kept(float airCycle, float koef = 1.0f, uint8_t rtNum = 0) {
 TEST(Rt, BuiltFromModelTransposed) {
     const TObjCtpProgram model;
     TObjRtList list(model);
-    const TObjRt& p = list.GetByNum(1 * 16 + 0); // RPM index 1, throttle index 0
+    const TObjRt& p = list.GetByNum(RtNumOf(1, 0)); // RPM index 1, throttle index 0
     EXPECT_EQ(p.RtNum, 16);
     EXPECT_EQ(p.RtRpm, 720);
     EXPECT_EQ(p.RtDros, 0);
     EXPECT_EQ(p.CtpBcn, 115);
     EXPECT_EQ(list.GetByNum(3).RtDros, 6);
-    EXPECT_EQ(list.GetByNum(3).CtpBcn, model.ValueBCN[3 * 16 + 0]);
+    EXPECT_EQ(list.GetByNum(3).CtpBcn, model.ValueBCN[CtpTableIndexOfRt(3)]);
 }
 
 TEST(Rt, EmptyPointShowsFirmwareValues) {
@@ -108,10 +109,10 @@ TEST(RtList, ImportProgramKeepsPointsWithUnchangedGrid) {
     list.ImportCtpProgram(moved);
     for (int n = 0; n < 256; ++n) {
         const TObjRt& p = list.GetByNum(static_cast<uint8_t>(n));
-        EXPECT_EQ(p.GetHitCount(), (n / 16 == 3) ? 0u : 1u) << n;
+        EXPECT_EQ(p.GetHitCount(), (RtRpmIndex(n) == 3) ? 0u : 1u) << n;
         EXPECT_EQ(p.RtNum, n);
     }
-    EXPECT_EQ(list.GetByNum(3 * 16 + 5).RtRpm, 1000);
+    EXPECT_EQ(list.GetByNum(RtNumOf(3, 5)).RtRpm, 1000);
     list.Clear();
     EXPECT_EQ(list.GetByNum(0).GetHitCount(), 0u);
 }

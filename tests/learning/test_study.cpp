@@ -1,3 +1,4 @@
+#include "UGridGeometry.h"
 #include "UObjStudy.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(Classification, SpeedAndThrottleIndexes) {
         const TObjLogItem s = Classified(c.rpm, c.dros, model);
         EXPECT_EQ(s.AdditRtRpm, c.i) << c.rpm << " " << c.dros;
         EXPECT_EQ(s.AdditRtDros, c.j) << c.rpm << " " << c.dros;
-        EXPECT_EQ(s.AdditRtNum, c.i * 16 + c.j);
+        EXPECT_EQ(s.AdditRtNum, RtNumOf(c.i, c.j));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "FakeDiagnosticView.h"
 #include "LinkTestSupport.h"
 #include "TextCodec.h"
+#include "UGridGeometry.h"
 #include "UObjDiagnostic.h"
 
 #include <QElapsedTimer>
@@ -17,7 +18,8 @@ namespace {
 class Controller : public ::testing::Test {
 protected:
     QTemporaryDir Dir;
-    TObjSettings Settings{QString(), false};
+    TTunerState State{std::make_unique<TObjSettings>(QString(), false)};
+    TObjSettings& Settings = *State.Settings;
     TFakeDiagnosticView View;
 
     void SetUp() override {
@@ -53,7 +55,7 @@ protected:
 
 TEST_F(Controller, StartWithoutAPort) {
     Settings.ComPort.Device = QStringLiteral("/dev/orvalis-no-such-port");
-    TObjDiagnostic diagnostic(Settings, View);
+    TObjDiagnostic diagnostic(State, View);
     ASSERT_TRUE(diagnostic.Start());
     ASSERT_TRUE(WaitStopped(5000));
 
@@ -70,8 +72,6 @@ TEST_F(Controller, StartWithoutAPort) {
     EXPECT_EQ(View.StatusColor, 0x800000u);
     EXPECT_EQ(View.Panels[1], QStringLiteral("Отключенно"));
     EXPECT_EQ(View.Panels[6], openError);
-    EXPECT_FALSE(View.MenuRunning);
-    EXPECT_TRUE(View.PagesVisible);
     EXPECT_FALSE(View.Running);
     EXPECT_EQ(diagnostic.ThreadHandle, nullptr);
     EXPECT_FALSE(diagnostic.ThreadOpened);
@@ -80,14 +80,11 @@ TEST_F(Controller, StartWithoutAPort) {
 TEST_F(Controller, HealthyRunThenStop) {
     TSimulatedEcu ecu(QuickEcu());
     Settings.ComPort.Device = ecu.Device();
-    TObjDiagnostic diagnostic(Settings, View);
+    TObjDiagnostic diagnostic(State, View);
     ASSERT_TRUE(diagnostic.Start());
     ASSERT_TRUE(PumpUntil([&] { return View.Samples.size() >= 5; }, 5000));
-    EXPECT_TRUE(View.MenuRunning);
-    EXPECT_FALSE(View.PagesVisible);
     EXPECT_TRUE(View.Running);
-    EXPECT_FALSE(View.LiveMarker);
-    EXPECT_EQ(View.LogStarts, 1);
+    EXPECT_TRUE(State.GeneralLogOpen());
     EXPECT_EQ(View.Panels[1], QStringLiteral("Подключенно"));
     EXPECT_EQ(View.Panels[6], QString());
     EXPECT_EQ(View.StatusLine, QStringLiteral("ПОДКЛЮЧЕНИЕ"));
@@ -110,7 +107,7 @@ TEST_F(Controller, HealthyRunThenStop) {
     EXPECT_EQ(Text(log[0]), QStringLiteral("Поток начал работу"));
     EXPECT_EQ(View.Panels[1], QStringLiteral("Отключенно"));
     EXPECT_EQ(View.StatusLine, QStringLiteral("ОТКЛЮЧЕНО"));
-    EXPECT_EQ(View.LogStops, 1);
+    EXPECT_FALSE(State.GeneralLogOpen());
     EXPECT_EQ(View.Refreshes, 1);
     EXPECT_FALSE(View.Running);
 
@@ -118,11 +115,11 @@ TEST_F(Controller, HealthyRunThenStop) {
     for (size_t i = 1; i < View.Samples.size(); ++i)
         EXPECT_GE(View.Samples[i].CounterTime, View.Samples[i - 1].CounterTime);
     for (const TObjLogItem& s : View.Samples)
-        EXPECT_EQ(s.AdditRtNum, s.AdditRtRpm * 16 + s.AdditRtDros);
+        EXPECT_EQ(s.AdditRtNum, RtNumOf(s.AdditRtRpm, s.AdditRtDros));
 }
 
 TEST_F(Controller, StatusTextsFollowTheResults) {
-    TObjDiagnostic diagnostic(Settings, View);
+    TObjDiagnostic diagnostic(State, View);
     auto feed = [&](uint8_t status, const QString& error = QString()) {
         diagnostic.ReadMessage(Result(status, error));
     };
@@ -177,7 +174,7 @@ TEST_F(Controller, StatusTextsFollowTheResults) {
 
 // A sample's time is in hundredths of a second since the controller was created.
 TEST_F(Controller, SampleTimeCountsHundredthsSinceCreation) {
-    TObjDiagnostic diagnostic(Settings, View);
+    TObjDiagnostic diagnostic(State, View);
     diagnostic.TimeStart =
         static_cast<int32_t>(static_cast<uint32_t>(TObjDiagnostic::NowHundredths()) - 12345u);
     TDiagnosticResult data = Result(StatusNewData);
@@ -189,7 +186,7 @@ TEST_F(Controller, SampleTimeCountsHundredthsSinceCreation) {
 }
 
 TEST_F(Controller, SessionResetsTheLearningState) {
-    TObjDiagnostic diagnostic(Settings, View);
+    TObjDiagnostic diagnostic(State, View);
     diagnostic.Study.StudyLastRt = 17;
     diagnostic.Study.StudyRDCycles = 9;
     diagnostic.Study.StudyO2Stan = {true, false};
@@ -205,7 +202,7 @@ TEST_F(Controller, DebugModeWithoutAPortAndItsComLog) {
     Settings.Debug.DataInterval = 10;
     Settings.Debug.SaveComLog = true;
     Settings.ComPort.Device.clear();
-    TObjDiagnostic diagnostic(Settings, View);
+    TObjDiagnostic diagnostic(State, View);
     ASSERT_TRUE(diagnostic.Start());
     ASSERT_TRUE(PumpUntil([&] { return View.Samples.size() >= 3; }, 5000));
     diagnostic.Stop();
@@ -229,7 +226,7 @@ TEST_F(Controller, DebugModeWithoutAPortAndItsComLog) {
 TEST_F(Controller, EveryStartBeginsAFreshComLog) {
     Settings.Debug.DebugDiagThread = true;
     Settings.Debug.SaveComLog = false;
-    TObjDiagnostic diagnostic(Settings, View);
+    TObjDiagnostic diagnostic(State, View);
     QFile old(diagnostic.DebugLogFile());
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("from an earlier run\r\n");
@@ -245,7 +242,7 @@ TEST_F(Controller, EveryStartBeginsAFreshComLog) {
 TEST_F(Controller, RestartRightAfterStopKeepsTheNewRun) {
     TSimulatedEcu ecu(QuickEcu());
     Settings.ComPort.Device = ecu.Device();
-    TObjDiagnostic diagnostic(Settings, View);
+    TObjDiagnostic diagnostic(State, View);
     ASSERT_TRUE(diagnostic.Start());
     ASSERT_TRUE(PumpUntil([&] { return View.Samples.size() >= 2; }, 5000));
     diagnostic.Stop();
@@ -264,7 +261,7 @@ TEST_F(Controller, LearnsTheTrueFillingFromASimulatedDrive) {
     o.Model.DwellSeconds = 1.0;
     TSimulatedEcu ecu(o);
     Settings.ComPort.Device = ecu.Device();
-    TObjDiagnostic diagnostic(Settings, View);
+    TObjDiagnostic diagnostic(State, View);
     ASSERT_TRUE(diagnostic.Start());
     // The model advances per answer, so what is learned does not depend on the machine's speed.
     EXPECT_TRUE(PumpUntil([&] { return View.Samples.size() >= 500; }, 25000));
@@ -273,11 +270,11 @@ TEST_F(Controller, LearnsTheTrueFillingFromASimulatedDrive) {
 
     const TEcuEngineModel& truth = ecu.Server.Model();
     int learned = 0;
-    for (const TObjRt& rt : View.Points.Items) {
+    for (const TObjRt& rt : State.RtList->Items) {
         if (rt.GetHitCount() < 3) continue;
         ++learned;
-        const int i = rt.RtNum / 16;
-        const int j = rt.RtNum % 16;
+        const int i = RtRpmIndex(rt.RtNum);
+        const int j = RtDrosIndex(rt.RtNum);
         const int bcn = truth.TrueBcn(i, j);
         EXPECT_LE(std::abs(rt.GetBcnLog() - bcn), std::max(2, bcn / 50))
             << "point " << int(rt.RtNum) << " learned " << rt.GetBcnLog() << " true " << bcn;
@@ -294,4 +291,70 @@ TEST_F(Controller, LearnsTheTrueFillingFromASimulatedDrive) {
     }
     std::printf("learned %d points from %zu samples (%d in fuel cut or purge)\n", learned,
                 View.Samples.size(), blocked);
+}
+
+// "Стоп" returns at once even while the worker waits on a silent ECU; the run still ends with
+// the thread's end and destruction, and the window hears of it.
+TEST_F(Controller, StopReturnsAtOnceAndTheRunEndsLater) {
+    TEcuSimOptions o = QuickEcu();
+    o.Behaviour.SilentAfter = 5; // a few answers, then nothing
+    TSimulatedEcu ecu(o);
+    Settings.ComPort.Device = ecu.Device();
+    Settings.ComPort.TimeOutsRead = 1500;
+    TObjDiagnostic diagnostic(State, View);
+    ASSERT_TRUE(diagnostic.Start());
+    ASSERT_TRUE(PumpUntil([&] { return !View.Samples.empty(); }, 5000));
+    Pump(100); // the worker now waits on its read
+    QElapsedTimer stop;
+    stop.start();
+    diagnostic.Stop();
+    EXPECT_LT(stop.elapsed(), 100);
+    EXPECT_TRUE(diagnostic.Busy());
+    ASSERT_TRUE(WaitStopped(10000));
+    EXPECT_FALSE(diagnostic.Busy());
+    EXPECT_FALSE(View.Running);
+    EXPECT_EQ(Text(diagnostic.LogSession.back()), QStringLiteral("Поток уничтожен"));
+}
+
+// A stop that lands between two connection cycles ends the run without a 62: the thread's
+// end still frees the worker, and 63 follows.
+TEST_F(Controller, StopBetweenConnectionCyclesStillEndsTheRun) {
+    Settings.ComPort.Device = QStringLiteral("/dev/orvalis-no-such-port");
+    Settings.ComPort.AttempRecconect = 1000000;
+    TObjDiagnostic diagnostic(State, View);
+    ASSERT_TRUE(diagnostic.Start());
+    ASSERT_TRUE(PumpUntil([&] { return diagnostic.LogSession.size() >= 6; }, 5000));
+    diagnostic.Stop();
+    ASSERT_TRUE(WaitStopped(5000));
+    EXPECT_FALSE(diagnostic.Busy());
+    EXPECT_EQ(Text(diagnostic.LogSession.back()), QStringLiteral("Поток уничтожен"));
+}
+
+// Every live sample takes the tuner state's one road: its point, both logs, the status line.
+TEST_F(Controller, ALiveSampleReachesItsPointTheLogsAndTheStatusLine) {
+    State.GeneralLog =
+        std::make_unique<TObjFileLog>(Dir.filePath("general.log"), false, &Settings.Log);
+    State.SessionLog =
+        std::make_unique<TObjFileLog>(Dir.filePath("s.log.sess"), true, &Settings.Log);
+    Settings.Control = TSettingsControl{};
+    for (bool* c :
+         {&Settings.Control.StanRpmDros, &Settings.Control.StanO2, &Settings.Control.RadiusRpmDros,
+          &Settings.Control.O2Start, &Settings.Control.Alf, &Settings.Control.TWAT,
+          &Settings.Control.Adsorber, &Settings.Control.Fuel, &Settings.Control.EngineWork})
+        *c = false; // every sample is kept
+    TObjDiagnostic diagnostic(State, View);
+    TDiagnosticResult data = Result(StatusNewData);
+    data.Data.Content[0] = 0x61;
+    data.Data.Content[13] = 100; // some engine speed
+    for (int k = 0; k < 3; ++k)
+        diagnostic.ReadMessage(data);
+    ASSERT_EQ(View.Samples.size(), 3u);
+    const TObjLogItem& s = View.Samples.back();
+    EXPECT_TRUE(s.AdditIsSave);
+    EXPECT_EQ(State.RtList->GetByNum(s.AdditRtNum).GetHitCount(), 3u);
+    EXPECT_EQ(State.StatusLine.Text, QStringLiteral("НЕТ ПРОШИВКИ"));
+    State.GeneralLog->Flush();
+    State.SessionLog->Flush();
+    EXPECT_TRUE(State.GeneralLog->IsNoEmpty);
+    EXPECT_TRUE(State.SessionLog->IsNoEmpty);
 }

@@ -7,6 +7,7 @@
 #include "LinkTestSupport.h"
 #include "TextCodec.h"
 #include "UFuncHex.h"
+#include "UGridGeometry.h"
 #include "UObjLogItem.h"
 
 #include <QFile>
@@ -129,7 +130,7 @@ TEST(EcuModel, DriveCycleVisitsEveryNodeAndEveryCondition) {
     bool lastO2 = false;
     for (double t = 0; t < model.WarmupEnd() + model.SweepSeconds(); t += 0.05) {
         const TEcuEngineState s = model.StateAt(t);
-        if (s.NodeRpm >= 0) nodes.insert(s.NodeRpm * 16 + s.NodeDros);
+        if (s.NodeRpm >= 0) nodes.insert(RtNumOf(s.NodeRpm, s.NodeDros));
         idle += s.Idle;
         cut += s.FuelCut;
         purge += s.Adsorber;

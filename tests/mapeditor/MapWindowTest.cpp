@@ -447,6 +447,11 @@ TEST(HintFilter, HashInAHintBecomesALineBreak) {
     EXPECT_EQ(QToolTip::text(), QStringLiteral("первая\nвторая"));
     QToolTip::hideText();
 
+    // Every hint stays its display time, with or without a line break.
     button.setToolTip(QStringLiteral("plain"));
-    EXPECT_FALSE(filter.eventFilter(&button, &help)) << "plain hints take Qt's own way";
+    EXPECT_TRUE(filter.eventFilter(&button, &help));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("plain"));
+    QToolTip::hideText();
+    filter.DisplayMs = 0;
+    EXPECT_FALSE(filter.eventFilter(&button, &help)) << "no display time: Qt's own way";
 }

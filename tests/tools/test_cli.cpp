@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "UGridGeometry.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -105,7 +106,7 @@ TEST(Cli, LearnCarriesStateFromLineToLine) {
     const QJsonArray samples = o.value("Samples").toArray();
     ASSERT_EQ(samples.size(), 8);
     const int point = samples.at(0).toObject().value("AdditRtNum").toInt();
-    EXPECT_EQ(point, 7 * 16 + 9); // 2000 rpm, 30 %
+    EXPECT_EQ(point, RtNumOf(7, 9)); // 2000 rpm, 30 %
     // Stationarity needs four samples in a row after the first in the point.
     int firstKept = -1;
     for (int k = 0; k < samples.size(); ++k)

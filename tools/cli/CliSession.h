@@ -8,3 +8,8 @@
 // A tuner state with the built-in defaults and a session loaded into it, no window.
 // Null with the reason on standard error when the session cannot be loaded.
 std::unique_ptr<TTunerState> LoadSessionForCli(const QString& base, const char* command);
+
+// A tuner state with the given settings and, when Firmware is set, that image imported: the
+// points bound to its grid and tables, as after a firmware import in the window.
+std::unique_ptr<TTunerState> MakeCliTunerState(std::unique_ptr<TObjSettings> Settings,
+                                               std::unique_ptr<TObjCtpProgram> Firmware);

@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
 #include "CliSample.h"
+#include "CliSession.h"
 #include "IDiagnosticView.h"
 #include "UComPort.h"
 #include "UObjDiagnostic.h"
@@ -33,28 +34,20 @@ void JsonLine(const QJsonObject& o) {
     Line(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
 }
 
-// The main window's part, without a window: samples go to their points and the general log,
-// status texts and status-log lines to standard output.
+// The main window's part, without a window: status texts, status-log lines and samples go to
+// standard output; the points and the general log are the tuner state's.
 class TCliDiagView : public IDiagnosticView {
 public:
-    TCliDiagView(const TObjCtpProgram& Program, TObjSettings& Settings, bool Json)
-        : Program(Program), Points(Program), Settings(Settings), Json(Json) {}
+    explicit TCliDiagView(bool Json) : Json(Json) {}
 
-    TObjRtList& Learned() { return Points; }
     qint64 Samples = 0;
     qint64 Kept = 0;
     // The menu is back at "Старт": the worker is gone and every result has been handled.
     bool Finished = false;
-    QString LogPath;
-    std::unique_ptr<TObjFileLog> Log;
-
-    const TObjCtpProgram& GetActiveCtpProgram() const override { return Program; }
 
     void ProcessNewLogItem(const TObjLogItem& item, bool) override {
         ++Samples;
         if (item.AdditIsSave) ++Kept;
-        Points.GetByNum(item.AdditRtNum).AddLogItem(item);
-        if (Log) Log->Add(item, true);
         if (Json) {
             QJsonObject o = SampleToJson(item);
             o.insert(QStringLiteral("event"), QStringLiteral("sample"));
@@ -71,33 +64,21 @@ public:
         }
     }
 
-    void SetStatusPanel(int, const QString&) override {}
-    QString StatusLineText() const override { return StatusLine; }
-    void SetStatusLine(const QString& text, uint32_t) override {
-        if (text == StatusLine) return;
-        StatusLine = text;
+    void ConnectionChanged(const QString&, const QString&) override {}
+    void StatusLineChanged(const TStatusLine& line) override {
+        if (line.Text == StatusLine) return;
+        StatusLine = line.Text;
         if (Json)
             JsonLine({{QStringLiteral("event"), QStringLiteral("state")},
-                      {QStringLiteral("text"), text}});
+                      {QStringLiteral("text"), line.Text}});
         else
-            Line(QStringLiteral("state %1").arg(text));
+            Line(QStringLiteral("state %1").arg(line.Text));
     }
-    void SetDiagnosticMenu(bool running) override {
+    void DiagnosticRunningChanged(bool running) override {
         if (!running) {
             Finished = true;
             QCoreApplication::exit(0);
         }
-    }
-    void SetSettingsPagesVisible(bool) override {}
-    void SetDiagnosticRunning(bool) override {}
-    void SetLiveMarker(bool) override {}
-    bool GeneralLogOpen() const override { return Log != nullptr; }
-    void StartGeneralLog(bool) override {
-        if (!LogPath.isEmpty()) Log = std::make_unique<TObjFileLog>(LogPath, false, &Settings.Log);
-    }
-    void StopGeneralLog() override {
-        if (Log) Log->Flush();
-        Log.reset();
     }
     void RefreshGrid(bool) override {}
     void StatusLogAdded(const QString& line) override {
@@ -109,9 +90,6 @@ public:
     }
 
 private:
-    const TObjCtpProgram& Program;
-    TObjRtList Points;
-    TObjSettings& Settings;
     bool Json;
     QString StatusLine;
 };
@@ -150,8 +128,10 @@ int CmdDiag(const QStringList& arguments) {
         Err(QStringLiteral("orvalis-cli diag: %1 (Файл не найден.)").arg(config));
         return 1;
     }
-    TObjSettings settings(hasConfig ? config : QString(), hasConfig);
-    if (hasDevice) settings.ComPort.Device = device;
+    auto settings = std::make_unique<TObjSettings>(hasConfig ? config : QString(), hasConfig);
+    if (hasDevice) settings->ComPort.Device = device;
+    // The general log is the one of --log, never one named after a session.
+    settings->Log.AutoSave = false;
     if (!hasDevice && !hasConfig)
         return UsageError(QStringLiteral("give the device with --device or in --config"), "diag");
 
@@ -164,9 +144,13 @@ int CmdDiag(const QStringList& arguments) {
         }
     }
 
-    TCliDiagView view(*program, settings, json);
-    view.LogPath = logPath;
-    TObjDiagnostic diagnostic(settings, view);
+    const std::unique_ptr<TTunerState> state =
+        MakeCliTunerState(std::move(settings), hasFirmware ? std::move(program) : nullptr);
+    TCliDiagView view(json);
+    // Open before "Старт", so the start event finds a general log and opens none of its own.
+    if (hasLog)
+        state->GeneralLog = std::make_unique<TObjFileLog>(logPath, false, &state->Settings->Log);
+    TObjDiagnostic diagnostic(*state, view);
     diagnostic.OnResult = [json](const TDiagnosticResult& r) {
         if (r.Status == StatusNewData) return;
         if (json) {
@@ -204,16 +188,16 @@ int CmdDiag(const QStringList& arguments) {
     watch.stop();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-    view.StopGeneralLog();
+    state->StopGeneralLog();
 
     if (json) {
         JsonLine({{QStringLiteral("event"), QStringLiteral("points")},
                   {QStringLiteral("samples"), view.Samples},
                   {QStringLiteral("kept"), view.Kept},
-                  {QStringLiteral("points"), PointsToJson(view.Learned())}});
+                  {QStringLiteral("points"), PointsToJson(*state->RtList)}});
     } else {
         Line(QStringLiteral("samples %1, kept %2").arg(view.Samples).arg(view.Kept));
-        Line(PointsToText(view.Learned()).join(u'\n'));
+        Line(PointsToText(*state->RtList).join(u'\n'));
     }
     // A run that gave up by itself (no port, no answer) is a failure; a stop is not.
     return stopped ? 0 : 1;

@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
 #include "CliSample.h"
+#include "CliSession.h"
 #include "UObjSettings.h"
 #include "UObjStudy.h"
 
@@ -36,9 +37,12 @@ int CmdLearn(const QStringList& arguments) {
         return 1;
     }
     // Without --config the built-in defaults apply, whatever the program folder holds.
-    const TObjSettings settings(hasConfig ? config : QString(), hasConfig);
-
-    TObjRtList points(*program);
+    auto settings = std::make_unique<TObjSettings>(hasConfig ? config : QString(), hasConfig);
+    // Reading settings must not write them, nor open any log.
+    settings->Log.AutoSave = false;
+    const std::unique_ptr<TTunerState> state =
+        MakeCliTunerState(std::move(settings), hasFirmware ? std::move(program) : nullptr);
+    const TObjRtList& points = *state->RtList;
     TObjStudy study;
     study.Reset();
     QJsonArray samples;
@@ -57,9 +61,7 @@ int CmdLearn(const QStringList& arguments) {
         }
         // Time stamps in hundredths of a second, one sample per tenth as a live run gives.
         TObjLogItem item(block, (lineNo - 1) * 10);
-        TObjStudy::ReadMessageParseRT(item, *program);
-        study.ReadMessageCheckStudy(item, *program, settings.Study, settings.Control);
-        points.GetByNum(item.AdditRtNum).AddLogItem(item);
+        state->ProcessLogItem(item, study);
         if (json) {
             QJsonObject o;
             o.insert(QStringLiteral("Line"), lineNo);

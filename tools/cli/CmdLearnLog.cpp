@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
 #include "CliSample.h"
+#include "CliSession.h"
 #include "UCteExport.h"
 #include "UObjFileLogImport.h"
 #include "UObjSettings.h"
@@ -58,7 +59,9 @@ int CmdLearnLog(const QStringList& arguments) {
         return 1;
     }
     // Without --config the built-in defaults apply, whatever the program folder holds.
-    const TObjSettings settings(hasConfig ? config : QString(), hasConfig);
+    auto settingsOwned = std::make_unique<TObjSettings>(hasConfig ? config : QString(), hasConfig);
+    settingsOwned->Log.AutoSave = false;
+    const TObjSettings& settings = *settingsOwned;
     auto program = std::make_unique<TObjCtpProgram>();
     if (hasFirmware) {
         program = std::make_unique<TObjCtpProgram>(firmware);
@@ -93,15 +96,15 @@ int CmdLearnLog(const QStringList& arguments) {
             }
     }
 
-    TObjRtList points(*program);
+    const std::unique_ptr<TTunerState> state =
+        MakeCliTunerState(std::move(settingsOwned), hasFirmware ? std::move(program) : nullptr);
+    const TObjRtList& points = *state->RtList;
     TObjStudy study;
     study.Reset();
     int kept = 0;
     for (TObjLogItem item : reader.GetLogList().Items) {
-        TObjStudy::ReadMessageParseRT(item, *program);
-        study.ReadMessageCheckStudy(item, *program, settings.Study, control);
+        state->ProcessLogItem(item, study, &control);
         if (item.AdditIsSave) ++kept;
-        points.GetByNum(item.AdditRtNum).AddLogItem(item);
     }
 
     if (hasCte) {
@@ -114,6 +117,7 @@ int CmdLearnLog(const QStringList& arguments) {
     const int samples = reader.GetLogList().ItemCount();
     if (json) {
         QJsonObject o;
+        o.insert(QStringLiteral("Layout"), reader.GetLayoutName());
         o.insert(QStringLiteral("Samples"), samples);
         o.insert(QStringLiteral("Rejected"), static_cast<double>(reader.GetCountErrorImported()));
         o.insert(QStringLiteral("Kept"), kept);
@@ -121,6 +125,8 @@ int CmdLearnLog(const QStringList& arguments) {
         o.insert(QStringLiteral("Points"), PointsToJson(points));
         OutJson(o);
     } else {
+        if (!reader.GetLayoutName().isEmpty())
+            Out(QStringLiteral("layout: %1").arg(reader.GetLayoutName()));
         for (const QString& note : notes)
             Out(note);
         Out(QStringLiteral("samples: %1").arg(samples));

@@ -29,6 +29,7 @@ int CmdReadLog(const QStringList& arguments) {
     if (json) {
         QJsonObject o;
         o.insert(QStringLiteral("File"), args[0]);
+        o.insert(QStringLiteral("Layout"), reader.GetLayoutName());
         o.insert(QStringLiteral("Samples"), samples);
         o.insert(QStringLiteral("Rejected"), static_cast<double>(reader.GetCountErrorImported()));
         o.insert(QStringLiteral("Error"), reader.GetError());
@@ -38,6 +39,8 @@ int CmdReadLog(const QStringList& arguments) {
         o.insert(QStringLiteral("Captions"), QJsonArray::fromStringList(reader.GetCaption()));
         OutJson(o);
     } else {
+        if (!reader.GetLayoutName().isEmpty())
+            Out(QStringLiteral("layout: %1").arg(reader.GetLayoutName()));
         Out(QStringLiteral("samples: %1").arg(samples));
         Out(QStringLiteral("rejected: %1").arg(reader.GetCountErrorImported()));
         Out(QStringLiteral("error: %1").arg(reader.GetError()));

@@ -13,11 +13,13 @@ extern const TCliCommand kCliCommands[] = {
      "    learns from live-data blocks on standard input, one hex block per line;\n"
      "    exits 1 when a line was rejected (each is named on standard error)\n"
      "orvalis-cli learn --log FILE [--format 1|2] [--firmware FILE] [--config FILE] [--cte OUT.cte] [--json]\n"
-     "    re-learns from a recorded general log under the given settings",
+     "    re-learns from a recorded general log, or another program's log, under the given\n"
+     "    settings",
      CmdLearn},
     {"read-log",
      "read-log FILE [--session | --format 1|2] [--json]\n"
-     "    reads a log (a session log with --session) and counts its samples and rejected lines",
+     "    reads a log (a session log with --session) and counts its samples and rejected lines;\n"
+     "    a general log may also be one that another diagnostic program recorded",
      CmdReadLog},
     {"session-info",
      "session-info BASE [--json]\n"

@@ -1,6 +1,7 @@
 #include "EcuEngineModel.h"
 
 #include "TextCodec.h"
+#include "UGridGeometry.h"
 #include "UObjCtpProgram.h"
 
 #include <algorithm>
@@ -43,11 +44,10 @@ TEcuEngineModel::TEcuEngineModel(const TEcuModelOptions& Options) : Options(Opti
     const TObjCtpProgram firmware;
     Rpm = firmware.ValueRPM;
     Dros = firmware.ValueDros;
-    for (int i = 0; i < 16; ++i)
-        for (int j = 0; j < 16; ++j) {
-            const size_t point = static_cast<size_t>(i * 16 + j);
-            // The firmware stores its tables with the throttle index as the row.
-            const size_t stored = static_cast<size_t>(j * 16 + i);
+    for (int i = 0; i < kGridSize; ++i)
+        for (int j = 0; j < kGridSize; ++j) {
+            const size_t point = static_cast<size_t>(RtNumOf(i, j));
+            const size_t stored = static_cast<size_t>(CtpTableIndex(i, j));
             const double shape = 1 + 0.08 * std::sin(0.7 * i + 0.3) * std::cos(0.45 * j);
             Bcn[point] = static_cast<int>(
                 std::clamp(std::nearbyint(firmware.ValueBCN[stored] * shape), 1.0, 680.0));
@@ -57,15 +57,15 @@ TEcuEngineModel::TEcuEngineModel(const TEcuModelOptions& Options) : Options(Opti
 }
 
 int TEcuEngineModel::TrueBcn(int RpmIndex, int DrosIndex) const {
-    return Bcn[static_cast<size_t>(RpmIndex * 16 + DrosIndex)];
+    return Bcn[static_cast<size_t>(RtNumOf(RpmIndex, DrosIndex))];
 }
 
 double TEcuEngineModel::TrueKoef(int RpmIndex, int DrosIndex) const {
-    return (Koef[static_cast<size_t>(RpmIndex * 16 + DrosIndex)] + 128) / 256.0;
+    return (Koef[static_cast<size_t>(RtNumOf(RpmIndex, DrosIndex))] + 128) / 256.0;
 }
 
 double TEcuEngineModel::TruePcn(int RpmIndex, int DrosIndex) const {
-    return FwPcn[static_cast<size_t>(RpmIndex * 16 + DrosIndex)] * TrueKoef(RpmIndex, DrosIndex);
+    return FwPcn[static_cast<size_t>(RtNumOf(RpmIndex, DrosIndex))] * TrueKoef(RpmIndex, DrosIndex);
 }
 
 double TEcuEngineModel::WarmupEnd() const {
@@ -106,7 +106,7 @@ double TEcuEngineModel::AirAt(double rpm, double throttle) const {
 uint8_t TEcuEngineModel::KoefAt(double rpm, double throttle) const {
     const int i = static_cast<int>(std::nearbyint(GridPosition(Rpm, rpm)));
     const int j = static_cast<int>(std::nearbyint(GridPosition(Dros, throttle)));
-    return Koef[static_cast<size_t>(i * 16 + j)];
+    return Koef[static_cast<size_t>(RtNumOf(i, j))];
 }
 
 TEcuEngineState TEcuEngineModel::StateAt(double t) const {

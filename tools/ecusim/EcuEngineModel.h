@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UGridGeometry.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -77,9 +79,9 @@ private:
     TEcuModelOptions Options;
     std::array<int32_t, 16> Rpm{};
     std::array<int32_t, 16> Dros{};
-    std::array<int, 256> Bcn{};      // by point: rpm index * 16 + throttle index
-    std::array<uint8_t, 256> Koef{}; // raw closed-loop correction per point
-    std::array<double, 256> FwPcn{}; // the firmware's PCN per point
+    std::array<int, kRtCount> Bcn{};      // by point number (RtNumOf)
+    std::array<uint8_t, kRtCount> Koef{}; // raw closed-loop correction per point
+    std::array<double, kRtCount> FwPcn{}; // the firmware's PCN per point
 
     double LegSeconds() const;
     double Noise(double Seconds, int Channel) const;

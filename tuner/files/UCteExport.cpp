@@ -2,6 +2,7 @@
 
 #include "NumberFormat.h"
 #include "TextCodec.h"
+#include "UGridGeometry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,9 +12,9 @@ void AppendSection(QStringList& lines, const TObjRtList& points, bool pcn) {
     lines.append(pcn ? QStringLiteral("[454C2B1C]") : QStringLiteral("[279E7F4E]"));
     lines.append(pcn ? QStringLiteral("Name=Поправка циклового наполнения")
                      : QStringLiteral("Name=Базовое цикловое наполнение"));
-    for (int a = 1; a <= 16; ++a)
-        for (int b = 1; b <= 16; ++b) {
-            const TObjRt& rt = points.GetByNum(static_cast<uint8_t>((a - 1) * 16 + (b - 1)));
+    for (int a = 1; a <= kGridSize; ++a)
+        for (int b = 1; b <= kGridSize; ++b) {
+            const TObjRt& rt = points.GetByNum(static_cast<uint8_t>(RtNumOf(a - 1, b - 1)));
             // The Single itself rounded to 8 decimals, not its shortest form.
             const QString value = pcn ? FormatGeneral(RoundDecimals(rt.GetPcnLog(), 8))
                                       : QString::number(rt.GetBcnLog());

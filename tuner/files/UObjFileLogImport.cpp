@@ -2,11 +2,13 @@
 
 #include "TextCodec.h"
 #include "UChunkReader.h"
+#include "UForeignLogImport.h"
 #include "UFuncOther.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 namespace {
 bool IsLineEnd(char c) {
@@ -29,6 +31,9 @@ const char* FindLineEnd(const char* p, const char* end) {
         ++p;
     return p;
 }
+
+// Bytes after the header that another program's layout is told from.
+constexpr qsizetype kForeignProbe = 64 * 1024;
 } // namespace
 
 TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessionLog, int Format)
@@ -109,6 +114,7 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
     const QString separator = tab ? QStringLiteral("\t") : QStringLiteral(",");
 
     CountCaption = 0;
+    bool headerRejected = false;
     if (!failed) {
         LogCaption = SplitText(separator, header);
         if (LogCaption.size() > 1) {
@@ -117,6 +123,7 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
             IsParsed = false;
             Error = QStringLiteral("Не верный формат заголовка файла");
             failed = true;
+            headerRejected = true;
         }
     }
 
@@ -140,11 +147,32 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
             IsParsed = false;
             Error = missing;
             failed = true;
+            headerRejected = true;
+        }
+    }
+
+    // A general log whose header is none of the tuner's own may be another program's.
+    std::optional<TForeignLogFormat> foreign;
+    if (headerRejected && !IsSessionLog) {
+        while (!in.Eof && in.Len - dataBegin < kForeignProbe && in.More()) {
+        }
+        TForeignHeaderMatch match =
+            MatchForeignHeader(header, in.At(dataBegin), in.At(in.Len), in.Eof);
+        if (match.Foreign) {
+            if (!match.Format.Captions.isEmpty()) LogCaption = match.Format.Captions;
+            Error = match.Error;
+            failed = !Error.isEmpty();
+            IsParsed = !failed;
+            if (!failed) {
+                LayoutName = match.Format.LayoutName;
+                CountCaption = static_cast<uint16_t>(std::min<qsizetype>(LogCaption.size(), 65535));
+                foreign = std::move(match.Format);
+            }
         }
     }
     if (failed) return;
 
-    CaptionIndex = ImportCaption(LogCaption);
+    CaptionIndex = foreign ? foreign->CaptionIndex : ImportCaption(LogCaption);
     const char sep = tab ? '\t' : ',';
     in.Pos = dataBegin;
     qsizetype clean = 0; // bytes after Pos already known to hold no line end
@@ -164,7 +192,10 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
             clean = cut > in.Pos ? 0 : limit - in.Pos;
         }
         if (cut > in.Pos) {
-            ParseData(in.At(in.Pos), in.At(cut), sep);
+            if (foreign)
+                ReadForeignLines(*foreign, in.At(in.Pos), in.At(cut), LogItems, CountErrorImorpted);
+            else
+                ParseData(in.At(in.Pos), in.At(cut), sep);
             in.Pos = cut;
         }
         if (in.Eof) break;

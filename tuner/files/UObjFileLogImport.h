@@ -11,6 +11,8 @@
 // the flags, the error text, the count of rejected lines, the captions and the sample list.
 // The file is decoded as bytes: a BOM selects UTF-8 or UTF-16, else UTF-8 when the bytes are
 // valid UTF-8 with non-ASCII characters, else Windows-1251; lines end with CR LF, LF or CR.
+// A general log whose header is none of the tuner's own is matched against the caption table
+// of other programs' logs (UForeignLogLayout) and read by the layout recognised.
 class TObjFileLogImport {
 public:
     bool IsParsed = false;
@@ -27,11 +29,14 @@ public:
     const QString& GetError() const { return Error; }
     uint32_t GetCountErrorImported() const { return CountErrorImorpted; }
     const QStringList& GetCaption() const { return LogCaption; }
-    // The column of each caption (-1: no column); empty after a failure before the header.
+    // The column of each caption (-1: no column); for another program's log the column of the
+    // field the caption fills. Empty after a failure before the header.
     const TLogCaptionIndex& GetCaptionIndex() const { return CaptionIndex; }
     TObjLogList& GetLogList() { return LogItems; }
     const TObjLogList& GetLogList() const { return LogItems; }
     const QString& GetFileName() const { return FileName; }
+    // The name of the other program's layout the log was read by; empty for the tuner's own.
+    const QString& GetLayoutName() const { return LayoutName; }
 
 private:
     QString FileName;
@@ -41,6 +46,7 @@ private:
     QString Error;
     uint32_t CountErrorImorpted = 0;
     TLogCaptionIndex CaptionIndex;
+    QString LayoutName;
 
     void ParseData(const char* p, const char* end, char separator);
 };

@@ -4,6 +4,7 @@
 #include "NumberFormat.h"
 #include "RegionalFormat.h"
 #include "UFuncOther.h"
+#include "UGridGeometry.h"
 #include "UObjFileLogImport.h"
 
 #include <QFile>
@@ -80,13 +81,16 @@ bool TObjSessions::SaveSessionConfig(const QString& Base) {
     for (int i = 0; i < 16; ++i)
         ini.WriteInteger(kSection, QStringLiteral("ValueDros.%1").arg(i),
                          p.ValueDros[static_cast<size_t>(i)]);
-    for (int i = 0; i < 16; ++i)
-        for (int j = 0; j < 16; ++j)
-            ini.WriteInteger(kSection, BcnKey(i, j), p.ValueBCN[static_cast<size_t>(i * 16 + j)]);
-    for (int i = 0; i < 16; ++i)
-        for (int j = 0; j < 16; ++j)
-            ini.WriteString(kSection, PcnKey(i, j),
-                            FormatGeneral(p.ValuePCN[static_cast<size_t>(i * 16 + j)]));
+    // The keys follow the firmware's storage order: throttle index first.
+    for (int dros = 0; dros < kGridSize; ++dros)
+        for (int rpm = 0; rpm < kGridSize; ++rpm)
+            ini.WriteInteger(kSection, BcnKey(dros, rpm),
+                             p.ValueBCN[static_cast<size_t>(CtpTableIndex(rpm, dros))]);
+    for (int dros = 0; dros < kGridSize; ++dros)
+        for (int rpm = 0; rpm < kGridSize; ++rpm)
+            ini.WriteString(
+                kSection, PcnKey(dros, rpm),
+                FormatGeneral(p.ValuePCN[static_cast<size_t>(CtpTableIndex(rpm, dros))]));
     if (!ini.Save()) {
         LastError = ini.Error();
         return false;
@@ -202,13 +206,13 @@ bool TObjSessions::LoadSession(const QString& Base, QString& Error) {
         model->ValueDros[i] =
             ini.ReadInteger(kSection, QStringLiteral("ValueDros.%1").arg(i), active.ValueDros[i]);
     }
-    for (int i = 0; i < 16; ++i)
-        for (int j = 0; j < 16; ++j) {
-            const auto k = static_cast<size_t>(i * 16 + j);
-            model->ValueBCN[k] = ini.ReadInteger(kSection, BcnKey(i, j), active.ValueBCN[k]);
+    for (int dros = 0; dros < kGridSize; ++dros)
+        for (int rpm = 0; rpm < kGridSize; ++rpm) {
+            const auto k = static_cast<size_t>(CtpTableIndex(rpm, dros));
+            model->ValueBCN[k] = ini.ReadInteger(kSection, BcnKey(dros, rpm), active.ValueBCN[k]);
             double pcn = active.ValuePCN[k];
             model->ValuePCN[k] =
-                ReadRegionalDecimal(ini, PcnKey(i, j), pcn) ? pcn : active.ValuePCN[k];
+                ReadRegionalDecimal(ini, PcnKey(dros, rpm), pcn) ? pcn : active.ValuePCN[k];
         }
 
     State.RtList->Clear();

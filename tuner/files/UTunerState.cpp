@@ -29,6 +29,18 @@ QString TTunerState::GetSessionName() const {
     return QFileInfo(Settings->Session.LastName).fileName();
 }
 
+void TTunerState::ProcessLogItem(TObjLogItem& LogItem, TObjStudy& Study,
+                                 const TSettingsControl* Control) {
+    const TObjCtpProgram& program = GetActiveCtpProgram();
+    TObjStudy::ReadMessageParseRT(LogItem, program);
+    Study.ReadMessageCheckStudy(LogItem, program, Settings->Study,
+                                Control ? *Control : Settings->Control);
+    RtList->GetByNum(LogItem.AdditRtNum).AddLogItem(LogItem);
+    StatusLine = StudyStatusLine(LogItem, CtpProgramImported);
+    AddSessionLogItem(LogItem);
+    AddGeneralLogItem(LogItem);
+}
+
 void TTunerState::AddSessionLogItem(const TObjLogItem& LogItem) {
     if (LogItem.AdditIsSave && SessionLog) SessionLog->Add(LogItem, true);
 }

@@ -4,6 +4,8 @@
 #include "UObjFileLog.h"
 #include "UObjRt.h"
 #include "UObjSettings.h"
+#include "UObjStudy.h"
+#include "UStudyStatus.h"
 
 #include <QString>
 #include <memory>
@@ -22,6 +24,8 @@ public:
     std::unique_ptr<TObjRtList> RtList;
     std::unique_ptr<TObjFileLog> SessionLog;
     std::unique_ptr<TObjFileLog> GeneralLog;
+    // The status line under the learning panel, written by the controller and by every sample.
+    TStatusLine StatusLine;
 
     // The built-in model and the points bound to it.
     explicit TTunerState(std::unique_ptr<TObjSettings> settings);
@@ -32,12 +36,21 @@ public:
     // The file-name part of the current session's base path (setting LastName).
     QString GetSessionName() const;
 
+    // The one road of every live or replayed sample: classified on the active grid, judged
+    // under the settings (Control, when given, stands in for the condition switches) with the
+    // learning state carried from the previous sample, handed to its point (kept there only
+    // when judged so), to the session log when kept and to the general log; the status line
+    // follows it. What a window shows of it comes afterwards.
+    void ProcessLogItem(TObjLogItem& LogItem, TObjStudy& Study,
+                        const TSettingsControl* Control = nullptr);
+
     // A kept sample goes to the session log, every sample to the general log.
     void AddSessionLogItem(const TObjLogItem& LogItem);
     void AddGeneralLogItem(const TObjLogItem& LogItem);
     // A general log named after the session in the log folder ("-N" added while the name is
     // taken). Without Force it starts only when the setting AutoSave is on.
     void StartGeneralLog(bool Force);
+    bool GeneralLogOpen() const { return GeneralLog != nullptr; }
     // Flushes and closes the general log; a log that never received a sample is deleted.
     void StopGeneralLog();
 };

@@ -95,8 +95,8 @@ void TObjCtpProgram::LoadDefaults() {
         bcn7[c] = kBcnRow7[c];
         bcn15[c] = kBcnRow15[c];
     }
-    for (int row = 0; row < 16; ++row) {
-        for (int col = 0; col < 16; ++col) {
+    for (int row = 0; row < kGridSize; ++row) {
+        for (int col = 0; col < kGridSize; ++col) {
             double bcn, pcn;
             if (row <= 7) {
                 bcn = RowBlend(bcn0, bcn7, 0, 7, row, col);
@@ -105,9 +105,10 @@ void TObjCtpProgram::LoadDefaults() {
                 bcn = RowBlend(bcn7, bcn15, 7, 15, row, col);
                 pcn = RowBlend(kPcnRow7, kPcnRow15, 7, 15, row, col);
             }
-            ValueBCN[static_cast<size_t>(row * 16 + col)] =
+            ValueBCN[static_cast<size_t>(CtpTableIndex(col, row))] =
                 static_cast<int32_t>(std::nearbyint(bcn));
-            ValuePCN[static_cast<size_t>(row * 16 + col)] = std::nearbyint(pcn * 10000) / 10000;
+            ValuePCN[static_cast<size_t>(CtpTableIndex(col, row))] =
+                std::nearbyint(pcn * 10000) / 10000;
         }
     }
     FlagErrorPacked = false;

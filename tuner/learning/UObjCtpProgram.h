@@ -1,18 +1,20 @@
 #pragma once
 
+#include "UGridGeometry.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
 
 using TCtpBufProgram = std::array<uint8_t, 65536>;
-using TCtpTableName = std::array<int32_t, 16>;
-using TCtpTableBCN = std::array<int32_t, 256>;
-using TCtpTablePCN = std::array<double, 256>;
+using TCtpTableName = std::array<int32_t, kGridSize>;
+using TCtpTableBCN = std::array<int32_t, kRtCount>;
+using TCtpTablePCN = std::array<double, kRtCount>;
 
 // What the tuner needs of a firmware image: the operating-point grid (16 speeds by 16 throttle
 // positions), the speed quantisation step, and the BCN and PCN tables, stored with the
-// throttle index as the row (element = throttle index * 16 + RPM index).
+// throttle index as the row (element CtpTableIndex).
 class TObjCtpProgram {
 public:
     QString ParseError;

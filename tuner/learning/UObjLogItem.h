@@ -66,6 +66,9 @@ public:
     explicit TObjLogItem(int32_t QueryTime);
     TObjLogItem(const TBufLogItem& LogValue, int32_t QueryTime);
 
+    // Field by field: tells whether a sample is still the one seen before.
+    bool operator==(const TObjLogItem&) const = default;
+
 private:
     void Decode(const TBufLogItem& b);
 };

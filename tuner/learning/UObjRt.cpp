@@ -50,10 +50,10 @@ float TObjRt::GetPcnLog() const {
 }
 
 TObjRtList::TObjRtList(const TObjCtpProgram& program) {
-    for (int i = 0; i < 16; ++i)
-        for (int j = 0; j < 16; ++j) {
-            TObjRt& rt = Items[static_cast<size_t>(i * 16 + j)];
-            rt.RtNum = static_cast<uint8_t>(i * 16 + j);
+    for (int i = 0; i < kGridSize; ++i)
+        for (int j = 0; j < kGridSize; ++j) {
+            TObjRt& rt = Items[static_cast<size_t>(RtNumOf(i, j))];
+            rt.RtNum = static_cast<uint8_t>(RtNumOf(i, j));
             rt.RtDros = static_cast<uint8_t>(program.ValueDros[static_cast<size_t>(j)]);
             rt.RtRpm = static_cast<uint16_t>(program.ValueRPM[static_cast<size_t>(i)]);
         }
@@ -61,18 +61,18 @@ TObjRtList::TObjRtList(const TObjCtpProgram& program) {
 }
 
 void TObjRtList::SetProgramValues(const TObjCtpProgram& program) {
-    for (size_t i = 0; i < 16; ++i)
-        for (size_t j = 0; j < 16; ++j) {
-            TObjRt& rt = Items[i * 16 + j];
-            rt.CtpBcn = static_cast<uint16_t>(program.ValueBCN[j * 16 + i]);
-            rt.CtpPcn = static_cast<float>(program.ValuePCN[j * 16 + i]);
-        }
+    for (int n = 0; n < kRtCount; ++n) {
+        TObjRt& rt = Items[static_cast<size_t>(n)];
+        const auto k = static_cast<size_t>(CtpTableIndexOfRt(n));
+        rt.CtpBcn = static_cast<uint16_t>(program.ValueBCN[k]);
+        rt.CtpPcn = static_cast<float>(program.ValuePCN[k]);
+    }
 }
 
 void TObjRtList::ImportCtpProgram(const TObjCtpProgram& program) {
-    for (int i = 0; i < 16; ++i)
-        for (int j = 0; j < 16; ++j) {
-            const int n = i * 16 + j;
+    for (int i = 0; i < kGridSize; ++i)
+        for (int j = 0; j < kGridSize; ++j) {
+            const int n = RtNumOf(i, j);
             TObjRt& rt = Items[static_cast<size_t>(n)];
             const int dros = program.ValueDros[static_cast<size_t>(j)];
             const int rpm = program.ValueRPM[static_cast<size_t>(i)];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UGridGeometry.h"
 #include "UObjCtpProgram.h"
 #include "UObjLogItem.h"
 
@@ -33,10 +34,10 @@ public:
     float GetPcnLog() const;
 };
 
-// The 256 points, indexed by point number = RPM index * 16 + throttle index.
+// The 256 points, indexed by point number (RtNumOf).
 class TObjRtList {
 public:
-    std::array<TObjRt, 256> Items;
+    std::array<TObjRt, kRtCount> Items;
 
     explicit TObjRtList(const TObjCtpProgram& ImportedCtpProgramm);
 

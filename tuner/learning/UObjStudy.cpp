@@ -1,5 +1,7 @@
 #include "UObjStudy.h"
 
+#include "UGridGeometry.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -67,7 +69,7 @@ void TObjStudy::ReadMessageParseRT(TObjLogItem& LogItem, const TObjCtpProgram& P
 
     LogItem.AdditRtRpm = static_cast<uint16_t>(i);
     LogItem.AdditRtDros = static_cast<uint8_t>(j);
-    LogItem.AdditRtNum = static_cast<uint8_t>(i * 16 + j);
+    LogItem.AdditRtNum = static_cast<uint8_t>(RtNumOf(i, j));
 }
 
 void TObjStudy::ReadMessageCheckStudy(TObjLogItem& LogItem, const TObjCtpProgram& Program,

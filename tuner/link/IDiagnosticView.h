@@ -1,40 +1,29 @@
 #pragma once
 
-#include "UObjCtpProgram.h"
 #include "UObjLogItem.h"
+#include "UStudyStatus.h"
 
 #include <QString>
-#include <cstdint>
 
-// What the diagnostic controller needs of the main window. The window implements it; tests and
-// the command-line tool fake it, so every diagnostic flow runs without a display.
+// What the diagnostic controller tells the main window. It says what changed and leaves the
+// widgets to the window; state stays with the controller and the tuner state. Tests and the
+// command-line tool implement it, so every diagnostic flow runs without a display.
 class IDiagnosticView {
 public:
     virtual ~IDiagnosticView() = default;
 
-    // The firmware model whose grid classifies live samples at this moment.
-    virtual const TObjCtpProgram& GetActiveCtpProgram() const = 0;
-    // Takes over one classified and judged sample: its point, the panels, the logs.
-    virtual void ProcessNewLogItem(const TObjLogItem& LogItem, bool Live) = 0;
-
-    // Status bar panel by index (1: connection, 6: last error).
-    virtual void SetStatusPanel(int Panel, const QString& Text) = 0;
-    // The status line of the learning panel and its font colour (0xRRGGBB).
-    virtual QString StatusLineText() const = 0;
-    virtual void SetStatusLine(const QString& Text, uint32_t Color) = 0;
-
-    // Running: "Старт" hidden and "Стоп" shown; stopped: the other way round.
-    virtual void SetDiagnosticMenu(bool Running) = 0;
-    // The settings pages "COM порт", "Логи" and "Сессии" are hidden while diagnostics run.
-    virtual void SetSettingsPagesVisible(bool Visible) = 0;
-    virtual void SetDiagnosticRunning(bool Running) = 0;
-    virtual void SetLiveMarker(bool On) = 0;
-    virtual bool GeneralLogOpen() const = 0;
-    // Opens the general log (only when the settings ask for it unless Force).
-    virtual void StartGeneralLog(bool Force) = 0;
-    virtual void StopGeneralLog() = 0;
-    virtual void RefreshGrid(bool Full) = 0;
-
+    // A judged sample has reached its point and the logs; the window shows it (learning panel,
+    // selection, "Текущая точка", live highlight) and repaints the grid when Repaint is set.
+    virtual void ProcessNewLogItem(const TObjLogItem& LogItem, bool Repaint) = 0;
+    // The worker started (Running) or was destroyed: "Старт"/"Стоп", the settings pages hidden
+    // while running, DiagnosticRunning; the live marker is cleared either way.
+    virtual void DiagnosticRunningChanged(bool Running) = 0;
+    // The connection text of the status bar and the last error ("Ошибка: ..." or empty).
+    virtual void ConnectionChanged(const QString& Connection, const QString& Error) = 0;
+    // The status line (kept in the tuner state) has a new text or colour.
+    virtual void StatusLineChanged(const TStatusLine& Line) = 0;
     // A line was added to the status log (the diagnostic status window follows it).
     virtual void StatusLogAdded(const QString& Line) { Q_UNUSED(Line); }
+    // Rebuilds every cell; Repaint repaints the grid afterwards.
+    virtual void RefreshGrid(bool Repaint) = 0;
 };

@@ -3,21 +3,35 @@
 #include "NumberFormat.h"
 #include "UFuncOther.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QtGlobal>
 
 namespace {
-constexpr uint32_t kMaroon = 0x800000;
 const QString kTextRestart = QStringLiteral("ПОПЫТКА РЕСТАРТА");
 const QString kTextConnecting = QStringLiteral("ПОДКЛЮЧЕНИЕ");
 const QString kTextOff = QStringLiteral("ОТКЛЮЧЕНО");
 const QString kLineNewData = QStringLiteral("Прочитанны данные диагностики");
 } // namespace
 
-TObjDiagnostic::TObjDiagnostic(TObjSettings& Settings, IDiagnosticView& View)
-    : TimeStart(NowHundredths()), Settings(Settings), View(View) {}
+TObjDiagnostic::TObjDiagnostic(TTunerState& State, IDiagnosticView& View)
+    : TimeStart(NowHundredths()), State(State), Settings(*State.Settings), View(View) {}
 
 TObjDiagnostic::~TObjDiagnostic() {
-    Close();
+    if (!ThreadHandle) return;
+    // At exit: the worker gets as long as a stop can take with these time-outs, and a little
+    // more; one that hangs beyond that in a driver call is left behind rather than hang the
+    // exit (the process ends right after).
+    const TSettingsComPort& c = Settings.ComPort;
+    const qint64 exchange =
+        qMax(0, c.TimeOutsQuery) + qMax(0, c.TimeOutsRead) + qMax(0, c.TimeOutsWrite);
+    ThreadHandle->requestInterruption();
+    if (ThreadHandle->wait(QDeadlineTimer(4 * exchange + 2000))) {
+        Close();
+    } else {
+        qWarning("The diagnostic worker did not end in time; left behind at exit.");
+        (void)ThreadHandle.release();
+    }
 }
 
 int32_t TObjDiagnostic::NowHundredths() {
@@ -63,6 +77,10 @@ bool TObjDiagnostic::OpenThread() {
         thread.get(), &TObjDiagnosticThread::ResultPosted, &ResultContext,
         [this, generation](const TDiagnosticResult& result) { HandleResult(generation, result); },
         Qt::QueuedConnection);
+    // Queued after the worker's last result: frees a worker whose run ended without a 62.
+    QObject::connect(
+        thread.get(), &QThread::finished, &ResultContext,
+        [this, generation] { OnThreadEnded(generation); }, Qt::QueuedConnection);
 
     // Every run starts a fresh COM log, also when this run writes none.
     if (QFile::exists(thread->DebugLogFile)) QFile::remove(thread->DebugLogFile);
@@ -71,6 +89,14 @@ bool TObjDiagnostic::OpenThread() {
     ThreadHandle = std::move(thread);
     ThreadHandle->start();
     return true;
+}
+
+void TObjDiagnostic::Stop() {
+    if (ThreadHandle) ThreadHandle->requestInterruption();
+}
+
+void TObjDiagnostic::OnThreadEnded(uint64_t Generation) {
+    if (Generation == ThreadGeneration) Close();
 }
 
 void TObjDiagnostic::Close() {
@@ -88,13 +114,17 @@ void TObjDiagnostic::AddLogLine(const QString& Text) {
     View.StatusLogAdded(Text);
 }
 
+void TObjDiagnostic::SetStatusLine(const QString& Text) {
+    State.StatusLine = TStatusLine{Text, kColorMaroon};
+    View.StatusLineChanged(State.StatusLine);
+}
+
 void TObjDiagnostic::RestartTextRule() {
-    const QString current = View.StatusLineText();
-    View.SetStatusLine(current == kTextRestart ? current : kTextConnecting, kMaroon);
+    SetStatusLine(State.StatusLine.Text == kTextRestart ? kTextRestart : kTextConnecting);
 }
 
 void TObjDiagnostic::SetStatusLineOff() {
-    View.SetStatusLine(kTextOff, kMaroon);
+    SetStatusLine(kTextOff);
 }
 
 void TObjDiagnostic::ReadMessage(const TDiagnosticResult& DiagnPacket) {
@@ -180,7 +210,7 @@ void TObjDiagnostic::HandleResult(uint64_t Generation, const TDiagnosticResult& 
         FlagThread = true;
         FlagOpened = FlagConnected = FlagSession = false;
         AddLogLine(stamp + QStringLiteral("] Начало попытки переподключения"));
-        View.SetStatusLine(kTextRestart, kMaroon);
+        SetStatusLine(kTextRestart);
         break;
     case StatusError:
         logError(QStringLiteral("Неизвестная ошибка"));
@@ -204,10 +234,10 @@ void TObjDiagnostic::HandleResult(uint64_t Generation, const TDiagnosticResult& 
 }
 
 void TObjDiagnostic::ReadMessageChangeStatus() {
-    View.SetStatusPanel(1, FlagConnected && FlagOpened && FlagSession
+    View.ConnectionChanged(FlagConnected && FlagOpened && FlagSession
                                ? QStringLiteral("Подключенно")
-                               : QStringLiteral("Отключенно"));
-    View.SetStatusPanel(6, FlagError ? QStringLiteral("Ошибка: ") + LastErrror : QString());
+                               : QStringLiteral("Отключенно"),
+                           FlagError ? QStringLiteral("Ошибка: ") + LastErrror : QString());
 }
 
 void TObjDiagnostic::ReadMessageNewData(const TDiagnosticData& Content, uint32_t Lenght) {
@@ -215,33 +245,27 @@ void TObjDiagnostic::ReadMessageNewData(const TDiagnosticData& Content, uint32_t
     const int32_t time = static_cast<int32_t>(static_cast<uint32_t>(NowHundredths()) -
                                               static_cast<uint32_t>(TimeStart));
     TObjLogItem item(Content, time);
-    ReadMessageParseRT(item);
-    ReadMessageCheckStudy(item);
+    // Classification, the learning checks, the point and both logs: the tuner state's one road.
+    State.ProcessLogItem(item, Study);
     View.ProcessNewLogItem(item, true);
 }
 
 void TObjDiagnostic::ReadMessageParseRT(TObjLogItem& LogItem) {
-    TObjStudy::ReadMessageParseRT(LogItem, View.GetActiveCtpProgram());
+    TObjStudy::ReadMessageParseRT(LogItem, State.GetActiveCtpProgram());
 }
 
 void TObjDiagnostic::ReadMessageCheckStudy(TObjLogItem& LogItem) {
-    Study.ReadMessageCheckStudy(LogItem, View.GetActiveCtpProgram(), Settings.Study,
+    Study.ReadMessageCheckStudy(LogItem, State.GetActiveCtpProgram(), Settings.Study,
                                 Settings.Control);
 }
 
 void TObjDiagnostic::EventStartDiagnostic() {
-    View.SetDiagnosticMenu(true);
-    View.SetSettingsPagesVisible(false);
-    View.SetDiagnosticRunning(true);
-    View.SetLiveMarker(false);
-    if (!View.GeneralLogOpen()) View.StartGeneralLog(false);
+    View.DiagnosticRunningChanged(true);
+    if (!State.GeneralLogOpen()) State.StartGeneralLog(false);
 }
 
 void TObjDiagnostic::EventStopDiagnostic() {
-    View.SetDiagnosticMenu(false);
-    View.SetSettingsPagesVisible(true);
-    View.SetDiagnosticRunning(false);
-    View.SetLiveMarker(false);
-    if (View.GeneralLogOpen()) View.StopGeneralLog();
+    View.DiagnosticRunningChanged(false);
+    if (State.GeneralLogOpen()) State.StopGeneralLog();
     View.RefreshGrid(true);
 }

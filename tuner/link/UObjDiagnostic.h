@@ -3,8 +3,8 @@
 #include "IDiagnosticView.h"
 #include "UDiagnosticResult.h"
 #include "UObjDiagnosticThread.h"
-#include "UObjSettings.h"
 #include "UObjStudy.h"
+#include "UTunerState.h"
 
 #include <QObject>
 #include <QStringList>
@@ -33,16 +33,23 @@ public:
     // Called with every result before it is handled (the command-line tool prints them).
     std::function<void(const TDiagnosticResult&)> OnResult;
 
-    TObjDiagnostic(TObjSettings& Settings, IDiagnosticView& View);
+    TObjDiagnostic(TTunerState& State, IDiagnosticView& View);
     virtual ~TObjDiagnostic();
     TObjDiagnostic(const TObjDiagnostic&) = delete;
     TObjDiagnostic& operator=(const TObjDiagnostic&) = delete;
 
+    // Starts a run. A worker that still lives is ended first, which waits for it: the window
+    // offers "Старт" only while no worker lives (see Busy).
     bool Start();
-    void Stop() { Close(); }
-    // Ends the worker and frees it; returns after at most the current exchange and one
-    // attempt each to close the session and the communication.
+    // Asks the worker to end and returns at once; the worker is freed when its run has ended
+    // (status 62, or the thread's end where a stop falls between two connection cycles), and
+    // 63 follows. The window stays responsive while the link shuts down.
+    void Stop();
+    // Ends the worker and frees it, waiting for the end of its run: at most the current
+    // exchange and one attempt each to close the session and the communication.
     void Close();
+    // A worker exists: starting, running or shutting down.
+    bool Busy() const { return ThreadHandle != nullptr; }
 
     void ReadMessage(const TDiagnosticResult& DiagnPacket);
     void ReadMessageNewData(const TDiagnosticData& Content, uint32_t Lenght);
@@ -58,6 +65,7 @@ public:
     static int32_t NowHundredths();
 
 private:
+    TTunerState& State;
     TObjSettings& Settings;
     IDiagnosticView& View;
     // Receives the worker's queued results on the main thread; pending results die with it.
@@ -69,5 +77,7 @@ private:
     void AddLogLine(const QString& Text);
     void RestartTextRule();
     void SetStatusLineOff();
+    void SetStatusLine(const QString& Text);
+    void OnThreadEnded(uint64_t Generation);
     void HandleResult(uint64_t Generation, const TDiagnosticResult& Result);
 };

@@ -1,0 +1,277 @@
+#include "FlowTestSupport.h"
+#include "TestSupport.h"
+#include "UFuncOther.h"
+#include "ULogColumns.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+class SettingsTest : public FlowTest {
+protected:
+    std::unique_ptr<TSettingsModel> Model;
+    TObjSettings& S() { return *State->Settings; }
+
+    void SetUp() override {
+        FlowTest::SetUp();
+        Model = std::make_unique<TSettingsModel>(S(), Windows);
+    }
+    // Showing the window and pressing "Применить" at once.
+    void ShowAndApply() {
+        Model->LoadControls();
+        Model->StoreControls();
+    }
+};
+} // namespace
+
+TEST_F(SettingsTest, ShowingAndApplyingBringsOddValuesIntoRange) {
+    S().ComPort.Speed = 19200;
+    S().Log.Format = 3;
+    S().Study.O2CycleCount = 3;
+    S().Study.O2CountSwitch = 5;
+    S().Study.MinHit = 50;
+    S().ComPort.TimeOutsRead = 99999;
+    S().ComPort.TimeOutsQuery = 10;
+    S().Study.Twat = -100;
+    S().Study.RpmDrosRadiusRPM = 0;
+    S().Log.MaxCount = 1;
+    S().Debug.DataInterval = 1 << 30;
+    Model->LoadControls();
+    // The unusual speed is appended to the first list and stays there.
+    EXPECT_EQ(Model->SpeedItems.last(), QStringLiteral("19200"));
+    EXPECT_EQ(Model->SpeedIndex, 3);
+    EXPECT_EQ(Model->SpeedDiagItems.size(), 3);
+    EXPECT_EQ(Model->FormatItems[Model->FormatIndex], QStringLiteral("ICD, Brelkor"));
+    EXPECT_EQ(Model->SwitchMax, 2);
+    EXPECT_EQ(Model->SwitchPosition, 2);
+    EXPECT_EQ(Model->SwitchText, QStringLiteral("2"));
+    EXPECT_EQ(Model->MinHit.Value, 20);
+    Model->StoreControls();
+    EXPECT_EQ(S().ComPort.Speed, 19200);
+    EXPECT_EQ(S().Log.Format, 1);
+    EXPECT_EQ(S().Study.O2CountSwitch, 2);
+    EXPECT_EQ(S().Study.MinHit, 20);
+    EXPECT_EQ(S().ComPort.TimeOutsRead, 5000);
+    EXPECT_EQ(S().ComPort.TimeOutsQuery, 50);
+    EXPECT_EQ(S().Study.Twat, -40);
+    EXPECT_EQ(S().Study.RpmDrosRadiusRPM, 50);
+    EXPECT_EQ(S().Log.MaxCount, 2);
+    EXPECT_EQ(S().Debug.DataInterval, 10000);
+    EXPECT_EQ(Windows.Calls, QStringList{QStringLiteral("RecalcGridColors 1")});
+
+    S().Log.Format = 0;
+    S().ComPort.Speed = 10400;
+    ShowAndApply();
+    EXPECT_EQ(S().Log.Format, 1);
+    EXPECT_EQ(Model->SpeedItems.size(), 4); // kept for the run
+    EXPECT_EQ(S().ComPort.Speed, 10400);
+}
+
+TEST_F(SettingsTest, TypedSpinTextIsPulledToTheNearestLimit) {
+    struct Case {
+        const char* text;
+        int value;
+    };
+    for (const Case c :
+         {Case{"50", 50}, Case{"  7 ", 7}, Case{"-5", 0}, Case{"1000", 99}, Case{"abc", 0},
+          Case{"", 0}, Case{"99999999999999", 99}, Case{"-99999999999999", 0}, Case{"1,5", 0}}) {
+        TSpinField f{0, 99, 1, 10};
+        f.Type(QLatin1String(c.text));
+        EXPECT_EQ(f.Value, c.value) << c.text;
+    }
+    TSpinField twat{-40, 120, 10, 0};
+    twat.Type(QStringLiteral("x"));
+    EXPECT_EQ(twat.Value, -40);
+}
+
+TEST_F(SettingsTest, TrackBarFollowsTheControlledCycles) {
+    Model->LoadControls();
+    Model->SetO2CycleCount(20);
+    Model->SetSwitchPosition(19);
+    EXPECT_EQ(Model->SwitchText, QStringLiteral("19"));
+    Model->SetO2CycleCount(5); // the position moves down to the new maximum
+    EXPECT_EQ(Model->SwitchMax, 4);
+    EXPECT_EQ(Model->SwitchPosition, 4);
+    EXPECT_EQ(Model->SwitchText, QStringLiteral("4"));
+    Model->SetO2CycleCount(1); // below the field's minimum
+    EXPECT_EQ(Model->O2CycleCount.Value, 2);
+    EXPECT_EQ(Model->SwitchPosition, 1);
+    Model->SetSwitchPosition(-3);
+    EXPECT_EQ(Model->SwitchPosition, 0);
+    Model->StoreControls();
+    EXPECT_EQ(S().Study.O2CycleCount, 2);
+    EXPECT_EQ(S().Study.O2CountSwitch, 0);
+}
+
+TEST_F(SettingsTest, ColumnListKeepsTheAlwaysWrittenColumns) {
+    S().Log.ExportedValues.fill(false);
+    Model->LoadControls();
+    std::vector<int> locked;
+    for (int i = 0; i < 49; ++i) {
+        const TColumnItem& item = Model->Columns[static_cast<size_t>(i)];
+        EXPECT_EQ(item.Caption, LogColumnCaption(i));
+        EXPECT_EQ(item.Checked, !item.Enabled) << i;
+        if (!item.Enabled) locked.push_back(i);
+    }
+    EXPECT_EQ(locked, (std::vector<int>{1, 4, 18, 19, 20, 27, 28, 30, 47}));
+
+    Model->SetSelectAll(true);
+    for (const TColumnItem& item : Model->Columns)
+        EXPECT_TRUE(item.Checked);
+    Model->SetSelectAll(false);
+    Model->SetColumnChecked(4, false); // disabled: no effect
+    Model->SetColumnChecked(5, true);
+    Model->StoreControls();
+    EXPECT_FALSE(S().Log.IsDefault);
+    for (int i = 0; i < 49; ++i)
+        EXPECT_EQ(S().Log.ExportedValues[static_cast<size_t>(i)],
+                  i == 5 || std::find(locked.begin(), locked.end(), i) != locked.end())
+            << i;
+    // The box is not loaded from the settings and keeps its state.
+    Model->SetSelectAll(true);
+    Model->LoadControls();
+    EXPECT_TRUE(Model->SelectAll);
+}
+
+TEST_F(SettingsTest, FoldersGoneOrChosen) {
+    QTemporaryDir gone;
+    const QString deleted = gone.filePath(QStringLiteral("logs"));
+    QDir().mkpath(deleted);
+    S().Pathes.LogDir = IncludeTrailing(deleted);
+    Model->LoadControls();
+    QDir(deleted).removeRecursively();
+    Model->StoreControls();
+    EXPECT_EQ(S().Pathes.LogDir, IncludeTrailing(QDir::toNativeSeparators(QDir::currentPath())));
+    EXPECT_EQ(S().Pathes.SessionDir, SessionDir); // existing: kept, separator and all
+
+    // "..." takes a folder for the shown text only; applying adds the separator.
+    const QString chosen = Home.filePath(QStringLiteral("other logs"));
+    QDir().mkpath(chosen);
+    Model->LoadControls();
+    Windows.FolderAnswers = {chosen};
+    EXPECT_TRUE(Model->BrowseLogDir());
+    EXPECT_EQ(Windows.FolderTitles.last(), QStringLiteral("Укажите папку для хранения лог файлов"));
+    EXPECT_EQ(Model->LogDirText, QDir::toNativeSeparators(chosen));
+    EXPECT_NE(S().Pathes.LogDir, IncludeTrailing(chosen));
+    EXPECT_FALSE(Model->BrowseSessionDir()); // cancelled
+    EXPECT_EQ(Windows.FolderTitles.last(),
+              QStringLiteral("Укажите папку для хранения файлов сессий"));
+    Model->StoreControls();
+    EXPECT_EQ(S().Pathes.LogDir, IncludeTrailing(QDir::toNativeSeparators(chosen)));
+    EXPECT_EQ(S().Pathes.SessionDir, SessionDir);
+}
+
+TEST_F(SettingsTest, UnpackerButtonOpensAtTheCurrentProgram) {
+    S().CtpImport.UnpackerProg = Home.filePath(QStringLiteral("additional/Enigma.exe"));
+    Model->LoadControls();
+    EXPECT_FALSE(Model->BrowseUnpacker());
+    const TFileDialogRequest& d = Windows.Dialogs.back();
+    EXPECT_EQ(d.FileName, QStringLiteral("Enigma.exe"));
+    EXPECT_EQ(d.InitialDir, Home.filePath(QStringLiteral("additional")));
+    EXPECT_TRUE(d.FileMustExist);
+    EXPECT_TRUE(d.Filter.contains(QStringLiteral("Приложение (*.exe)")));
+    EXPECT_TRUE(d.Filter.contains(QStringLiteral("Все файлы (*)")));
+    Windows.OpenAnswers = {QStringLiteral("/usr/bin/unpack")};
+    EXPECT_TRUE(Model->BrowseUnpacker());
+    Model->StoreControls();
+    EXPECT_EQ(S().CtpImport.UnpackerProg, QDir::toNativeSeparators("/usr/bin/unpack"));
+}
+
+TEST_F(SettingsTest, CancelAfterApplyKeepsWhatWasApplied) {
+    Model->LoadControls();
+    Model->MinHit.Load(9);
+    Model->TryUnpack = false;
+    Model->StoreControls(); // "Применить"
+    Model->MinHit.Load(12);
+    Model->TryUnpack = true; // then "Отмена": nothing stored
+    EXPECT_EQ(S().Study.MinHit, 9);
+    EXPECT_FALSE(S().CtpImport.TryUnpack);
+    Model->LoadControls(); // the next showing shows what was applied
+    EXPECT_EQ(Model->MinHit.Value, 9);
+    EXPECT_FALSE(Model->TryUnpack);
+}
+
+TEST_F(SettingsTest, PortListNumbersFoundPortsAndTypedDevices) {
+    Model->SetFoundPorts({{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R USB UART")},
+                          {QStringLiteral("/dev/ttyACM0"), QString()}});
+    S().ComPort.Port = 3;
+    Model->LoadControls();
+    ASSERT_EQ(Model->PortItems.size(), 12u);
+    EXPECT_EQ(Model->PortItems[0].Text, QStringLiteral("COM 1"));
+    EXPECT_EQ(Model->PortItems[9].Text, QStringLiteral("COM 10"));
+    EXPECT_EQ(Model->PortItems[10].Text, QStringLiteral("/dev/ttyUSB0 (FT232R USB UART)"));
+    EXPECT_EQ(Model->PortItems[11].Text, QStringLiteral("/dev/ttyACM0"));
+    EXPECT_EQ(Model->PortIndex, 2);
+
+    // A found port: stored as the device, the number stays as it was.
+    Model->PortIndex = 10;
+    Model->StoreControls();
+    EXPECT_EQ(S().ComPort.Device, QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(S().ComPort.Port, 3);
+    EXPECT_EQ(S().PortDeviceName(), QStringLiteral("/dev/ttyUSB0"));
+
+    // A typed path that does not exist: kept, with a note for the window.
+    Model->LoadControls();
+    EXPECT_EQ(Model->PortIndex, 10);
+    EXPECT_EQ(Model->SetPortText(QStringLiteral(" /dev/no-such-adapter ")), 12);
+    EXPECT_TRUE(Model->PortProblem().contains(QStringLiteral("/dev/no-such-adapter")));
+    Model->StoreControls();
+    EXPECT_EQ(S().ComPort.Device, QStringLiteral("/dev/no-such-adapter"));
+    // Shown again although no one reports it.
+    Model->LoadControls();
+    EXPECT_EQ(Model->PortItems[static_cast<size_t>(Model->PortIndex)].Device,
+              QStringLiteral("/dev/no-such-adapter"));
+
+    // Typed numbers and empty text.
+    EXPECT_EQ(Model->SetPortText(QString()), Model->PortIndex);
+    EXPECT_EQ(Model->SetPortText(QStringLiteral("com5")), 4);
+    EXPECT_TRUE(Model->PortProblem().isEmpty());
+    Model->StoreControls();
+    EXPECT_EQ(S().ComPort.Port, 5);
+    EXPECT_TRUE(S().ComPort.Device.isEmpty()); // the number decides again
+    EXPECT_EQ(Model->SetPortText(QStringLiteral("/dev/ttyACM0")), 11);
+}
+
+TEST_F(SettingsTest, PortOutsideTheListIsKeptOrLeftUnselected) {
+    S().ComPort.Port = 15;
+    ShowAndApply();
+    EXPECT_EQ(Model->PortItems[static_cast<size_t>(Model->PortIndex)].Text,
+              QStringLiteral("COM 15"));
+    EXPECT_EQ(S().ComPort.Port, 15);
+    S().ComPort.Port = 0;
+    ShowAndApply();
+    EXPECT_EQ(Model->PortIndex, -1);
+    EXPECT_EQ(S().ComPort.Port, 0);
+    EXPECT_FALSE(Model->PortProblem().isEmpty());
+}
+
+TEST_F(SettingsTest, PagesDebugFromStartAndThreeHiddenWhileDiagnosticsRun) {
+    EXPECT_FALSE(Model->PageVisible(TSettingsPage::Debug));
+    S().Debug.Enabled = true; // takes effect at the next start
+    EXPECT_FALSE(Model->PageVisible(TSettingsPage::Debug));
+    EXPECT_TRUE(TSettingsModel(S(), Windows).PageVisible(TSettingsPage::Debug));
+    EXPECT_EQ(Model->PageForOptions(), TSettingsPage::ComPort);
+
+    S().ComPort.Port = 4;
+    S().Log.MaxCount = 33;
+    S().Session.MaxCount = 44;
+    const TObjSettings before = S();
+    Model->SetDiagnosticRunning(true);
+    for (TSettingsPage p : {TSettingsPage::ComPort, TSettingsPage::Logs, TSettingsPage::Sessions})
+        EXPECT_FALSE(Model->PageVisible(p));
+    EXPECT_TRUE(Model->PageVisible(TSettingsPage::Study));
+    EXPECT_TRUE(Model->PageVisible(TSettingsPage::Firmware));
+    EXPECT_EQ(Model->PageForOptions(), TSettingsPage::Study);
+    // "Ок" still stores the hidden pages' settings, unchanged.
+    ShowAndApply();
+    EXPECT_EQ(S().ComPort.Port, before.ComPort.Port);
+    EXPECT_EQ(S().ComPort.Speed, before.ComPort.Speed);
+    EXPECT_EQ(S().Log.MaxCount, 33);
+    EXPECT_EQ(S().Session.MaxCount, 44);
+    EXPECT_EQ(S().Pathes.LogDir, before.Pathes.LogDir);
+    Model->SetDiagnosticRunning(false);
+    EXPECT_TRUE(Model->PageVisible(TSettingsPage::Logs));
+    EXPECT_EQ(TSettingsModel::PageCaption(TSettingsPage::ComPort), QStringLiteral("COM порт"));
+}

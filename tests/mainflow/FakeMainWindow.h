@@ -1,0 +1,51 @@
+#pragma once
+
+#include "IMainWindow.h"
+#include "UStudyPanel.h"
+
+#include <QStringList>
+#include <deque>
+#include <map>
+
+// The widgets as the main flow sees them: records what is shown, answers questions from a
+// queue (No when it runs dry).
+class TFakeMainWindow : public IMainWindow {
+public:
+    std::deque<bool> Answers;
+    QStringList Questions;
+    QStringList Messages;
+    QString Caption;
+    std::map<int, QString> Panels;
+    int GridViews = 0;
+    int Repaints = 0;
+    int SelCol = -1, SelRow = -1;
+    TCurrentPointTexts Point;
+    TStatusLine Line;
+    int PanelsShown = 0;
+    bool Running = false;
+    int MenusClosed = 0;
+
+    bool AskYesNo(const QString& text) override {
+        Questions << text;
+        if (Answers.empty()) return false;
+        const bool a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+    void ShowMessage(const QString& text) override { Messages << text; }
+    QString AskSaveFileName(const TFileDialogRequest&) override { return {}; }
+    QString AskOpenFileName(const TFileDialogRequest&) override { return {}; }
+    void ShowCaption(const QString& c) override { Caption = c; }
+    void ShowStatusPanel(int panel, const QString& text) override { Panels[panel] = text; }
+    void ShowGridView() override { ++GridViews; }
+    void RepaintGrid() override { ++Repaints; }
+    void SelectGridCell(int col, int row) override {
+        SelCol = col;
+        SelRow = row;
+    }
+    void ShowCurrentPoint(const TCurrentPointTexts& t) override { Point = t; }
+    void ShowStudyPanel(const TStudyPanel&) override { ++PanelsShown; }
+    void ShowStatusLine(const TStatusLine& l) override { Line = l; }
+    void ShowDiagnosticRunning(bool r) override { Running = r; }
+    void CloseMenus() override { ++MenusClosed; }
+};

@@ -1,0 +1,116 @@
+// The main window's size rules, the learning panel's texts and the status line.
+#include "RegionalFormat.h"
+#include "ULayoutRules.h"
+#include "UStudyPanel.h"
+#include "UStudyStatus.h"
+
+#include <gtest/gtest.h>
+
+TEST(Layout, CellsFillTheGridWithTheFirstTakingTheRemainder) {
+    const TCellSizes s = GridCellSizes(600, 17); // a = 580: 34 each, the first 36
+    EXPECT_EQ(s.Other, 34);
+    EXPECT_EQ(s.First, 36);
+    EXPECT_EQ(s.First + 16 * s.Other + 17 + 3, 600);
+}
+
+TEST(Layout, BottomRowThresholds) {
+    struct Case {
+        int Width;
+        bool Changed, Wide, Visible, Kept;
+    };
+    for (const Case& c : std::vector<Case>{{1200, true, true, true, false},
+                                           {931, true, true, true, false},
+                                           {930, false, false, false, false},
+                                           {929, false, false, false, false},
+                                           {928, true, false, true, false},
+                                           {801, true, false, true, false},
+                                           {800, true, false, false, true},
+                                           {799, true, false, false, true},
+                                           {798, true, false, false, false}}) {
+        const TBottomLayout l = BottomLayout(c.Width, c.Width - 8, 60);
+        EXPECT_EQ(l.Changed, c.Changed) << c.Width;
+        if (!l.Changed) continue;
+        EXPECT_EQ(l.Wide, c.Wide) << c.Width;
+        EXPECT_EQ(l.CurrentPointKept, c.Kept) << c.Width;
+        if (!c.Kept) {
+            EXPECT_EQ(l.CurrentPointVisible, c.Visible) << c.Width;
+        }
+        EXPECT_EQ(l.ViewGroupLeft, c.Width - 8 - l.ViewGroupWidth - 172) << c.Width;
+    }
+    // Wide: h = round(409 / 6) = 68; narrow: h = round(279 / 4) = 70.
+    EXPECT_EQ(BottomLayout(1000, 992, 60).ButtonLeft,
+              (std::array<int, 6>{8, 76, 144, 212, 280, 348}));
+    EXPECT_EQ(BottomLayout(900, 892, 60).ButtonLeft[4], 220);
+}
+
+TEST(Layout, WindowOpensWhereItWasOnlyWhenThatIsOnAScreen) {
+    const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    EXPECT_EQ(PlaceWindow(QRect(2000, 100, 800, 600), screens, QSize(500, 400)),
+              QRect(2000, 100, 800, 600));
+    // Off every screen, or a size below the minimum: centred on the first screen, clamped.
+    EXPECT_EQ(PlaceWindow(QRect(5000, 5000, 800, 600), screens, QSize(500, 400)),
+              QRect(560, 240, 800, 600));
+    EXPECT_EQ(PlaceWindow(QRect(-30000, 0, 10, 10), screens, QSize(500, 400)).size(),
+              QSize(500, 400));
+    EXPECT_EQ(
+        PlaceWindow(QRect(10, 10, 5000, 5000), {QRect(0, 0, 1024, 768)}, QSize(500, 400)).size(),
+        QSize(1024, 768));
+}
+
+TEST(StudyPanel, RowsFollowTheSampleAndTheSwitches) {
+    SetRegional(TRegionalFormat::Russian());
+    TStudyPanel panel;
+    EXPECT_EQ(panel.Rows[1].Value2, QStringLiteral("?%"));
+    TObjLogItem s;
+    s.ItemRPM = 2040;
+    s.ItemDros = 31;
+    s.ItemKoef = 1.0236f;
+    s.ItemALF = 14.66f;
+    s.ItemTWAT = -5;
+    s.FlagFuelBlock = false;
+    s.FlagO2Start = true;
+    s.FlagO2Zone = false;
+    s.StudyRpmDrosStan = true;
+    TSettingsControl control;
+    control.Alf = false;
+    panel.ShowStudyStatus(s, control);
+    EXPECT_EQ(panel.Rows[1].Value1, QStringLiteral("2040"));
+    EXPECT_EQ(panel.Rows[1].Value2, QStringLiteral("31%"));
+    EXPECT_EQ(panel.Rows[2].Value2, QStringLiteral("1,024"));
+    EXPECT_EQ(panel.Rows[4].Value1, QStringLiteral("НЕ В ЗОНЕ"));
+    EXPECT_EQ(panel.Rows[5].Value1, QStringLiteral("14,7"));
+    EXPECT_EQ(panel.Rows[6].Value1, QStringLiteral("-5"));
+    EXPECT_EQ(panel.Rows[8].Value1, QStringLiteral("ДА")); // fuel not cut
+    EXPECT_EQ(panel.Rows[1].ValueColor, kColorGreen);
+    EXPECT_EQ(panel.Rows[1].Picture, 1);
+    EXPECT_EQ(panel.Rows[3].ValueColor, kColorMaroon);
+    EXPECT_EQ(panel.Rows[3].Picture, 0);
+    // A switched-off row is grey and has no picture, whatever the sample says.
+    EXPECT_EQ(panel.Rows[5].ValueColor, kColorGrey);
+    EXPECT_FALSE(panel.Rows[5].PictureVisible);
+    s.FlagO2Start = false;
+    panel.ShowStudyStatus(s, control);
+    EXPECT_EQ(panel.Rows[4].Value1, QStringLiteral("ПРОГРЕВ"));
+}
+
+TEST(StudyPanel, StatusLineFirstMatchWins) {
+    struct Case {
+        bool Knock, Zone, Imported, Saved;
+        const char* Text;
+        uint32_t Color;
+    };
+    for (const Case& c :
+         std::vector<Case>{{true, true, true, true, "ДЕТОНАЦИЯ!", kColorMaroon},
+                           {true, false, true, true, "ДЕТОНАЦИЯ НЕ В ЗОНЕ КОНТРОЛЯ", kColorOlive},
+                           {false, true, false, true, "НЕТ ПРОШИВКИ", kColorMaroon},
+                           {false, false, true, true, "ЗАПИСЬ", kColorGreen},
+                           {false, false, true, false, "НЕТ ПОПАДАНИЯ", kColorMaroon}}) {
+        TObjLogItem s;
+        s.FlagDetonation = c.Knock;
+        s.FlagDetonationZone = c.Zone;
+        s.AdditIsSave = c.Saved;
+        const TStatusLine l = StudyStatusLine(s, c.Imported);
+        EXPECT_EQ(l.Text, QString::fromUtf8(c.Text));
+        EXPECT_EQ(l.Color, c.Color) << c.Text;
+    }
+}

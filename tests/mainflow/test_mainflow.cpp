@@ -1,0 +1,200 @@
+// The main window's logic without widgets: start-up in an empty program folder, live samples,
+// selection and the follow timer, clearing learning, the general-log menu, close.
+#include "FakeMainWindow.h"
+#include "IniFile.h"
+#include "RegionalFormat.h"
+#include "UMainFlow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+class MainFlow : public ::testing::Test {
+protected:
+    QTemporaryDir Home;
+    TFakeMainWindow Window;
+    std::unique_ptr<TMainFlow> Flow;
+
+    void SetUp() override {
+        qputenv("ORVALIS_HOME", QFile::encodeName(Home.path()));
+        QDir(Home.path()).mkpath(QStringLiteral("sessions"));
+        QDir(Home.path()).mkpath(QStringLiteral("logs"));
+    }
+    void TearDown() override { qunsetenv("ORVALIS_HOME"); }
+
+    void Open(const QString& configText = QString()) {
+        const QString path = QDir(Home.path()).filePath(QStringLiteral("config.ini"));
+        if (!configText.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(configText.toUtf8());
+        }
+        Flow = std::make_unique<TMainFlow>(std::make_unique<TObjSettings>(path, true), Window);
+        Flow->Startup();
+    }
+
+    // One live sample at RPM index / throttle node given by raw block bytes.
+    void Feed(uint8_t rpm40, uint8_t dros, bool engine = true) {
+        TDiagnosticResult r;
+        r.Status = StatusNewData;
+        r.Data.Content[0] = 0x61;
+        r.Data.Content[12] = dros;
+        r.Data.Content[13] = rpm40;
+        if (!engine) r.Data.Content[4] = 0x01; // the engine-stopped flag
+        Flow->Diagnostic.ReadMessage(r);
+    }
+};
+
+void Pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+} // namespace
+
+TEST_F(MainFlow, StartUpInAnEmptyFolderStartsASessionAndShowsIt) {
+    Open(QStringLiteral("[InterfaceUser]\r\nGridStatus=7\r\n"));
+    EXPECT_TRUE(Window.Questions.isEmpty());
+    EXPECT_TRUE(Window.Messages.isEmpty());
+    const QString session = Flow->State.GetSessionName();
+    ASSERT_FALSE(session.isEmpty());
+    EXPECT_EQ(Window.Caption,
+              QStringLiteral("Orvalis 2.0 beta (14.05.2013) [Сессия: ") + session + u']');
+    EXPECT_EQ(Window.Panels[3], session);
+    EXPECT_EQ(Window.Panels[5], QStringLiteral("[НЕТ]"));
+    // A stored view that is none of the eight shows the hits and is stored back as 1.
+    EXPECT_EQ(Flow->State.Settings->InterfaceUser.GridStatus, 1);
+    EXPECT_EQ(Flow->Grid.Title, QStringLiteral("Попадания в режимные точки"));
+    EXPECT_EQ(Window.Point.Caption, QStringLiteral("Текущая точка: 600 x 0%"));
+    EXPECT_TRUE(
+        QFileInfo::exists(Flow->State.Settings->Session.LastName + QStringLiteral(".ini.sess")));
+}
+
+TEST_F(MainFlow, LiveSamplesMoveTheSelectionAndTheHighlightUnlessTheUserBrowses) {
+    Open();
+    Flow->DiagnosticRunningChanged(true);
+    ASSERT_TRUE(Window.Running);
+    Feed(50, 30); // 2000 rpm, 30 %
+    const TLivePoint first = Flow->Grid.LivePoint;
+    EXPECT_EQ(Window.SelCol, first.Col);
+    EXPECT_EQ(Window.SelRow, first.Row);
+    EXPECT_FALSE(Flow->UserBrowsing);
+    EXPECT_TRUE(Flow->Grid.LiveMarker);
+    EXPECT_GT(Window.Repaints, 0);
+    EXPECT_EQ(Window.Line.Text, QStringLiteral("НЕТ ПРОШИВКИ"));
+    EXPECT_EQ(Window.PanelsShown, 1);
+
+    // The user picks another cell: the selection stays there, the highlight moves on.
+    Flow->CellSelected(0, 0);
+    EXPECT_TRUE(Flow->UserBrowsing);
+    EXPECT_TRUE(Flow->FollowTimer.isActive());
+    Window.SelCol = Window.SelRow = -1;
+    Feed(100, 60);
+    EXPECT_EQ(Window.SelCol, -1);
+    EXPECT_NE(Flow->Grid.LivePoint.Row, first.Row);
+    EXPECT_EQ(Window.Point.Caption, QStringLiteral("Текущая точка: 600 x 0%"));
+
+    // The follow timer's tick brings the selection back to the live point and closes menus.
+    Flow->FollowTick();
+    EXPECT_FALSE(Flow->UserBrowsing);
+    EXPECT_EQ(Window.SelCol, Flow->Grid.LivePoint.Col);
+    EXPECT_EQ(Window.SelRow, Flow->Grid.LivePoint.Row);
+    EXPECT_EQ(Window.MenusClosed, 1);
+
+    // A stopped engine gives no highlight; the stop event clears it too.
+    Feed(0, 0, false);
+    EXPECT_FALSE(Flow->Grid.LiveMarker);
+    Flow->DiagnosticRunningChanged(false);
+    EXPECT_FALSE(Window.Running);
+}
+
+TEST_F(MainFlow, ClearingLearningAsksAndNoChangesNothing) {
+    Open();
+    for (TObjRt& rt : Flow->State.RtList->Items) {
+        TObjLogItem kept;
+        kept.AdditIsSave = true;
+        kept.AdditRtNum = rt.RtNum;
+        rt.AddLogItem(kept);
+    }
+    const QString logFile = Flow->State.Settings->Session.LastName + QStringLiteral(".log.sess");
+    const QDateTime before = QFileInfo(logFile).lastModified();
+    Window.Answers = {false};
+    Flow->ClearAllLearning();
+    EXPECT_EQ(Window.Questions.back(),
+              QStringLiteral("Вы действительно хотите очистить все обучение?"));
+    EXPECT_EQ(Flow->State.RtList->GetByNum(5).GetHitCount(), 1u);
+    EXPECT_EQ(QFileInfo(logFile).lastModified(), before);
+
+    // One point: asked, cleared, the follow timer switched back on when it ran.
+    Flow->CellSelected(3, 2);
+    ASSERT_TRUE(Flow->FollowTimer.isActive());
+    Window.Answers = {true};
+    Flow->ClearPointLearning();
+    EXPECT_EQ(Window.Questions.back(),
+              QStringLiteral("Вы уверенны что хотите очистить обучение этой РТ?"));
+    EXPECT_EQ(Flow->State.RtList->GetByNum(2 * 16 + 3).GetHitCount(), 0u);
+    EXPECT_TRUE(Flow->FollowTimer.isActive());
+    // A point without hits asks nothing.
+    const qsizetype asked = Window.Questions.size();
+    Flow->ClearPointLearning();
+    EXPECT_EQ(Window.Questions.size(), asked);
+
+    Window.Answers = {true};
+    Flow->ClearAllLearning();
+    for (const TObjRt& rt : Flow->State.RtList->Items)
+        EXPECT_EQ(rt.GetHitCount(), 0u);
+    EXPECT_TRUE(Window.Messages.isEmpty());
+}
+
+TEST_F(MainFlow, GeneralLogMenuAndSecondStartDoNothingWrong) {
+    Open();
+    EXPECT_EQ(Flow->GeneralLogMenu().StartCaption, QStringLiteral("Начать общий лог"));
+    EXPECT_FALSE(Flow->GeneralLogMenu().StopEnabled);
+    Flow->StartGeneralLogMenu();
+    EXPECT_EQ(Flow->GeneralLogMenu().StartCaption, QStringLiteral("Начать новый общий лог"));
+    EXPECT_TRUE(Flow->GeneralLogMenu().StopEnabled);
+    Flow->StopGeneralLogMenu();
+    EXPECT_FALSE(Flow->State.GeneralLogOpen());
+
+    // "Старт" twice while the worker starts: one worker, no wait.
+    Flow->State.Settings->Debug.DebugDiagThread = true;
+    Flow->StartDiagnostics();
+    ASSERT_TRUE(Flow->Diagnostic.Busy());
+    const TObjDiagnosticThread* worker = Flow->Diagnostic.ThreadHandle.get();
+    Flow->StartDiagnostics();
+    EXPECT_EQ(Flow->Diagnostic.ThreadHandle.get(), worker);
+    Pump(300);
+    EXPECT_TRUE(Window.Running);
+    Flow->StopDiagnostics();
+    QElapsedTimer t;
+    t.start();
+    while (Window.Running && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(Window.Running);
+    EXPECT_FALSE(Flow->Diagnostic.Busy());
+}
+
+TEST_F(MainFlow, CloseWritesSettingsAndSession) {
+    Open();
+    Flow->SetGridView(32);
+    Flow->State.Settings->InterfaceUser.FormWidth = 1000;
+    TObjLogItem kept;
+    kept.AdditIsSave = true;
+    kept.AdditRtNum = 17;
+    kept.ItemFlowAirCycle = 200;
+    Flow->State.RtList->GetByNum(17).AddLogItem(kept);
+    const QString base = Flow->State.Settings->Session.LastName;
+    EXPECT_TRUE(Flow->Shutdown());
+    const TIniFile ini(Flow->State.Settings->FilePath());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("InterfaceUser"), QStringLiteral("GridStatus"), {}),
+              QStringLiteral("32"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("InterfaceUser"), QStringLiteral("Form.Width"), {}),
+              QStringLiteral("1000"));
+    QFile log(base + QStringLiteral(".log.sess"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_GE(log.readAll().count('\n'), 2); // header and the kept sample
+}

@@ -1,0 +1,226 @@
+// The tuner's main window on the offscreen platform: start-up in an empty program folder, the
+// view keys, the layout thresholds, a simulated drive through the real controller, clearing
+// learning and closing.
+#include "LinkTestSupport.h"
+#include "UFormMain.h"
+#include "UGridWidget.h"
+#include "UStudyPanelWidget.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+class MainWindow : public ::testing::Test {
+protected:
+    QTemporaryDir Home;
+    std::unique_ptr<TFMain> Window;
+    QStringList Questions;
+    std::deque<bool> Answers;
+
+    void SetUp() override {
+        qputenv("ORVALIS_HOME", QFile::encodeName(Home.path()));
+        QDir(Home.path()).mkpath(QStringLiteral("sessions"));
+        QDir(Home.path()).mkpath(QStringLiteral("logs"));
+    }
+    void TearDown() override {
+        Window.reset();
+        qunsetenv("ORVALIS_HOME");
+    }
+    void Open(const QString& device = QString()) {
+        auto settings = std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true,
+                                                       QRect(0, 0, 784, 582));
+        if (!device.isEmpty()) settings->ComPort.Device = device;
+        Window = std::make_unique<TFMain>(std::move(settings));
+        Window->AnswerYesNo = [this](const QString& q) {
+            Questions << q;
+            if (Answers.empty()) return false;
+            const bool a = Answers.front();
+            Answers.pop_front();
+            return a;
+        };
+        Window->Startup();
+        Window->show();
+    }
+    QAction* ByShortcut(int key) const {
+        for (QAction* a : Window->findChildren<QAction*>())
+            if (a->shortcut() == QKeySequence(key)) return a;
+        return nullptr;
+    }
+    bool SubButtonsVisible() const { return Window->ViewButton(TViewButton::PcnLog)->isVisible(); }
+};
+} // namespace
+
+TEST_F(MainWindow, StartsInAnEmptyFolderAndTheViewKeysSwitchViews) {
+    Open();
+    EXPECT_TRUE(Window->windowTitle().startsWith(
+        QStringLiteral("Orvalis 2.0 beta (14.05.2013) [Сессия: ")));
+    EXPECT_EQ(Window->StatusPanel(1)->text(), QStringLiteral("Отключенно"));
+    EXPECT_EQ(Window->StatusPanel(5)->text(), QStringLiteral("[НЕТ]"));
+    EXPECT_TRUE(Window->StartAction()->isVisible());
+    EXPECT_FALSE(Window->StopAction()->isVisible());
+    EXPECT_TRUE(Window->ViewButton(TViewButton::Rt)->font().bold());
+
+    struct Case {
+        int Key;
+        const char* Title;
+        TViewButton Large;
+    };
+    for (const Case& c : std::vector<Case>{
+             {Qt::Key_F6, "Коэфициент коррекции", TViewButton::Koef},
+             {Qt::Key_F9, "Разница поправки циклового наполнения", TViewButton::Pcn},
+             {Qt::Key_F11, "Базовое цикловое наполнение из прошивки", TViewButton::Bcn},
+             {Qt::Key_F5, "Попадания в режимные точки", TViewButton::Rt}}) {
+        QAction* a = ByShortcut(c.Key);
+        ASSERT_NE(a, nullptr) << c.Title;
+        a->trigger();
+        EXPECT_EQ(Window->TitleLabel()->text(), QString::fromUtf8(c.Title));
+        EXPECT_TRUE(Window->ViewButton(c.Large)->font().bold()) << c.Title;
+    }
+    // "БЦН" follows the source chosen last (F11: firmware).
+    Window->ViewButton(TViewButton::Bcn)->click();
+    EXPECT_EQ(Window->Flow().Grid.View(), 64);
+    // F3 while stopped does nothing: the item is hidden.
+    ByShortcut(Qt::Key_F3)->trigger();
+    EXPECT_FALSE(Window->Flow().Diagnostic.Busy());
+}
+
+TEST_F(MainWindow, BottomRowFollowsTheWidthThresholds) {
+    Open();
+    Window->resize(1000, 600);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SubButtonsVisible());
+    EXPECT_TRUE(Window->CurrentPointGroup()->isVisible());
+    Window->resize(929, 600); // 929 and 930 change nothing
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SubButtonsVisible());
+    Window->resize(900, 600);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(SubButtonsVisible());
+    EXPECT_TRUE(Window->CurrentPointGroup()->isVisible());
+    Window->resize(799, 600); // keeps "Текущая точка" as it was
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Window->CurrentPointGroup()->isVisible());
+    Window->resize(700, 600);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Window->CurrentPointGroup()->isVisible());
+    // The cells fill the grid up to its frame, without scroll bars.
+    const TGridWidget* grid = Window->Grid();
+    EXPECT_LE(grid->CellRect(16, 16).right(), grid->width() - 1);
+    EXPECT_GE(grid->CellRect(16, 16).right(), grid->width() - 5); // a 3-pixel frame
+}
+
+TEST_F(MainWindow, ASimulatedDriveColoursCellsAndCloseKeepsTheLearning) {
+    TEcuSimOptions o = QuickEcu();
+    o.Model.DwellSeconds = 1.0;
+    TSimulatedEcu ecu(o);
+    Open(ecu.Device());
+    for (int row = 0; row < 9; ++row) // every sample that lands is kept
+        if (row != 0) Window->StudyPanel()->CheckBox(row)->setChecked(false);
+    Window->StartAction()->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return Window->StopAction()->isVisible(); }, 5000));
+    TMainFlow& flow = Window->Flow();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            int hit = 0;
+            for (const TObjRt& rt : flow.State.RtList->Items)
+                hit += rt.GetHitCount() > 0;
+            return hit >= 3;
+        },
+        15000));
+    EXPECT_EQ(Window->StatusPanel(1)->text(), QStringLiteral("Подключенно"));
+    const TLivePoint live = flow.Grid.LivePoint;
+    EXPECT_EQ(Window->Grid()->SelectedCol(), live.Col + 1);
+    EXPECT_EQ(Window->Grid()->SelectedRow(), live.Row + 1);
+    EXPECT_EQ(flow.Grid.CellColor(live.Col + 1, live.Row + 1), 0x00FF00u);
+    EXPECT_EQ(Window->StatusLineLabel()->text(), QStringLiteral("НЕТ ПРОШИВКИ"));
+    EXPECT_FALSE(Window->SettingsPagesVisible());
+
+    Window->StopAction()->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return Window->StartAction()->isVisible(); }, 5000));
+    EXPECT_TRUE(Window->SettingsPagesVisible());
+    uint32_t hits = 0;
+    for (const TObjRt& rt : flow.State.RtList->Items)
+        hits += rt.GetHitCount();
+    const QString base = flow.State.Settings->Session.LastName;
+    Window->close();
+
+    // A new window continues the session with everything learned.
+    Window.reset();
+    auto settings = std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true);
+    settings->Session.AutoOpen = true;
+    TFMain again(std::move(settings));
+    again.Startup();
+    EXPECT_EQ(again.Flow().State.Settings->Session.LastName, base);
+    uint32_t restored = 0;
+    for (const TObjRt& rt : again.Flow().State.RtList->Items)
+        restored += rt.GetHitCount();
+    EXPECT_EQ(restored, hits);
+}
+
+TEST_F(MainWindow, ClearLearningAndTheGeneralLogMenu) {
+    Open();
+    TMainFlow& flow = Window->Flow();
+    TObjLogItem kept;
+    kept.AdditIsSave = true;
+    kept.AdditRtNum = 0;
+    flow.State.RtList->GetByNum(0).AddLogItem(kept);
+    flow.RefreshGrid(true);
+    EXPECT_EQ(flow.Grid.CellText(1, 1), QStringLiteral("1"));
+    QAction* clear = nullptr;
+    for (QAction* a : Window->FileMenu()->actions())
+        if (a->text() == QStringLiteral("Очистить обучение")) clear = a;
+    ASSERT_NE(clear, nullptr);
+    Answers = {false};
+    clear->trigger();
+    EXPECT_EQ(flow.Grid.CellText(1, 1), QStringLiteral("1"));
+    Answers = {true};
+    clear->trigger();
+    EXPECT_EQ(flow.Grid.CellText(1, 1), QStringLiteral("0"));
+    EXPECT_EQ(Questions.size(), 2);
+
+    emit Window->FileMenu()->aboutToShow();
+    EXPECT_EQ(Window->StartLogAction()->text(), QStringLiteral("Начать общий лог"));
+    EXPECT_FALSE(Window->StopLogAction()->isEnabled());
+    Window->StartLogAction()->trigger();
+    emit Window->FileMenu()->aboutToShow();
+    EXPECT_EQ(Window->StartLogAction()->text(), QStringLiteral("Начать новый общий лог"));
+    EXPECT_TRUE(Window->StopLogAction()->isEnabled());
+}
+
+// Closing while the link waits on a silent ECU: the close sequence runs at once, the worker is
+// ended when the window goes, and the session stays whole.
+TEST_F(MainWindow, ClosingDuringAConnectionAttemptNeitherHangsNorLosesTheSession) {
+    TEcuSimOptions o = QuickEcu();
+    o.Behaviour.SilentAfter = 0;
+    TSimulatedEcu ecu(o);
+    Open(ecu.Device());
+    Window->Flow().State.Settings->ComPort.TimeOutsRead = 1000;
+    Window->StartAction()->trigger();
+    Window->StartAction()->trigger(); // pressed twice: still one worker
+    ASSERT_TRUE(PumpUntil([&] { return Window->StopAction()->isVisible(); }, 5000));
+    TObjLogItem kept;
+    kept.AdditIsSave = true;
+    kept.AdditRtNum = 9;
+    Window->Flow().State.RtList->GetByNum(9).AddLogItem(kept);
+    const QString base = Window->Flow().State.Settings->Session.LastName;
+    QElapsedTimer t;
+    t.start();
+    Window->close();
+    EXPECT_LT(t.elapsed(), 1000);
+    Window.reset(); // waits for the worker, bounded
+    EXPECT_LT(t.elapsed(), 8000);
+    EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral(".ini.sess")));
+    EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral(".log.sess")));
+}

@@ -1,0 +1,31 @@
+#include "UExportFlow.h"
+
+#include <QDir>
+
+TExportFlow::TExportFlow(TTunerState& State, IExportView& View) : State(State), View(View) {}
+
+QString ExportWriteFailedText(const QString& Path, const QString& Reason) {
+    return QStringLiteral("Не удалось записать файл экспорта ") + u'"' +
+           QDir::toNativeSeparators(Path) + u'"' + QStringLiteral(" (") + Reason + u')';
+}
+
+TFileDialogRequest TExportFlow::SaveDialog() const {
+    TFileDialogRequest r;
+    r.Title = QStringLiteral("Экспорт обучения...");
+    r.FileName = ProposeCteFileName(State.Settings->Session.LastName, Choice);
+    r.InitialDir = State.Settings->Pathes.ExportCte;
+    r.Filter = QStringLiteral("Файл экспорта калибровок CTP (*.cte)");
+    r.DefaultExt = QStringLiteral("cte");
+    return r;
+}
+
+TExportResult TExportFlow::Export() {
+    const QString path = View.AskSaveFileName(SaveDialog());
+    if (path.isEmpty()) return TExportResult::StayOpen;
+    QString error;
+    if (!ExportCte(State, path, Choice, &error)) {
+        View.ShowMessage(ExportWriteFailedText(path, error));
+        return TExportResult::StayOpen;
+    }
+    return TExportResult::Close;
+}

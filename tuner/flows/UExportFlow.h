@@ -1,0 +1,41 @@
+#pragma once
+
+#include "UCteExport.h"
+#include "UObjSessions.h"
+#include "UTunerState.h"
+
+#include <QString>
+
+// What the CTP export needs of its window: the save dialog and a message box.
+class IExportView {
+public:
+    virtual ~IExportView() = default;
+    // "Экспорт обучения...": the chosen path, or an empty text when the user cancels.
+    virtual QString AskSaveFileName(const TFileDialogRequest& request) = 0;
+    virtual void ShowMessage(const QString& text) = 0;
+};
+
+// What the window does after "Экспорт".
+enum class TExportResult { Close, StayOpen };
+
+// The export window's logic: the chosen table (kept while the tuner runs, since the window is
+// created once), the proposed name, the remembered folder and the write.
+class TExportFlow {
+public:
+    TExportFlow(TTunerState& State, IExportView& View);
+
+    // "Поправка циклового наполнения" is chosen when the window is first shown.
+    TCteTables Choice = TCteTables::Pcn;
+
+    // "Экспорт": asks for the file and writes it. A cancelled dialog or a file that cannot be
+    // written (reported with a message) leaves the window open.
+    TExportResult Export();
+    TFileDialogRequest SaveDialog() const;
+
+private:
+    TTunerState& State;
+    IExportView& View;
+};
+
+// The message for a file that could not be written.
+QString ExportWriteFailedText(const QString& Path, const QString& Reason);

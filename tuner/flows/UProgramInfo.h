@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The program's identity: the main window's caption and the about window's title.
+inline constexpr const char* ProgramName = "Orvalis";
+inline constexpr const char* ProgramVersion = "2.0 beta";
+inline constexpr const char* ProgramDate = "14.05.2013";
+
+// "Orvalis 2.0 beta (14.05.2013)".
+QString ProgramTitle();
+// The line the about window may add below the title: the Qt version the program runs on.
+QString AboutQtLine();
+
+// The diagnostic status window's list, copied from the controller's status log at every
+// showing, scrolls sideways by the widest line: the extent is that width + 2 pixels. Measure
+// gives a line's width in the list's font.
+int StatusLogExtent(const QStringList& Lines, const std::function<int(const QString&)>& Measure);

@@ -1,0 +1,353 @@
+#include "USettingsModel.h"
+
+#include "UFuncOther.h"
+#include "ULogColumns.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+constexpr int kComEntries = 10;
+
+bool ParseInt(const QString& text, int& value) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    if (ok) value = v;
+    return ok;
+}
+
+QString ExistingOrWorking(const QString& shown) {
+    if (!shown.isEmpty() && QFileInfo(shown).isDir()) return IncludeTrailing(shown);
+    return IncludeTrailing(QDir::toNativeSeparators(QDir::currentPath()));
+}
+
+TPortEntry ComEntry(int n) {
+    return TPortEntry{QStringLiteral("COM %1").arg(n), n, QString()};
+}
+
+TPortEntry DeviceEntry(const QString& device, const QString& description) {
+    const QString text =
+        description.isEmpty() ? device : device + QStringLiteral(" (") + description + u')';
+    return TPortEntry{text, 0, device};
+}
+
+// Where a device name without a folder is looked for by the serial port.
+QString DevicePath(const QString& device) {
+#ifdef Q_OS_WIN
+    return device;
+#else
+    return QFileInfo(device).isAbsolute() ? device : QStringLiteral("/dev/") + device;
+#endif
+}
+} // namespace
+
+void TSpinField::Load(int value) {
+    Value = std::clamp(value, Min, Max);
+}
+
+void TSpinField::Type(const QString& text) {
+    int v = Min;
+    if (!ParseInt(text, v)) {
+        // A number beyond int still has a side: pull it to that limit.
+        static const QRegularExpression digits(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
+        if (digits.match(text).hasMatch()) v = text.trimmed().startsWith(u'-') ? Min : Max;
+    }
+    Load(v);
+}
+
+int SelectOrAppend(QStringList& Items, const QString& Text) {
+    const qsizetype at = Items.indexOf(Text);
+    if (at >= 0) return static_cast<int>(at);
+    Items.append(Text);
+    return static_cast<int>(Items.size() - 1);
+}
+
+TSettingsModel::TSettingsModel(TObjSettings& Settings, ISettingsView& View)
+    : Settings(Settings), View(View), DebugPage(Settings.Debug.Enabled) {
+    for (int n = 1; n <= kComEntries; ++n)
+        PortItems.push_back(ComEntry(n));
+    const QStringList speeds{QStringLiteral("10400"), QStringLiteral("38400"),
+                             QStringLiteral("57600")};
+    SpeedItems = speeds;
+    SpeedDiagItems = speeds;
+    FormatItems = {QStringLiteral("ICD, Brelkor"), QStringLiteral("EcuEdit")};
+    for (int i = 0; i < kLogColumnCount; ++i)
+        Columns[static_cast<size_t>(i)].Caption = LogColumnCaption(i);
+}
+
+void TSettingsModel::SetFoundPorts(const std::vector<TPortInfo>& Ports) {
+    FoundPorts = Ports;
+}
+
+int TSettingsModel::AddPortEntry(const TPortEntry& Entry) {
+    for (size_t i = 0; i < PortItems.size(); ++i) {
+        const TPortEntry& e = PortItems[i];
+        if (Entry.Number > 0 ? e.Number == Entry.Number : e.Device == Entry.Device)
+            return static_cast<int>(i);
+    }
+    PortItems.push_back(Entry);
+    return static_cast<int>(PortItems.size() - 1);
+}
+
+void TSettingsModel::LoadPort() {
+    PortItems.clear();
+    for (int n = 1; n <= kComEntries; ++n)
+        PortItems.push_back(ComEntry(n));
+    for (const TPortInfo& p : FoundPorts)
+        if (!p.Device.isEmpty()) AddPortEntry(DeviceEntry(p.Device, p.Description));
+
+    const TSettingsComPort& c = Settings.ComPort;
+    if (!c.Device.isEmpty()) {
+        PortIndex = AddPortEntry(DeviceEntry(c.Device, QString()));
+    } else if (c.Port >= 1) {
+        // A port beyond the ten entries stays selectable, as an unusual speed does, instead of
+        // being stored back as 0.
+        PortIndex = AddPortEntry(ComEntry(c.Port));
+    } else {
+        PortIndex = -1;
+    }
+}
+
+void TSettingsModel::StorePort() {
+    TSettingsComPort& c = Settings.ComPort;
+    if (PortIndex < 0 || PortIndex >= static_cast<int>(PortItems.size())) {
+        c.Port = 0;
+        c.Device.clear();
+        return;
+    }
+    const TPortEntry& e = PortItems[static_cast<size_t>(PortIndex)];
+    if (e.Number > 0) {
+        c.Port = e.Number;
+        c.Device.clear();
+    } else {
+        c.Device = e.Device; // Port stays as it was read
+    }
+}
+
+int TSettingsModel::SetPortText(const QString& Text) {
+    const QString text = Text.trimmed();
+    if (text.isEmpty()) return PortIndex;
+    for (size_t i = 0; i < PortItems.size(); ++i)
+        if (PortItems[i].Text == text ||
+            (!PortItems[i].Device.isEmpty() && PortItems[i].Device == text))
+            return PortIndex = static_cast<int>(i);
+    static const QRegularExpression com(QStringLiteral("^COM\\s*(\\d{1,6})$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const auto m = com.match(text);
+    if (m.hasMatch() && m.captured(1).toInt() >= 1)
+        return PortIndex = AddPortEntry(ComEntry(m.captured(1).toInt()));
+    return PortIndex = AddPortEntry(DeviceEntry(text, QString()));
+}
+
+QString TSettingsModel::PortProblem() const {
+    if (PortIndex < 0 || PortIndex >= static_cast<int>(PortItems.size()))
+        return QStringLiteral("Порт не выбран.");
+    const TPortEntry& e = PortItems[static_cast<size_t>(PortIndex)];
+    if (e.Device.isEmpty()) return QString();
+#ifdef Q_OS_WIN
+    return QString();
+#else
+    if (QFileInfo::exists(DevicePath(e.Device))) return QString();
+    return QStringLiteral("Устройство ") + u'"' + e.Device + u'"' +
+           QStringLiteral(" сейчас не найдено.");
+#endif
+}
+
+void TSettingsModel::LoadControls() {
+    const TObjSettings& s = Settings;
+    // 1. The port.
+    LoadPort();
+    // 2. The speed lists.
+    SpeedIndex = SelectOrAppend(SpeedItems, QString::number(s.ComPort.Speed));
+    SpeedDiagIndex = SelectOrAppend(SpeedDiagItems, QString::number(s.ComPort.SpeedDiag));
+    // 3. "COM порт" and "Отладка", then "Обучение".
+    TimeOutsRead.Load(s.ComPort.TimeOutsRead);
+    TimeOutsWrite.Load(s.ComPort.TimeOutsWrite);
+    TimeOutsQuery.Load(s.ComPort.TimeOutsQuery);
+    AttempQuery.Load(s.ComPort.AttempQuery);
+    AttempRecconect.Load(s.ComPort.AttempRecconect);
+    SaveComLog = s.Debug.SaveComLog;
+    DebugDiagThread = s.Debug.DebugDiagThread;
+    DataInterval.Load(s.Debug.DataInterval);
+    RpmDrosCycleCount.Load(s.Study.RpmDrosCycleCount);
+    RpmDrosRadiusRPM.Load(s.Study.RpmDrosRadiusRPM);
+    RpmDrosRadiusDros.Load(s.Study.RpmDrosRadiusDros);
+    // The bar's range follows the cycles before its position is set.
+    SetO2CycleCount(s.Study.O2CycleCount);
+    SetSwitchPosition(s.Study.O2CountSwitch);
+    UpdateSwitchRange();
+    O2LastCycle = s.Study.O2LastCycle;
+    MinHit.Load(s.Study.MinHit);
+    Twat.Load(s.Study.Twat);
+    // 4.
+    TryUnpack = s.CtpImport.TryUnpack;
+    UnpackerProgText = s.CtpImport.UnpackerProg;
+    LogMaxCount.Load(s.Log.MaxCount);
+    SessionMaxCount.Load(s.Session.MaxCount);
+    LogAutoSave = s.Log.AutoSave;
+    AutoOpen = s.Session.AutoOpen;
+    // 5. An unknown format shows the first entry.
+    FormatIndex = s.Log.Format >= 1 && s.Log.Format <= FormatItems.size() ? s.Log.Format - 1 : 0;
+    // 6.
+    LogDirText = s.Pathes.LogDir;
+    SessionDirText = s.Pathes.SessionDir;
+    // 7. The always-written columns are checked and cannot be changed.
+    for (int i = 0; i < kLogColumnCount; ++i) {
+        TColumnItem& item = Columns[static_cast<size_t>(i)];
+        const bool always = LogColumns()[static_cast<size_t>(i)].Mandatory;
+        item.Caption = LogColumnCaption(i);
+        item.Checked = s.Log.ExportedValues[static_cast<size_t>(i)] || always;
+        item.Enabled = !always;
+    }
+}
+
+void TSettingsModel::StoreControls() {
+    TObjSettings& s = Settings;
+    // 1.
+    StorePort();
+    if (SpeedIndex >= 0 && SpeedIndex < SpeedItems.size())
+        s.ComPort.Speed = SpeedItems[SpeedIndex].toInt();
+    if (SpeedDiagIndex >= 0 && SpeedDiagIndex < SpeedDiagItems.size())
+        s.ComPort.SpeedDiag = SpeedDiagItems[SpeedDiagIndex].toInt();
+    // 2.
+    s.ComPort.AttempQuery = AttempQuery.Value;
+    s.ComPort.AttempRecconect = AttempRecconect.Value;
+    s.ComPort.TimeOutsWrite = TimeOutsWrite.Value;
+    s.ComPort.TimeOutsRead = TimeOutsRead.Value;
+    s.ComPort.TimeOutsQuery = TimeOutsQuery.Value;
+    s.Debug.SaveComLog = SaveComLog;
+    s.Debug.DebugDiagThread = DebugDiagThread;
+    s.Debug.DataInterval = DataInterval.Value;
+    // 3.
+    s.Study.RpmDrosCycleCount = RpmDrosCycleCount.Value;
+    s.Study.RpmDrosRadiusRPM = RpmDrosRadiusRPM.Value;
+    s.Study.RpmDrosRadiusDros = RpmDrosRadiusDros.Value;
+    s.Study.O2CycleCount = O2CycleCount.Value;
+    s.Study.O2CountSwitch = SwitchPosition;
+    s.Study.O2LastCycle = O2LastCycle;
+    s.Study.MinHit = MinHit.Value;
+    s.Study.Twat = Twat.Value;
+    // 4.
+    s.CtpImport.TryUnpack = TryUnpack;
+    s.CtpImport.UnpackerProg = UnpackerProgText;
+    s.Log.AutoSave = LogAutoSave;
+    s.Log.MaxCount = LogMaxCount.Value;
+    s.Log.Format = FormatIndex + 1;
+    s.Session.AutoOpen = AutoOpen;
+    s.Session.MaxCount = SessionMaxCount.Value;
+    // 5. A folder that is gone becomes the working folder.
+    s.Pathes.LogDir = ExistingOrWorking(LogDirText);
+    s.Pathes.SessionDir = ExistingOrWorking(SessionDirText);
+    // 6.
+    s.Log.IsDefault = false;
+    for (int i = 0; i < kLogColumnCount; ++i)
+        s.Log.ExportedValues[static_cast<size_t>(i)] = Columns[static_cast<size_t>(i)].Checked;
+    // 7.
+    View.RecalcGridColors(true);
+}
+
+void TSettingsModel::SetO2CycleCount(int Value) {
+    O2CycleCount.Load(Value);
+    UpdateSwitchRange();
+}
+
+void TSettingsModel::SetSwitchPosition(int Position) {
+    SwitchPosition = std::clamp(Position, SwitchMin, SwitchMax);
+    UpdateSwitchRange();
+}
+
+void TSettingsModel::UpdateSwitchRange() {
+    SwitchMin = 0;
+    SwitchMax = O2CycleCount.Value - 1;
+    SwitchPosition = std::clamp(SwitchPosition, SwitchMin, SwitchMax);
+    SwitchText = QString::number(SwitchPosition);
+}
+
+void TSettingsModel::SetSelectAll(bool Checked) {
+    SelectAll = Checked;
+    for (TColumnItem& item : Columns)
+        if (item.Enabled) item.Checked = Checked;
+}
+
+void TSettingsModel::SetColumnChecked(int Column, bool Checked) {
+    if (Column < 0 || Column >= kLogColumnCount) return;
+    TColumnItem& item = Columns[static_cast<size_t>(Column)];
+    if (item.Enabled) item.Checked = Checked;
+}
+
+bool TSettingsModel::BrowseLogDir() {
+    return SelectFolder(View, QStringLiteral("Укажите папку для хранения лог файлов"), LogDirText);
+}
+
+bool TSettingsModel::BrowseSessionDir() {
+    return SelectFolder(View, QStringLiteral("Укажите папку для хранения файлов сессий"),
+                        SessionDirText);
+}
+
+TFileDialogRequest TSettingsModel::UnpackerDialog() const {
+    TFileDialogRequest r;
+    const QFileInfo current(UnpackerProgText);
+    r.InitialDir = UnpackerProgText.isEmpty() ? QString() : current.absolutePath();
+    r.FileName = current.fileName();
+    r.FileMustExist = true;
+#ifdef Q_OS_WIN
+    r.Filter = QStringLiteral("Приложение (*.exe);;Все файлы (*)");
+    r.DefaultExt = QStringLiteral("exe");
+#else
+    // Programs here have no extension: every file is offered first, and none is added.
+    r.Filter = QStringLiteral("Все файлы (*);;Приложение (*.exe)");
+#endif
+    return r;
+}
+
+bool TSettingsModel::BrowseUnpacker() {
+    const QString chosen = View.AskOpenFileName(UnpackerDialog());
+    if (chosen.isEmpty()) return false;
+    UnpackerProgText = QDir::toNativeSeparators(chosen);
+    return true;
+}
+
+bool TSettingsModel::PageVisible(TSettingsPage Page) const {
+    switch (Page) {
+    case TSettingsPage::ComPort:
+    case TSettingsPage::Logs:
+    case TSettingsPage::Sessions:
+        return !DiagnosticRunning;
+    case TSettingsPage::Debug:
+        return DebugPage;
+    default:
+        return true;
+    }
+}
+
+void TSettingsModel::SetDiagnosticRunning(bool Running) {
+    DiagnosticRunning = Running;
+}
+
+TSettingsPage TSettingsModel::PageForOptions() const {
+    for (TSettingsPage p : {TSettingsPage::ComPort, TSettingsPage::Study, TSettingsPage::Logs,
+                            TSettingsPage::Firmware})
+        if (PageVisible(p)) return p;
+    return TSettingsPage::Study;
+}
+
+QString TSettingsModel::PageCaption(TSettingsPage Page) {
+    switch (Page) {
+    case TSettingsPage::ComPort:
+        return QStringLiteral("COM порт");
+    case TSettingsPage::Study:
+        return QStringLiteral("Обучение");
+    case TSettingsPage::Logs:
+        return QStringLiteral("Логи");
+    case TSettingsPage::Sessions:
+        return QStringLiteral("Сессии");
+    case TSettingsPage::Firmware:
+        return QStringLiteral("Прошивка");
+    case TSettingsPage::Debug:
+        return QStringLiteral("Отладка");
+    }
+    return QString();
+}

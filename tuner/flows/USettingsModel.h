@@ -1,0 +1,165 @@
+#pragma once
+
+#include "UObjSessions.h"
+#include "UObjSettings.h"
+#include "USelectFolder.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+// What the settings window's logic needs of the windows: the folder dialog, the open dialog of
+// the unpacker button, and the main window's colour scales, recomputed after applying.
+class ISettingsView : public IFolderDialog {
+public:
+    // The chosen path, or an empty text when the user cancels.
+    virtual QString AskOpenFileName(const TFileDialogRequest& request) = 0;
+    virtual void RecalcGridColors(bool Refresh) = 0;
+};
+
+// A spin field's value, kept inside its range.
+struct TSpinField {
+    int Min = 0;
+    int Max = 0;
+    int Step = 1;
+    int Value = 0;
+
+    // A value outside the range is shown as the nearest limit.
+    void Load(int value);
+    // What the field does with typed text when it loses focus: a number outside the range is
+    // pulled to the nearest limit, text that is no number counts as the minimum.
+    void Type(const QString& text);
+};
+
+// A serial port that the system reports: the window fills these from QSerialPortInfo
+// (systemLocation, description).
+struct TPortInfo {
+    QString Device;
+    QString Description;
+};
+
+// One entry of the port list: "COM n" (Number n, no Device) or a device path.
+struct TPortEntry {
+    QString Text;
+    int Number = 0;
+    QString Device;
+};
+
+struct TColumnItem {
+    QString Caption;
+    bool Checked = false;
+    bool Enabled = true; // the always-written columns are checked and disabled
+};
+
+enum class TSettingsPage { ComPort, Study, Logs, Sessions, Firmware, Debug };
+
+// The settings window's controls as values: LoadControls fills them from the settings at every
+// showing, StoreControls writes them back ("Применить", and "Ок" before closing); "Отмена"
+// stores nothing. The window mirrors these fields in its widgets and calls the setters below
+// for the controls whose change does more than keep a value.
+class TSettingsModel {
+public:
+    TSettingsModel(TObjSettings& Settings, ISettingsView& View);
+
+    // "COM порт"
+    std::vector<TPortEntry> PortItems;
+    int PortIndex = -1;
+    QStringList SpeedItems;
+    int SpeedIndex = -1;
+    QStringList SpeedDiagItems;
+    int SpeedDiagIndex = -1;
+    TSpinField TimeOutsRead{100, 5000, 20, 100};
+    TSpinField TimeOutsWrite{100, 5000, 20, 100};
+    TSpinField TimeOutsQuery{50, 4500, 20, 50};
+    TSpinField AttempQuery{0, 99, 1, 0};
+    TSpinField AttempRecconect{0, 99, 1, 0};
+
+    // "Обучение"
+    TSpinField RpmDrosCycleCount{1, 10, 1, 1};
+    TSpinField RpmDrosRadiusRPM{50, 100, 10, 50};
+    TSpinField RpmDrosRadiusDros{0, 100, 10, 0};
+    TSpinField O2CycleCount{2, 20, 1, 2};
+    // The track bar of "Станционарность по ДК" and the read-only box beside it.
+    int SwitchMin = 0;
+    int SwitchMax = 1;
+    int SwitchPosition = 0;
+    QString SwitchText = QStringLiteral("0");
+    bool O2LastCycle = false;
+    TSpinField MinHit{2, 20, 1, 2};
+    TSpinField Twat{-40, 120, 10, -40};
+
+    // "Логи"
+    QString LogDirText;
+    TSpinField LogMaxCount{2, 999, 1, 2};
+    bool LogAutoSave = false;
+    QStringList FormatItems;
+    int FormatIndex = 0;
+    std::array<TColumnItem, 49> Columns;
+    // "Выделить все": not loaded from the settings; keeps its state between showings.
+    bool SelectAll = false;
+
+    // "Сессии"
+    QString SessionDirText;
+    TSpinField SessionMaxCount{2, 999, 1, 2};
+    bool AutoOpen = false;
+
+    // "Прошивка"
+    bool TryUnpack = false;
+    QString UnpackerProgText;
+
+    // "Отладка"
+    bool SaveComLog = false;
+    bool DebugDiagThread = false;
+    TSpinField DataInterval{50, 10000, 100, 50};
+
+    // The ports the system reports, offered after "COM 1".."COM 10" from the next LoadControls.
+    void SetFoundPorts(const std::vector<TPortInfo>& Ports);
+
+    void LoadControls();
+    void StoreControls();
+
+    // The controlled-cycles field and the track bar: both keep the bar's range and box right.
+    void SetO2CycleCount(int Value);
+    void SetSwitchPosition(int Position);
+    void UpdateSwitchRange();
+    // "Выделить все": every enabled item follows the box.
+    void SetSelectAll(bool Checked);
+    void SetColumnChecked(int Column, bool Checked);
+
+    // A port typed into the list's edit field: "COM n", a listed entry's text or device, or a
+    // device path, which gets an entry of its own. Empty text changes nothing. The result is
+    // the entry now selected.
+    int SetPortText(const QString& Text);
+    // A note for the window to show beside the list when the selected device path does not
+    // exist now (it is stored all the same: the adapter may be plugged in later); else empty.
+    QString PortProblem() const;
+
+    // The "..." buttons: true when the shown text changed. Nothing is stored before applying.
+    bool BrowseLogDir();
+    bool BrowseSessionDir();
+    bool BrowseUnpacker();
+    TFileDialogRequest UnpackerDialog() const;
+
+    // "Отладка" exists only when Debug / Enabled was on when the window was created; "COM
+    // порт", "Логи" and "Сессии" are hidden while diagnostics run (the main window tells).
+    bool PageVisible(TSettingsPage Page) const;
+    void SetDiagnosticRunning(bool Running);
+    // "Опции": the first visible page among "COM порт", "Обучение", "Логи", "Прошивка".
+    TSettingsPage PageForOptions() const;
+    static QString PageCaption(TSettingsPage Page);
+
+private:
+    TObjSettings& Settings;
+    ISettingsView& View;
+    const bool DebugPage;
+    bool DiagnosticRunning = false;
+    std::vector<TPortInfo> FoundPorts;
+
+    void LoadPort();
+    void StorePort();
+    int AddPortEntry(const TPortEntry& Entry);
+};
+
+// A speed list: the entry whose text is the speed, appended when there is none.
+int SelectOrAppend(QStringList& Items, const QString& Text);

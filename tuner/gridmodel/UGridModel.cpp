@@ -1,0 +1,250 @@
+#include "UGridModel.h"
+
+#include "NumberFormat.h"
+#include "UFuncOther.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+bool InGrid(int i) {
+    return i >= 0 && i < kGridSize;
+}
+
+QString Rounded3(double v) {
+    return FormatGeneral(RoundDecimals(v, 3));
+}
+} // namespace
+
+TColor LiveColorOf(const TObjLogItem& LogItem) {
+    if (LogItem.AdditIsSave) return kLiveKeptColor;
+    return LogItem.StudyRpmDrosRadius ? kLiveInRadiusColor : kLiveOutsideColor;
+}
+
+TCellMarkerText ParseCellMarker(const QString& Text) {
+    if (Text.startsWith(u'>')) return {TCellMarker::Up, Text.mid(1)};
+    if (Text.startsWith(u'<')) return {TCellMarker::Down, Text.mid(1)};
+    return {TCellMarker::None, Text};
+}
+
+TGridModel::TGridModel(const TObjRtList& RtList, TActiveProgram GetActiveCtpProgram,
+                       const TSettingsStudy& Study, int32_t& GridStatus)
+    : RtList(RtList), GetActiveCtpProgram(std::move(GetActiveCtpProgram)), Study(Study),
+      GridStatus(GridStatus) {
+    BoldButtons = GridViews()[0].BoldButtons;
+}
+
+TColor TGridModel::HeaderColor() const {
+    const TGridViewInfo* v = FindGridView(GridStatus);
+    return (v ? *v : GridViews()[0]).HeaderColor;
+}
+
+void TGridModel::ApplyView(const TGridViewInfo& View) {
+    GridStatus = View.Code;
+    Title = View.Title;
+    BoldButtons = View.BoldButtons;
+    LastSourceGroup = SourceGroupOf(View.Code, LastSourceGroup);
+}
+
+void TGridModel::SetGridView(int View, bool Refresh) {
+    const TGridViewInfo* v = FindGridView(View);
+    ApplyView(v ? *v : GridViews()[0]);
+    if (Refresh) RefreshGrid();
+}
+
+int TGridModel::ViewForButton(TViewButton Button) const {
+    return ::ViewForButton(Button, LastSourceGroup);
+}
+
+void TGridModel::RefreshGrid() {
+    if (!FindGridView(GridStatus)) ApplyView(GridViews()[0]);
+    const TColor header = HeaderColor();
+    for (int i = 0; i < kCells; ++i) {
+        SetCellColor(CellColors, i, 0, header);
+        SetCellColor(CellColors, 0, i, header);
+    }
+    // The learned values are summed over every kept sample: each text is computed once and
+    // serves both the scales and its cell.
+    TRtTexts texts = AllCellTexts();
+    RecalcFromTexts(texts);
+    for (int n = 0; n < kRtCount; ++n)
+        SetRtCell(RtDrosIndex(n), RtRpmIndex(n), std::move(texts[static_cast<size_t>(n)]));
+}
+
+void TGridModel::RecalcGridColors(bool Refresh) {
+    // The rebuild recomputes the scales first, from the same cell values.
+    if (Refresh)
+        RefreshGrid();
+    else
+        RecalcFromTexts(AllCellTexts());
+}
+
+TGridModel::TRtTexts TGridModel::AllCellTexts() const {
+    TRtTexts texts;
+    for (int n = 0; n < kRtCount; ++n)
+        texts[static_cast<size_t>(n)] = GetCellText(RtDrosIndex(n), RtRpmIndex(n));
+    return texts;
+}
+
+void TGridModel::RecalcFromTexts(const TRtTexts& Texts) {
+    std::vector<double> v(kRtCount, 0.0);
+    for (int n = 0; n < kRtCount; ++n) {
+        double x = 0;
+        v[static_cast<size_t>(n)] = ParseDecimal(Texts[static_cast<size_t>(n)], x) ? x : 0;
+    }
+    const TMinMaxMean s = ArrayMinMaxMean(v, kRtCount - 1);
+    GridMin = s.Min;
+    GridMax = s.Max;
+    GridMean = s.Mean;
+
+    const double minHit = Study.MinHit;
+    switch (GridStatus) {
+    case 1:
+        GradientLow = MakeGradient(v, 0xFFFFFF, 0, minHit - 1, 0xFFFF80);
+        GradientHigh = MakeGradient(v, 0xBFFFBF, minHit, minHit, 0x3BCE3B);
+        break;
+    case 2: {
+        // Fixed values in the first nine cells guarantee at least five bands.
+        static constexpr double kFixed[9] = {1.4, 1.3, 1.2, 1.1, 1.0, 0.9, 0.8, 0.7, 0.6};
+        std::copy(std::begin(kFixed), std::end(kFixed), v.begin());
+        GradientLow = MakeGradient(v, 0xFFFFFF, 1.0, 0.3, 0xFF796D);
+        break;
+    }
+    case 4:
+    case 8:
+        GradientLow = MakeGradient(v, 0xFFFFFF, 1.0, 0.3, 0xFFFF00);
+        GradientHigh = MakeGradient(v, 0xFFFFAF, 1.0, 1.0, 0xFFBA2B);
+        break;
+    case 16:
+        GradientLow = MakeGradient(v, 0xFFFFFF, 0, 0.3, 0xFF2B2B);
+        GradientHigh = MakeGradient(v, 0xFFFFFF, 0, 0.3, 0x2B2BFF);
+        break;
+    case 32:
+    case 64:
+        GradientLow = MakeGradient(v, 0x40E540, GridMin, GridMean - GridMin, 0xFFFFAD);
+        GradientHigh = MakeGradient(v, 0xFFFFBE, GridMean, GridMax - GridMean, 0xFF8787);
+        break;
+    case 128:
+        GradientLow = MakeGradient(v, 0xFFFFFF, 0, 50, 0xFF2B2B);
+        GradientHigh = MakeGradient(v, 0xFFFFFF, 0, 50, 0x2B2BFF);
+        break;
+    default:
+        break;
+    }
+}
+
+QString TGridModel::GetCellText(int Col, int Row) const {
+    if (!InGrid(Col) || !InGrid(Row)) return QString();
+    const TObjRt& rt = RtList.GetByNum(static_cast<uint8_t>(RtNumOf(Row, Col)));
+    switch (GridStatus) {
+    case 1:
+        return QString::number(rt.GetHitCount());
+    case 2:
+        return Rounded3(rt.GetKoefLog());
+    case 4:
+        return Rounded3(rt.GetPcnLog());
+    case 8:
+        return Rounded3(rt.GetPcnProg());
+    case 16:
+        return Rounded3(static_cast<double>(rt.GetPcnLog()) - rt.GetPcnProg());
+    case 32:
+        return QString::number(rt.GetBcnLog());
+    case 64:
+        return QString::number(rt.GetBcnProg());
+    case 128:
+        return QString::number(static_cast<int>(rt.GetBcnLog()) - rt.GetBcnProg());
+    default:
+        return QStringLiteral("0");
+    }
+}
+
+TColor TGridModel::CellColorOf(double v, uint32_t hits) const {
+    const bool enough = static_cast<int64_t>(hits) >= Study.MinHit;
+    const auto low = [&](double x) { return GetGradientColor(GradientLow, x); };
+    const auto high = [&](double x) { return GetGradientColor(GradientHigh, x); };
+    const auto nearOne = [&] { return std::abs(v - 1) <= 0.3 ? low(v) : high(v); };
+    const auto byMean = [&] { return v >= GridMean ? high(v) : low(v); };
+    switch (GridStatus) {
+    case 1:
+        return enough ? high(v) : low(v);
+    case 2:
+        return enough ? low(v) : kGreyedColor;
+    case 4:
+        return enough ? nearOne() : kGreyedColor;
+    case 8:
+        return nearOne();
+    case 16:
+    case 128:
+        return v >= 0 ? low(std::abs(v)) : high(std::abs(v));
+    case 32:
+        return enough ? byMean() : kGreyedColor;
+    case 64:
+        return byMean();
+    default:
+        return kWindowColor;
+    }
+}
+
+void TGridModel::RefreshRtCell(int Col, int Row) {
+    if (!InGrid(Col) || !InGrid(Row)) return;
+    SetRtCell(Col, Row, GetCellText(Col, Row));
+}
+
+void TGridModel::SetRtCell(int Col, int Row, QString text) {
+    TColor color = kWindowColor;
+    double v = 0;
+    if (ParseDecimal(text, v)) {
+        const uint32_t hits =
+            RtList.GetByNum(static_cast<uint8_t>(RtNumOf(Row, Col))).GetHitCount();
+        color = CellColorOf(v, hits);
+        if ((GridStatus == 16 || GridStatus == 128) && v != 0)
+            text = (v > 0 ? u'>' : u'<') + FormatGeneral(std::abs(v));
+    }
+    if (LiveMarker && LivePoint.Col == Col && LivePoint.Row == Row) color = LiveColor;
+    TextAt(Col + 1, Row + 1) = std::move(text);
+    SetCellColor(CellColors, Col + 1, Row + 1, color);
+}
+
+void TGridModel::RefreshRtCellByNum(int RtNum) {
+    if (RtNum < 0 || RtNum >= kRtCount) return;
+    RefreshRtCell(RtDrosIndex(RtNum), RtRpmIndex(RtNum));
+}
+
+void TGridModel::RefreshGridCaptions() {
+    const TObjCtpProgram& p = GetActiveCtpProgram();
+    for (int i = 0; i < kGridSize; ++i) {
+        TextAt(i + 1, 0) = QString::number(p.ValueDros[static_cast<size_t>(i)]);
+        TextAt(0, i + 1) = QString::number(p.ValueRPM[static_cast<size_t>(i)]);
+    }
+}
+
+void TGridModel::MoveLivePoint(const TObjLogItem& LogItem) {
+    LiveMarker = false;
+    RefreshRtCell(LivePoint.Col, LivePoint.Row);
+    LivePoint = {static_cast<uint8_t>(LogItem.AdditRtDros),
+                 static_cast<uint8_t>(LogItem.AdditRtRpm)};
+    LiveColor = LiveColorOf(LogItem);
+    if (LogItem.StudyEngine) LiveMarker = true;
+    RefreshRtCellByNum(LogItem.AdditRtNum);
+}
+
+const QString& TGridModel::CellText(int GridCol, int GridRow) const {
+    static const QString empty;
+    if (GridCol < 0 || GridRow < 0 || GridCol >= kCells || GridRow >= kCells) return empty;
+    return Texts[static_cast<size_t>(GridRow * kCells + GridCol)];
+}
+
+QString& TGridModel::TextAt(int GridCol, int GridRow) {
+    return Texts[static_cast<size_t>(GridRow * kCells + GridCol)];
+}
+
+TColor TGridModel::CellColor(int GridCol, int GridRow) const {
+    return StoredCellColor(CellColors, GridCol, GridRow, kWindowColor);
+}
+
+bool TGridModel::IsBoldCell(int GridCol, int GridRow, bool DiagnosticRunning) const {
+    if (GridCol == 0 || GridRow == 0) return true;
+    return LiveMarker && DiagnosticRunning && GridCol == LivePoint.Col + 1 &&
+           GridRow == LivePoint.Row + 1;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "UObjSessions.h"
+#include "UStudyStatus.h"
+
+#include <QString>
+
+class TStudyPanel;
+
+// The "Текущая точка" box of one point.
+struct TCurrentPointTexts {
+    QString Caption = QStringLiteral("Текущая точка");
+    QString BcnLog = QStringLiteral("100");
+    QString BcnProg = QStringLiteral("100");
+    QString PcnLog = QStringLiteral("1.000");
+    QString PcnProg = QStringLiteral("1.000");
+    QString Koef = QStringLiteral("1.000");
+};
+
+// What the main window's logic asks of the widgets: show a state, ask a question, pick a
+// file. The window implements it; tests fake it, so every flow of the main window runs
+// without a display.
+class IMainWindow {
+public:
+    virtual ~IMainWindow() = default;
+
+    virtual bool AskYesNo(const QString& Text) = 0;
+    virtual void ShowMessage(const QString& Text) = 0;
+    virtual QString AskSaveFileName(const TFileDialogRequest& Request) = 0;
+    virtual QString AskOpenFileName(const TFileDialogRequest& Request) = 0;
+
+    virtual void ShowCaption(const QString& Caption) = 0;
+    // Status bar panel 0..6.
+    virtual void ShowStatusPanel(int Panel, const QString& Text) = 0;
+    // The view's title and bold buttons (from the grid model).
+    virtual void ShowGridView() = 0;
+    // Draws the grid again from the grid model.
+    virtual void RepaintGrid() = 0;
+    // Moves the grid's selection to a data cell (throttle and RPM index) without it counting
+    // as the user's choice.
+    virtual void SelectGridCell(int Col, int Row) = 0;
+    virtual void ShowCurrentPoint(const TCurrentPointTexts& Texts) = 0;
+    virtual void ShowStudyPanel(const TStudyPanel& Panel) = 0;
+    virtual void ShowStatusLine(const TStatusLine& Line) = 0;
+    // "Старт" or "Стоп" on the menu bar; the settings pages that cannot change while running.
+    virtual void ShowDiagnosticRunning(bool Running) = 0;
+    // Closes an open menu or popup (the grid follows the live point again).
+    virtual void CloseMenus() = 0;
+    virtual void StatusLogAdded(const QString& Line) { Q_UNUSED(Line); }
+};

@@ -1,0 +1,234 @@
+#include "UMainFlow.h"
+
+#include "NumberFormat.h"
+#include "UGridGeometry.h"
+#include "UObjRt.h"
+
+TMainFlow::TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window)
+    : State(std::move(Settings)), Sessions(State, *this),
+      Grid(
+          *State.RtList, [this]() -> const TObjCtpProgram& { return State.GetActiveCtpProgram(); },
+          State.Settings->Study, State.Settings->InterfaceUser.GridStatus),
+      Diagnostic(State, *this), Window(Window) {
+    FollowTimer.setInterval(3000);
+    FollowTimer.setSingleShot(true);
+    ColorTimer.setInterval(30000);
+    ColorTimer.setSingleShot(true);
+    QObject::connect(&FollowTimer, &QTimer::timeout, [this] { FollowTick(); });
+    QObject::connect(&ColorTimer, &QTimer::timeout, [this] { ColorTick(); });
+}
+
+TMainFlow::~TMainFlow() = default;
+
+void TMainFlow::Startup() {
+    Grid.LastSourceGroup = kSourceLog;
+    DiagnosticRunning = false;
+    // The switches were set from the settings by the window; writing them back is a no-op
+    // kept for the order of start-up.
+    Grid.LivePoint = {0, 0};
+    Grid.LiveMarker = false;
+    UserBrowsing = false;
+    SelectingByProgram = false;
+    Sessions.ContinueLastSession();
+    SetGridView(State.Settings->InterfaceUser.GridStatus, true);
+    RefreshGridCaptions(false);
+    ShowCurrentPoint(SelectedCol, SelectedRow);
+    RefreshGrid(true);
+}
+
+bool TMainFlow::SaveSessionOrSay() {
+    if (Sessions.SaveSession()) return true;
+    Window.ShowMessage(QStringLiteral("Не удалось сохранить сессию.\rОшибка: ") +
+                       Sessions.LastError);
+    return false;
+}
+
+bool TMainFlow::Shutdown() {
+    FollowTimer.stop();
+    ColorTimer.stop();
+    // A link still running is asked to end; its worker is waited for (bounded) at destruction.
+    Diagnostic.Stop();
+    bool ok = true;
+    if (!State.Settings->ConfigSave()) {
+        Window.ShowMessage(QStringLiteral("Не удалось сохранить настройки.\rОшибка: ") +
+                           State.Settings->LastSaveError());
+        ok = false;
+    }
+    ok = SaveSessionOrSay() && ok;
+    Sessions.CloseSessionLog();
+    State.StopGeneralLog();
+    Sessions.CleanupFolders();
+    return ok;
+}
+
+void TMainFlow::StartDiagnostics() {
+    // The second "Старт" while a worker still starts or shuts down does nothing.
+    if (DiagnosticRunning || Diagnostic.Busy()) return;
+    Diagnostic.Start();
+}
+
+void TMainFlow::StopDiagnostics() {
+    if (!DiagnosticRunning) return;
+    Diagnostic.Stop();
+}
+
+void TMainFlow::ClearAllLearning() {
+    if (!Window.AskYesNo(QStringLiteral("Вы действительно хотите очистить все обучение?"))) return;
+    State.RtList->Clear();
+    SaveSessionOrSay();
+    RefreshGrid(true);
+}
+
+void TMainFlow::ClearPointLearning() {
+    TObjRt& rt = State.RtList->GetByNum(static_cast<uint8_t>(RtNumOf(SelectedRow, SelectedCol)));
+    if (rt.GetHitCount() == 0) return;
+    const bool following = FollowTimer.isActive();
+    FollowTimer.stop();
+    if (Window.AskYesNo(QStringLiteral("Вы уверенны что хотите очистить обучение этой РТ?"))) {
+        rt.Clear();
+        Grid.RefreshRtCell(SelectedCol, SelectedRow);
+        Window.RepaintGrid();
+        SaveSessionOrSay();
+    }
+    if (following) FollowTimer.start();
+}
+
+TGeneralLogMenu TMainFlow::GeneralLogMenu() const {
+    if (State.GeneralLogOpen()) return {QStringLiteral("Начать новый общий лог"), true};
+    return {QStringLiteral("Начать общий лог"), false};
+}
+
+void TMainFlow::StartGeneralLogMenu() {
+    State.StartGeneralLog(true);
+}
+
+void TMainFlow::StopGeneralLogMenu() {
+    State.StopGeneralLog();
+}
+
+void TMainFlow::SetGridView(int View, bool Refresh) {
+    Grid.SetGridView(View, false);
+    Window.ShowGridView();
+    if (Refresh) RefreshGrid(true);
+}
+
+void TMainFlow::ViewButtonClicked(TViewButton Button) {
+    SetGridView(Grid.ViewForButton(Button));
+}
+
+void TMainFlow::SetCondition(int Row, bool Checked) {
+    if (Row < 0 || Row >= static_cast<int>(Panel.Rows.size())) return;
+    State.Settings->Control.*Panel.Rows[static_cast<size_t>(Row)].Setting = Checked;
+}
+
+void TMainFlow::CellSelected(int Col, int Row) {
+    SelectedCol = Col;
+    SelectedRow = Row;
+    ShowCurrentPoint(Col, Row);
+    if (SelectingByProgram) return;
+    UserBrowsing = true;
+    FollowTimer.start();
+}
+
+void TMainFlow::ShowCurrentPoint(int Col, int Row) {
+    const TObjRt& rt = State.RtList->GetByNum(static_cast<uint8_t>(RtNumOf(Row, Col)));
+    TCurrentPointTexts t;
+    t.Caption = QStringLiteral("Текущая точка: %1 x %2%").arg(rt.RtRpm).arg(rt.RtDros);
+    t.BcnLog = QString::number(rt.GetBcnLog());
+    t.BcnProg = QString::number(rt.GetBcnProg());
+    t.PcnLog = FormatGeneral(RoundDecimals(rt.GetPcnLog(), 3));
+    t.PcnProg = FormatGeneral(RoundDecimals(rt.GetPcnProg(), 3));
+    t.Koef = FormatGeneral(RoundDecimals(rt.GetKoefLog(), 3));
+    Window.ShowCurrentPoint(t);
+}
+
+void TMainFlow::FollowTick() {
+    UserBrowsing = false;
+    FollowTimer.stop();
+    if (!DiagnosticRunning) return;
+    Window.CloseMenus();
+    SelectingByProgram = true;
+    Window.SelectGridCell(Grid.LivePoint.Col, Grid.LivePoint.Row);
+    CellSelected(Grid.LivePoint.Col, Grid.LivePoint.Row);
+    SelectingByProgram = false;
+}
+
+void TMainFlow::ColorTick() {
+    ColorTimer.stop();
+    Grid.RecalcGridColors(true);
+    Window.RepaintGrid();
+}
+
+void TMainFlow::ReChangeCaption() {
+    const QString session = State.GetSessionName();
+    Window.ShowCaption(ProgramName + u' ' + ProgramVersion + QStringLiteral(" (") + ProgramDate +
+                       QStringLiteral(") [Сессия: ") + session + u']');
+    Window.ShowStatusPanel(3, session);
+    const QString firmware = State.GetActiveCtpProgram().ProgName;
+    Window.ShowStatusPanel(5, firmware.isEmpty() ? QStringLiteral("[НЕТ]") : firmware);
+}
+
+void TMainFlow::ProcessNewLogItem(const TObjLogItem& LogItem, bool Repaint) {
+    // The point and both logs already have the sample (the tuner state's road); what is left
+    // is what the window shows of it.
+    Panel.ShowStudyStatus(LogItem, State.Settings->Control);
+    Window.ShowStudyPanel(Panel);
+    Window.ShowStatusLine(State.StatusLine);
+    const int col = LogItem.AdditRtDros;
+    const int row = LogItem.AdditRtRpm;
+    if (!UserBrowsing) {
+        SelectingByProgram = true;
+        Window.SelectGridCell(col, row);
+        CellSelected(col, row);
+        SelectingByProgram = false;
+    }
+    Grid.MoveLivePoint(LogItem);
+    if (LogItem.AdditIsSave && !ColorTimer.isActive()) ColorTimer.start();
+    if (Repaint) Window.RepaintGrid();
+}
+
+void TMainFlow::DiagnosticRunningChanged(bool Running) {
+    Window.ShowDiagnosticRunning(Running);
+    DiagnosticRunning = Running;
+    Grid.LiveMarker = false;
+}
+
+void TMainFlow::ConnectionChanged(const QString& Connection, const QString& Error) {
+    Window.ShowStatusPanel(1, Connection);
+    Window.ShowStatusPanel(6, Error);
+}
+
+void TMainFlow::StatusLineChanged(const TStatusLine& Line) {
+    Window.ShowStatusLine(Line);
+}
+
+void TMainFlow::StatusLogAdded(const QString& Line) {
+    Window.StatusLogAdded(Line);
+}
+
+void TMainFlow::RefreshGrid(bool Repaint) {
+    Grid.RefreshGrid();
+    if (Repaint) Window.RepaintGrid();
+}
+
+bool TMainFlow::AskYesNo(const QString& Text) {
+    return Window.AskYesNo(Text);
+}
+
+void TMainFlow::ShowMessage(const QString& Text) {
+    Window.ShowMessage(Text);
+}
+
+QString TMainFlow::AskSaveFileName(const TFileDialogRequest& Request) {
+    return Window.AskSaveFileName(Request);
+}
+
+QString TMainFlow::AskOpenFileName(const TFileDialogRequest& Request) {
+    return Window.AskOpenFileName(Request);
+}
+
+void TMainFlow::RefreshGridCaptions(bool Repaint) {
+    Grid.RefreshGridCaptions();
+    ReChangeCaption();
+    if (Repaint) Window.RepaintGrid();
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "IDiagnosticView.h"
+#include "IMainWindow.h"
+#include "UGridModel.h"
+#include "UObjDiagnostic.h"
+#include "UObjSessions.h"
+#include "UStudyPanel.h"
+#include "UTunerState.h"
+
+#include <QTimer>
+#include <memory>
+
+// Program identity: the window caption and the about window's title.
+inline const QString ProgramName = QStringLiteral("Orvalis");
+inline const QString ProgramVersion = QStringLiteral("2.0 beta");
+inline const QString ProgramDate = QStringLiteral("14.05.2013");
+
+// The general-log items of the "Файл" menu.
+struct TGeneralLogMenu {
+    QString StartCaption;
+    bool StopEnabled = false;
+};
+
+// The tuner's main window without widgets: it owns the long-lived objects, runs the start-up
+// and close sequences, handles every live sample's display steps, the grid's selection and
+// timers and the menu commands. The widgets only draw what it says (IMainWindow) and forward
+// clicks to it.
+class TMainFlow : public IDiagnosticView, public ISessionView {
+public:
+    TTunerState State;
+    TObjSessions Sessions;
+    TGridModel Grid;
+    TStudyPanel Panel;
+    TObjDiagnostic Diagnostic;
+
+    bool DiagnosticRunning = false;
+    bool UserBrowsing = false;
+    bool SelectingByProgram = false;
+    // The selected data cell: throttle index, RPM index.
+    int SelectedCol = 0;
+    int SelectedRow = 0;
+    QTimer FollowTimer; // 3 s after the user's last selection the grid follows the live point
+    QTimer ColorTimer;  // 30 s after a kept sample the colour scales are rebuilt
+
+    TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window);
+    ~TMainFlow() override;
+
+    // Start-up after the settings and the window's placement: learning switches, the last
+    // session, the stored view, captions, the current point and the grid.
+    void Startup();
+    // The close sequence after the window stored its placement: a running link is stopped,
+    // then settings, session, logs and the surplus files. False when the settings or the
+    // session could not be written (the user was told).
+    bool Shutdown();
+
+    // Menu and buttons.
+    void StartDiagnostics();
+    void StopDiagnostics();
+    void ClearAllLearning();
+    void ClearPointLearning();
+    TGeneralLogMenu GeneralLogMenu() const;
+    void StartGeneralLogMenu();
+    void StopGeneralLogMenu();
+    void SetGridView(int View, bool Refresh = true);
+    // "ПЦН" and "БЦН" choose the view of the last chosen source (learned, firmware or
+    // difference).
+    void ViewButtonClicked(TViewButton Button);
+    // A learning switch of the panel (row 0..8).
+    void SetCondition(int Row, bool Checked);
+
+    // Grid events: the selection moved to a data cell (the user's unless SelectingByProgram).
+    void CellSelected(int Col, int Row);
+    void ShowCurrentPoint(int Col, int Row);
+    void FollowTick();
+    void ColorTick();
+
+    void ReChangeCaption() override;
+
+    // IDiagnosticView
+    void ProcessNewLogItem(const TObjLogItem& LogItem, bool Repaint) override;
+    void DiagnosticRunningChanged(bool Running) override;
+    void ConnectionChanged(const QString& Connection, const QString& Error) override;
+    void StatusLineChanged(const TStatusLine& Line) override;
+    void StatusLogAdded(const QString& Line) override;
+    void RefreshGrid(bool Repaint) override;
+
+    // ISessionView
+    bool AskYesNo(const QString& Text) override;
+    void ShowMessage(const QString& Text) override;
+    QString AskSaveFileName(const TFileDialogRequest& Request) override;
+    QString AskOpenFileName(const TFileDialogRequest& Request) override;
+    void RefreshGridCaptions(bool Repaint) override;
+
+private:
+    IMainWindow& Window;
+    bool SaveSessionOrSay();
+};

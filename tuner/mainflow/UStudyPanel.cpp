@@ -1,0 +1,99 @@
+#include "UStudyPanel.h"
+
+#include "NumberFormat.h"
+#include "UStudyStatus.h"
+
+QString YesNoText(bool Flag) {
+    return Flag ? QStringLiteral("ДА") : QStringLiteral("НЕТ");
+}
+
+namespace {
+QString Rounded(double value, int decimals) {
+    return FormatGeneral(RoundDecimals(value, decimals));
+}
+} // namespace
+
+TStudyPanel::TStudyPanel() {
+    const QString no = QStringLiteral("НЕТ");
+    const QString unknown = QStringLiteral("?");
+    auto row = [](const QString& caption, const QString& hint, bool TSettingsControl::*setting,
+                  bool TObjLogItem::*flag, bool enabled, const QString& value1,
+                  const QString& value2 = QString()) {
+        TStudyPanelRow r;
+        r.Caption = caption;
+        r.Hint = hint;
+        r.Setting = setting;
+        r.SampleFlag = flag;
+        r.Enabled = enabled;
+        r.Value1 = value1;
+        r.Value2 = value2;
+        return r;
+    };
+    Rows = {{
+        row(QStringLiteral("Двигатель заведен"),
+            QStringLiteral("Контроль за флагом работы двигателя"), &TSettingsControl::EngineWork,
+            &TObjLogItem::StudyEngine, false, no),
+        row(QStringLiteral("Станц. RPM/Дроссель"),
+            QStringLiteral("Запись точек будет происходить после достижения станционарности по "
+                           "оборотам и дросселю, т.е. попадание в режимную точку будет "
+                           "зафиксированно на некоторое колличество циклов"),
+            &TSettingsControl::StanRpmDros, &TObjLogItem::StudyRpmDrosStan, true, unknown,
+            QStringLiteral("?%")),
+        row(QStringLiteral("Станционарность по ДК"),
+            QStringLiteral("Запись точек будет происходить после начала центрирования по ДК. То "
+                           "есть после того как коэффициент коррекции устаканится. Позволяет "
+                           "достичь наиболее точных результатов."),
+            &TSettingsControl::StanO2, &TObjLogItem::StudyO2Stan, true, no, unknown),
+        row(QStringLiteral("Радиус RPM/Дроссель"),
+            QStringLiteral("Флаг отображает попадание в разницу текущих оборотов/дроселя от "
+                           "оборотов/дроселя для данной режимной точки"),
+            &TSettingsControl::RadiusRpmDros, &TObjLogItem::StudyRpmDrosRadius, true, no),
+        row(QStringLiteral("Работа по ДК"),
+            QStringLiteral("Контроль за флагом попадания в зону работы по ДК а также флагом "
+                           "готовности ДК."),
+            &TSettingsControl::O2Start, &TObjLogItem::StudyO2Start, true, no),
+        row(QStringLiteral("Смесь (ALF)"),
+            QStringLiteral("Контроль за требуемым соотношением топлива и воздуха. Необходим для "
+                           "работы по УДК"),
+            &TSettingsControl::Alf, &TObjLogItem::StudyAlf, true, unknown),
+        row(QStringLiteral("Температура двигателя"),
+            QStringLiteral("Минимальная температура двигателя для начала обучения"),
+            &TSettingsControl::TWAT, &TObjLogItem::StudyTWAT, true, unknown),
+        row(QStringLiteral("Продувка адсорбера"),
+            QStringLiteral("Контроль за флагом продувки адсорбера. При начале или окончании "
+                           "продувки показания ДК могут уплывать."),
+            &TSettingsControl::Adsorber, &TObjLogItem::StudyAdsorber, true, no),
+        row(QStringLiteral("Флаг топливоподачи"),
+            QStringLiteral("Контроль за флагом включенной топливоподачи. Топливоподача может "
+                           "отключатся при закрытии дроселя и последующем движении накатом на "
+                           "передаче. В эти моменты показания ДК могут уплывать."),
+            &TSettingsControl::Fuel, &TObjLogItem::StudyFuel, true, no),
+    }};
+}
+
+void TStudyPanel::ShowStudyStatus(const TObjLogItem& s, const TSettingsControl& Control) {
+    Rows[0].Value1 = YesNoText(s.FlagEngine);
+    Rows[1].Value1 = QString::number(s.ItemRPM);
+    Rows[1].Value2 = QString::number(s.ItemDros) + u'%';
+    Rows[2].Value1 = YesNoText(s.StudyO2Stan);
+    Rows[2].Value2 = Rounded(s.ItemKoef, 3);
+    Rows[3].Value1 = YesNoText(s.StudyRpmDrosRadius);
+    Rows[4].Value1 = !s.FlagO2Start ? QStringLiteral("ПРОГРЕВ")
+                     : s.FlagO2Zone ? QStringLiteral("ДА")
+                                    : QStringLiteral("НЕ В ЗОНЕ");
+    Rows[5].Value1 = Rounded(s.ItemALF, 1);
+    Rows[6].Value1 = QString::number(s.ItemTWAT);
+    Rows[7].Value1 = YesNoText(s.FlagAdsorber);
+    Rows[8].Value1 = YesNoText(!s.FlagFuelBlock);
+    for (TStudyPanelRow& row : Rows) {
+        if (Control.*row.Setting) {
+            const bool met = s.*row.SampleFlag;
+            row.ValueColor = met ? kColorGreen : kColorMaroon;
+            row.Picture = met ? 1 : 0;
+            row.PictureVisible = true;
+        } else {
+            row.ValueColor = kColorGrey;
+            row.PictureVisible = false;
+        }
+    }
+}

@@ -1,0 +1,423 @@
+#include "UFormMain.h"
+
+#include "UGridWidget.h"
+#include "ULayoutRules.h"
+#include "UStudyPanelWidget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kStatusWidth = 164; // the group "Статус", right of "Отображение"
+constexpr int kRightWidth = 200; // the group "Условия обучения", above "Статус"
+constexpr int kBottomHeight = 112; // the row of "Текущая точка", "Отображение", "Статус"
+constexpr int kLargeButton = 60;
+
+QString QtFilter(const QString& filter) {
+    return filter;
+}
+} // namespace
+
+TFMain::TFMain(std::unique_ptr<TObjSettings> Settings, bool Demo)
+    : QMainWindow(nullptr), MainFlow(std::make_unique<TMainFlow>(std::move(Settings), *this)),
+      Demo(Demo) {
+    setObjectName(QStringLiteral("FMain"));
+    setWindowTitle(ProgramName + u' ' + ProgramVersion + QStringLiteral(" (") + ProgramDate + u')');
+    setMinimumSize(500, 400);
+    QFont small = font();
+    small.setPointSize(8); // the layout's measures were made for an 8-point font
+    setFont(small);
+    BuildMenus();
+    BuildPage();
+    BuildStatusBar();
+    resize(784, 582 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+}
+
+TFMain::~TFMain() = default;
+
+void TFMain::BuildMenus() {
+    TMainFlow& flow = *MainFlow;
+    MenuFile = menuBar()->addMenu(QStringLiteral("Файл"));
+    MenuFile->addAction(QStringLiteral("Новая сессия"), this,
+                        [&flow] { flow.Sessions.NewSession(); });
+    MenuFile->addAction(QStringLiteral("Открыть сессию"), this,
+                        [&flow] { flow.Sessions.OpenSession(); });
+    MenuFile->addAction(QStringLiteral("Очистить обучение"), this,
+                        [&flow] { flow.ClearAllLearning(); });
+    MenuFile->addSeparator();
+    MenuFile->addAction(QStringLiteral("Импорт прошивки"));
+    MenuFile->addAction(QStringLiteral("Экспорт в CTP"));
+    MenuFile->addSeparator();
+    ActStartLog = MenuFile->addAction(QStringLiteral("Начать общий лог"), this,
+                                      [&flow] { flow.StartGeneralLogMenu(); });
+    ActStopLog = MenuFile->addAction(QStringLiteral("Остановить общий лог"), this,
+                                     [&flow] { flow.StopGeneralLogMenu(); });
+    MenuFile->addSeparator();
+    MenuFile->addAction(QStringLiteral("Выход"), this, &QWidget::close);
+    // Opening the menu brings the general-log items up to date.
+    connect(MenuFile, &QMenu::aboutToShow, this, [this] {
+        const TGeneralLogMenu m = MainFlow->GeneralLogMenu();
+        ActStartLog->setText(m.StartCaption);
+        ActStopLog->setEnabled(m.StopEnabled);
+    });
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
+    int previous = 0;
+    for (const TGridViewInfo& info : GridViews()) {
+        if (info.Code == 4 || info.Code == 32) view->addSeparator();
+        QAction* a = view->addAction(info.MenuCaption);
+        a->setShortcut(QKeySequence(Qt::Key_F1 + (info.FunctionKey - 1)));
+        const int code = info.Code;
+        connect(a, &QAction::triggered, this, [this, code] { MainFlow->SetGridView(code); });
+        previous = code;
+    }
+    Q_UNUSED(previous);
+
+    ActStop = menuBar()->addAction(QStringLiteral("Стоп"));
+    ActStop->setShortcut(QKeySequence(Qt::Key_F3));
+    ActStop->setToolTip(QStringLiteral("Завершить сеанс диагностики"));
+    ActStop->setVisible(false);
+    connect(ActStop, &QAction::triggered, this, [this] {
+        if (ActStop->isVisible()) MainFlow->StopDiagnostics();
+    });
+    ActStart = menuBar()->addAction(QStringLiteral("Старт"));
+    ActStart->setShortcut(QKeySequence(Qt::Key_F2));
+    ActStart->setToolTip(QStringLiteral("Начать сеанс диагностики "));
+    connect(ActStart, &QAction::triggered, this, [this] {
+        if (ActStart->isVisible()) MainFlow->StartDiagnostics();
+    });
+    menuBar()->addAction(QStringLiteral("Опции"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
+    QAction* helpItem = help->addAction(QStringLiteral("Помощь"));
+    helpItem->setShortcut(QKeySequence(Qt::Key_F1));
+    helpItem->setEnabled(false);
+    QAction* about = help->addAction(QStringLiteral("О программе"));
+    about->setShortcut(QKeySequence(Qt::Key_F4));
+    menuBar()->addAction(QStringLiteral("Выход"), this, &QWidget::close);
+}
+
+void TFMain::BuildPage() {
+    TMainFlow& flow = *MainFlow;
+    Pages = new QTabWidget(this);
+    Page = new QWidget;
+    Pages->addTab(Page, QStringLiteral("Наполнение"));
+    setCentralWidget(Pages);
+
+    if (Demo) {
+        DemoBanner = new QLabel(QStringLiteral("ДЕМОНСТРАЦИЯ: ЭБУ симулирован, данные не "
+                                               "настоящие. Ваши настройки, сессии и логи не "
+                                               "затрагиваются."),
+                                Page);
+        DemoBanner->setStyleSheet(QStringLiteral(
+            "background: #FFE08A; color: #5A3E00; font-weight: bold; padding: 2px;"));
+    }
+    Title = new QLabel(QStringLiteral("Попадания в режимные точки"), Page);
+    QFont bold = Title->font();
+    bold.setBold(true);
+    Title->setFont(bold);
+
+    GridWidget = new TGridWidget(flow.Grid, Page);
+    connect(GridWidget, &TGridWidget::CellSelected, this,
+            [this](int c, int r) { MainFlow->CellSelected(c - 1, r - 1); });
+    Popup = new QMenu(this);
+    Popup->addAction(QStringLiteral("Просмотр РТ"));
+    Popup->addAction(QStringLiteral("Очистить обучение в этой РТ"), this,
+                     [this] { MainFlow->ClearPointLearning(); });
+    connect(GridWidget, &TGridWidget::PopupRequested, this,
+            [this](const QPoint& at) { Popup->popup(at); });
+
+    StudyGroup = new QGroupBox(QStringLiteral("Условия обучения"), Page);
+    auto* studyLayout = new QVBoxLayout(StudyGroup);
+    studyLayout->setContentsMargins(2, 2, 2, 2);
+    StudyWidget = new TStudyPanelWidget(flow.Panel, StudyGroup);
+    studyLayout->addWidget(StudyWidget, 1);
+    connect(StudyWidget, &TStudyPanelWidget::ConditionToggled, this,
+            [this](int row, bool on) { MainFlow->SetCondition(row, on); });
+    SettingsLink = new QLabel(
+        QStringLiteral("<a href=\"#\" style=\"color:#000080\">Настройки...</a>"), StudyGroup);
+    SettingsLink->setToolTip(QStringLiteral("Открыть настройки условий обучения"));
+    SettingsLink->setCursor(Qt::PointingHandCursor);
+    SettingsLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
+                                          Qt::LinksAccessibleByKeyboard);
+    studyLayout->addWidget(SettingsLink, 0, Qt::AlignRight);
+
+    CurrentPointBox = new QGroupBox(QStringLiteral("Текущая точка"), Page);
+    auto* grid = new QGridLayout(CurrentPointBox);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Генерируемое")), 0, 1, Qt::AlignCenter);
+    grid->addWidget(new QLabel(QStringLiteral("Из прошивки")), 0, 2, Qt::AlignCenter);
+    grid->addWidget(new QLabel(QStringLiteral("Коррекция")), 0, 3, Qt::AlignCenter);
+    grid->addWidget(new QLabel(QStringLiteral("БЦН:")), 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("ПЦН:")), 2, 0);
+    const TCurrentPointTexts initial;
+    const std::array<QString, 5> texts = {initial.BcnLog, initial.BcnProg, initial.PcnLog,
+                                          initial.PcnProg, initial.Koef};
+    const std::array<QString, 5> hints = {
+        QStringLiteral("Генерируемое базовое цикловое наполнение"),
+        QStringLiteral("Базовое цикловое наполнение из прошивки"),
+        QStringLiteral("Генерируемая поправка циклового наполнения"),
+        QStringLiteral("Поправка циклового наполнения из прошивки"),
+        QStringLiteral("Коэфициент коррекции обучения")};
+    for (size_t i = 0; i < PointValues.size(); ++i) {
+        auto* l = new QLabel(texts[i]);
+        QFont f = l->font();
+        f.setBold(true);
+        if (i == 4) f.setPointSize(f.pointSize() + 5);
+        l->setFont(f);
+        l->setAlignment(Qt::AlignCenter);
+        l->setToolTip(hints[i]);
+        PointValues[i] = l;
+    }
+    grid->addWidget(PointValues[0], 1, 1);
+    grid->addWidget(PointValues[1], 1, 2);
+    grid->addWidget(PointValues[2], 2, 1);
+    grid->addWidget(PointValues[3], 2, 2);
+    grid->addWidget(PointValues[4], 1, 3, 2, 1);
+
+    ViewGroup = new QGroupBox(QStringLiteral("Отображение"), Page);
+    for (const TViewButtonInfo& info : ViewButtons()) {
+        auto* b = new QPushButton(info.Caption, ViewGroup);
+        b->setToolTip(info.Hint);
+        b->setFocusPolicy(Qt::TabFocus);
+        const TViewButton which = info.Button;
+        connect(b, &QPushButton::clicked, this,
+                [this, which] { MainFlow->ViewButtonClicked(which); });
+        ViewButtonWidgets[static_cast<size_t>(info.Button)] = b;
+    }
+
+    StatusGroup = new QGroupBox(QStringLiteral("Статус"), Page);
+    auto* statusLayout = new QVBoxLayout(StatusGroup);
+    StatusLine = new QLabel(QStringLiteral("НЕТ СТАТУСА"), StatusGroup);
+    QFont statusFont = StatusLine->font();
+    statusFont.setBold(true);
+    statusFont.setPointSize(12);
+    StatusLine->setFont(statusFont);
+    StatusLine->setAlignment(Qt::AlignCenter);
+    StatusLine->setWordWrap(true);
+    ShowStatusLine(TStatusLine());
+    statusLayout->addWidget(StatusLine);
+    Page->installEventFilter(this);
+}
+
+void TFMain::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setSizeGripEnabled(false);
+    const std::array<int, 7> widths = {50, 90, 60, 140, 70, 140, 200};
+    const std::array<QString, 7> texts = {QStringLiteral("Статус"),
+                                          QStringLiteral("Отключенно"),
+                                          QStringLiteral("Сессия:"),
+                                          QStringLiteral("[НЕТ]"),
+                                          QStringLiteral("Прошивка:"),
+                                          QStringLiteral("[НЕТ]"),
+                                          QString()};
+    for (size_t i = 0; i < Panels.size(); ++i) {
+        auto* l = new QLabel(texts[i]);
+        l->setFixedWidth(widths[i]);
+        l->setAlignment((i == 2 || i == 4 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->installEventFilter(this);
+        bar->addWidget(l);
+        Panels[i] = l;
+    }
+    bar->installEventFilter(this);
+}
+
+void TFMain::Startup() {
+    TObjSettings& s = *MainFlow->State.Settings;
+    const TSettingsInterfaceUser& ui = s.InterfaceUser;
+    QList<QRect> screens;
+    for (QScreen* screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        screens.move(screens.indexOf(primary->availableGeometry()), 0);
+    const QRect placed =
+        PlaceWindow(QRect(ui.FormPositionX, ui.FormPositionY, ui.FormWidth, ui.FormHeight), screens,
+                    minimumSize());
+    setGeometry(placed);
+    if (ui.FormMaximize) setWindowState(windowState() | Qt::WindowMaximized);
+    StudyWidget->SetChecks(s.Control);
+    MainFlow->Startup();
+    LayoutPage();
+}
+
+bool TFMain::AskYesNo(const QString& Text) {
+    if (AnswerYesNo) return AnswerYesNo(Text);
+    return QMessageBox::question(this, ProgramName, Text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TFMain::ShowMessage(const QString& Text) {
+    if (OnMessage) return OnMessage(Text);
+    QString text = Text;
+    text.replace(u'\r', u'\n');
+    QMessageBox::information(this, ProgramName, text);
+}
+
+QString TFMain::AskSaveFileName(const TFileDialogRequest& Request) {
+    QFileDialog dialog(this, Request.Title, Request.InitialDir, QtFilter(Request.Filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(Request.DefaultExt);
+    dialog.selectFile(Request.FileName);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().first()
+               : QString();
+}
+
+QString TFMain::AskOpenFileName(const TFileDialogRequest& Request) {
+    QFileDialog dialog(this, Request.Title, Request.InitialDir, QtFilter(Request.Filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(Request.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(Request.DefaultExt);
+    if (!Request.FileName.isEmpty()) dialog.selectFile(Request.FileName);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().first()
+               : QString();
+}
+
+void TFMain::ShowCaption(const QString& Caption) {
+    setWindowTitle(Demo ? Caption + QStringLiteral(" — ДЕМО, ЭБУ симулирован") : Caption);
+}
+
+void TFMain::ShowStatusPanel(int Panel, const QString& Text) {
+    if (Panel >= 0 && Panel < static_cast<int>(Panels.size()))
+        Panels[static_cast<size_t>(Panel)]->setText(Text);
+}
+
+void TFMain::ShowGridView() {
+    const TGridModel& grid = MainFlow->Grid;
+    Title->setText(grid.Title);
+    for (size_t i = 0; i < ViewButtonWidgets.size(); ++i) {
+        QFont f = ViewButtonWidgets[i]->font();
+        f.setBold(grid.BoldButtons.test(i));
+        ViewButtonWidgets[i]->setFont(f);
+    }
+}
+
+void TFMain::RepaintGrid() {
+    GridWidget->update();
+}
+
+void TFMain::SelectGridCell(int Col, int Row) {
+    GridWidget->SelectCell(Col + 1, Row + 1);
+}
+
+void TFMain::ShowCurrentPoint(const TCurrentPointTexts& t) {
+    CurrentPointBox->setTitle(t.Caption);
+    const std::array<QString, 5> texts = {t.BcnLog, t.BcnProg, t.PcnLog, t.PcnProg, t.Koef};
+    for (size_t i = 0; i < texts.size(); ++i)
+        PointValues[i]->setText(texts[i]);
+}
+
+void TFMain::ShowStudyPanel(const TStudyPanel& Panel) {
+    StudyWidget->ShowPanel(Panel);
+}
+
+void TFMain::ShowStatusLine(const TStatusLine& Line) {
+    if (StatusLine->text() != Line.Text) StatusLine->setText(Line.Text);
+    QPalette p = StatusLine->palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgb(Line.Color));
+    StatusLine->setPalette(p);
+}
+
+void TFMain::ShowDiagnosticRunning(bool Running) {
+    ActStart->setVisible(!Running);
+    ActStop->setVisible(Running);
+    PagesVisible = !Running;
+    GridWidget->DiagnosticRunning = Running;
+}
+
+void TFMain::CloseMenus() {
+    Popup->close();
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+void TFMain::StatusLogAdded(const QString& Line) {
+    StatusLogLines << Line;
+}
+
+void TFMain::closeEvent(QCloseEvent* Event) {
+    if (!ShutDone) {
+        TSettingsInterfaceUser& ui = MainFlow->State.Settings->InterfaceUser;
+        const QRect g = geometry();
+        ui.FormWidth = g.width();
+        ui.FormHeight = g.height();
+        ui.FormPositionX = g.x();
+        ui.FormPositionY = g.y();
+        ui.FormMaximize = isMaximized();
+        MainFlow->Shutdown();
+        ShutDone = true;
+    }
+    Event->accept();
+}
+
+void TFMain::resizeEvent(QResizeEvent* Event) {
+    QMainWindow::resizeEvent(Event);
+    LayoutPage();
+}
+
+bool TFMain::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == Page && Event->type() == QEvent::Resize) LayoutPage();
+    if (Event->type() == QEvent::MouseButtonDblClick &&
+        (Watched == statusBar() ||
+         std::find(Panels.begin(), Panels.end(), Watched) != Panels.end()))
+        return true; // the diagnostic status window comes with the other windows
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TFMain::LayoutPage() {
+    if (!Page || !GridWidget) return;
+    const int pw = Page->width();
+    const int ph = Page->height();
+    int top = 4;
+    if (DemoBanner) {
+        DemoBanner->setGeometry(4, top, pw - 8, 20);
+        top += 24;
+    }
+    const int bottomTop = ph - kBottomHeight - 4;
+    Title->setGeometry(8, top, pw - kRightWidth - 20, 18);
+    GridWidget->setGeometry(8, top + 20, pw - kRightWidth - 20, bottomTop - top - 24);
+    StudyGroup->setGeometry(pw - kRightWidth - 4, top, kRightWidth, bottomTop - top - 4);
+    StatusGroup->setGeometry(pw - kStatusWidth - 4, bottomTop, kStatusWidth, kBottomHeight);
+    CurrentPointBox->setGeometry(8, bottomTop, 320, kBottomHeight);
+
+    const TBottomLayout l = BottomLayout(width(), pw, kLargeButton);
+    if (!l.Changed) return;
+    if (!l.CurrentPointKept) CurrentPointBox->setVisible(l.CurrentPointVisible);
+    ViewGroup->setGeometry(l.ViewGroupLeft, bottomTop, l.ViewGroupWidth, kBottomHeight);
+    const int buttonTop = 22;
+    const int large = kBottomHeight - buttonTop - 8;
+    const int small = (large - 4) / 3;
+    auto place = [&](TViewButton b, int left, int y, int h) {
+        ViewButtonWidgets[static_cast<size_t>(b)]->setGeometry(left, y, kLargeButton, h);
+    };
+    place(TViewButton::Rt, l.ButtonLeft[0], buttonTop, large);
+    place(TViewButton::Koef, l.ButtonLeft[1], buttonTop, large);
+    place(TViewButton::Pcn, l.ButtonLeft[2], buttonTop, large);
+    place(TViewButton::Bcn, l.ButtonLeft[4], buttonTop, large);
+    const std::array<TViewButton, 3> pcn = {TViewButton::PcnLog, TViewButton::PcnProg,
+                                            TViewButton::PcnDiff};
+    const std::array<TViewButton, 3> bcn = {TViewButton::BcnLog, TViewButton::BcnProg,
+                                            TViewButton::BcnDiff};
+    for (int i = 0; i < 3; ++i) {
+        place(pcn[static_cast<size_t>(i)], l.ButtonLeft[3], buttonTop + i * (small + 2), small);
+        place(bcn[static_cast<size_t>(i)], l.ButtonLeft[5], buttonTop + i * (small + 2), small);
+    }
+    for (TViewButton b : pcn)
+        ViewButtonWidgets[static_cast<size_t>(b)]->setVisible(l.Wide);
+    for (TViewButton b : bcn)
+        ViewButtonWidgets[static_cast<size_t>(b)]->setVisible(l.Wide);
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "IMainWindow.h"
+#include "UMainFlow.h"
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class TGridWidget;
+class TStudyPanelWidget;
+
+// The tuner's main window. It draws what the main flow says and forwards every click to it;
+// the logic of start-up, samples, the grid and the menus lives in TMainFlow.
+class TFMain : public QMainWindow, public IMainWindow {
+    Q_OBJECT
+public:
+    // Demo: the window says that the ECU is simulated.
+    TFMain(std::unique_ptr<TObjSettings> Settings, bool Demo = false);
+    ~TFMain() override;
+
+    TMainFlow& Flow() { return *MainFlow; }
+    TGridWidget* Grid() const { return GridWidget; }
+    TStudyPanelWidget* StudyPanel() const { return StudyWidget; }
+    QLabel* StatusPanel(int Panel) const { return Panels[static_cast<size_t>(Panel)]; }
+    QLabel* StatusLineLabel() const { return StatusLine; }
+    QLabel* TitleLabel() const { return Title; }
+    QGroupBox* CurrentPointGroup() const { return CurrentPointBox; }
+    QLabel* CurrentPointValue(int Index) const { return PointValues[static_cast<size_t>(Index)]; }
+    QPushButton* ViewButton(TViewButton Button) const {
+        return ViewButtonWidgets[static_cast<size_t>(Button)];
+    }
+    QAction* StartAction() const { return ActStart; }
+    QAction* StopAction() const { return ActStop; }
+    QAction* StartLogAction() const { return ActStartLog; }
+    QAction* StopLogAction() const { return ActStopLog; }
+    QMenu* FileMenu() const { return MenuFile; }
+    QMenu* GridPopup() const { return Popup; }
+    // The settings pages "COM порт", "Логи" and "Сессии" may show (not while running).
+    bool SettingsPagesVisible() const { return PagesVisible; }
+    QStringList StatusLog() const { return StatusLogLines; }
+
+    // Start-up after the window exists: the flow's steps, then placement.
+    void Startup();
+
+    // IMainWindow
+    bool AskYesNo(const QString& Text) override;
+    void ShowMessage(const QString& Text) override;
+    QString AskSaveFileName(const TFileDialogRequest& Request) override;
+    QString AskOpenFileName(const TFileDialogRequest& Request) override;
+    void ShowCaption(const QString& Caption) override;
+    void ShowStatusPanel(int Panel, const QString& Text) override;
+    void ShowGridView() override;
+    void RepaintGrid() override;
+    void SelectGridCell(int Col, int Row) override;
+    void ShowCurrentPoint(const TCurrentPointTexts& Texts) override;
+    void ShowStudyPanel(const TStudyPanel& Panel) override;
+    void ShowStatusLine(const TStatusLine& Line) override;
+    void ShowDiagnosticRunning(bool Running) override;
+    void CloseMenus() override;
+    void StatusLogAdded(const QString& Line) override;
+
+    // Tests answer the questions instead of a user.
+    std::function<bool(const QString&)> AnswerYesNo;
+    std::function<void(const QString&)> OnMessage;
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    std::unique_ptr<TMainFlow> MainFlow;
+    bool Demo = false;
+    bool PagesVisible = true;
+    bool ShutDone = false;
+    QStringList StatusLogLines;
+
+    QMenu* MenuFile = nullptr;
+    QMenu* Popup = nullptr;
+    QAction* ActStart = nullptr;
+    QAction* ActStop = nullptr;
+    QAction* ActStartLog = nullptr;
+    QAction* ActStopLog = nullptr;
+    QTabWidget* Pages = nullptr;
+    QWidget* Page = nullptr;
+    QLabel* DemoBanner = nullptr;
+    QLabel* Title = nullptr;
+    TGridWidget* GridWidget = nullptr;
+    QGroupBox* StudyGroup = nullptr;
+    TStudyPanelWidget* StudyWidget = nullptr;
+    QLabel* SettingsLink = nullptr;
+    QGroupBox* CurrentPointBox = nullptr;
+    std::array<QLabel*, 5> PointValues{};
+    QGroupBox* ViewGroup = nullptr;
+    std::array<QPushButton*, kViewButtonCount> ViewButtonWidgets{};
+    QGroupBox* StatusGroup = nullptr;
+    QLabel* StatusLine = nullptr;
+    std::array<QLabel*, 7> Panels{};
+
+    void BuildMenus();
+    void BuildPage();
+    void BuildStatusBar();
+    void LayoutPage();
+};

@@ -1,0 +1,197 @@
+#include "UGridWidget.h"
+
+#include "ULayoutRules.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStaticText>
+#include <cmath>
+
+namespace {
+constexpr int kCells = TGridModel::kCells;
+constexpr int kLine = 1; // grid line between cells
+
+QColor ToQColor(TColor c) {
+    return QColor::fromRgb(c);
+}
+} // namespace
+
+TGridWidget::TGridWidget(const TGridModel& Model, QWidget* Parent) : QWidget(Parent), Model(Model) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(kCells * 12, kCells * 10);
+}
+
+int TGridWidget::ColumnLeft(int GridCol) const {
+    const TCellSizes s = GridCellSizes(width(), kCells);
+    return GridCol == 0 ? 0 : s.First + kLine + (GridCol - 1) * (s.Other + kLine);
+}
+
+int TGridWidget::RowTop(int GridRow) const {
+    const TCellSizes s = GridCellSizes(height(), kCells);
+    return GridRow == 0 ? 0 : s.First + kLine + (GridRow - 1) * (s.Other + kLine);
+}
+
+QRect TGridWidget::CellRect(int GridCol, int GridRow) const {
+    const TCellSizes w = GridCellSizes(width(), kCells);
+    const TCellSizes h = GridCellSizes(height(), kCells);
+    return QRect(ColumnLeft(GridCol), RowTop(GridRow), GridCol == 0 ? w.First : w.Other,
+                 GridRow == 0 ? h.First : h.Other);
+}
+
+QPoint TGridWidget::CellAt(const QPoint& Pos) const {
+    int col = -1, row = -1;
+    for (int c = 0; c < kCells; ++c) {
+        const QRect r = CellRect(c, 0);
+        if (Pos.x() >= r.left() && Pos.x() <= r.right() + kLine) col = c;
+    }
+    for (int r = 0; r < kCells; ++r) {
+        const QRect rc = CellRect(0, r);
+        if (Pos.y() >= rc.top() && Pos.y() <= rc.bottom() + kLine) row = r;
+    }
+    if (col < 0 || row < 0) return QPoint(-1, -1);
+    return QPoint(col, row);
+}
+
+void TGridWidget::SelectCell(int GridCol, int GridRow) {
+    if (GridCol < 1 || GridCol >= kCells || GridRow < 1 || GridRow >= kCells) return;
+    SelCol = GridCol;
+    SelRow = GridRow;
+    update();
+    emit CellSelected(GridCol, GridRow);
+}
+
+void TGridWidget::paintEvent(QPaintEvent* Event) {
+    QPainter p(this);
+    p.fillRect(Event->rect(), QColor(0xA0, 0xA0, 0xA0)); // the grid lines
+    // One font and its metrics per paint, in both weights; a cell makes its own only when its
+    // text must shrink.
+    const TCellSizes rows = GridCellSizes(height(), kCells);
+    QFont normal = font();
+    normal.setPixelSize(std::max(1, static_cast<int>(std::nearbyint(rows.Other * 0.6))));
+    QFont bold = normal;
+    bold.setBold(true);
+    if (normal.pixelSize() != CachedPixelSize) {
+        TextCache.clear();
+        CachedPixelSize = normal.pixelSize();
+    }
+    const TPaintFonts fonts{normal, bold};
+    for (int r = 0; r < kCells; ++r)
+        for (int c = 0; c < kCells; ++c)
+            if (Event->rect().intersects(CellRect(c, r).adjusted(-1, -1, 1, 1)))
+                DrawCell(p, fonts, c, r);
+}
+
+void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) const {
+    const QRect rect = CellRect(c, r);
+    if (rect.width() <= 0 || rect.height() <= 0) return;
+    p.fillRect(rect, ToQColor(Model.CellColor(c, r)));
+
+    if (c == SelCol && r == SelRow) {
+        // A 2-pixel black frame inside the cell; the inside keeps its colour.
+        p.setPen(QPen(Qt::black, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect.adjusted(1, 1, -1, -1));
+    }
+
+    const TCellMarkerText marked = ParseCellMarker(Model.CellText(c, r));
+    if (marked.Text.isEmpty()) return;
+    const bool isBold = Model.IsBoldCell(c, r, DiagnosticRunning);
+    QFont font = isBold ? fonts.Bold : fonts.Normal;
+    int fontHeight = font.pixelSize();
+    QRect textRect = rect;
+    const int left = rect.left();
+    const bool marker = marked.Marker != TCellMarker::None;
+    if (marker) textRect.setLeft(rect.left() + 6);
+    // Laid-out texts are kept: shaping the same few numbers again on every repaint is what
+    // a live grid would otherwise spend its time on.
+    const QString key = (isBold ? QLatin1Char('b') : QLatin1Char('n')) + marked.Text;
+    auto cached = TextCache.find(key);
+    if (cached == TextCache.end()) {
+        if (TextCache.size() > 4096) TextCache.clear();
+        QStaticText st(marked.Text);
+        st.setTextFormat(Qt::PlainText);
+        st.prepare(QTransform(), font);
+        cached = TextCache.insert(key, st);
+    }
+    int w = static_cast<int>(std::ceil(cached->size().width()));
+    const int avail = textRect.width() - 2;
+    p.setPen(Qt::black);
+    if (avail < w && w > 0) {
+        // A text too wide shrinks rather than being clipped by the grid lines.
+        fontHeight = std::max(1, static_cast<int>(std::nearbyint(double(avail) / w * fontHeight)));
+        font.setPixelSize(fontHeight);
+        w = QFontMetrics(font).horizontalAdvance(marked.Text);
+        p.setFont(font);
+        p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, marked.Text);
+    } else {
+        p.setFont(font);
+        const QSizeF size = cached->size();
+        p.drawStaticText(QPointF(textRect.left() + (textRect.width() - size.width()) / 2.0,
+                                 textRect.top() + (textRect.height() - size.height()) / 2.0),
+                         *cached);
+    }
+    if (!marker) return;
+    const int x = left + static_cast<int>(std::nearbyint((rect.right() - left - w) / 2.0)) - 3;
+    const int y = rect.top() +
+                  static_cast<int>(std::nearbyint((rect.bottom() - rect.top() - fontHeight) / 2.0));
+    p.setPen(QPen(Qt::black, 1));
+    p.drawLine(x, y, x, y + fontHeight);
+    if (marked.Marker == TCellMarker::Up) {
+        p.drawLine(x, y, x - 2, y + 6);
+        p.drawLine(x, y, x + 2, y + 6);
+    } else {
+        p.drawLine(x, y + fontHeight, x - 2, y + fontHeight - 6);
+        p.drawLine(x, y + fontHeight, x + 2, y + fontHeight - 6);
+    }
+}
+
+void TGridWidget::mouseReleaseEvent(QMouseEvent* Event) {
+    const QPoint cell = CellAt(Event->position().toPoint());
+    if (cell.x() < 1 || cell.y() < 1) return;
+    SelectCell(cell.x(), cell.y());
+    if (Event->button() == Qt::RightButton) emit PopupRequested(Event->globalPosition().toPoint());
+}
+
+void TGridWidget::mouseDoubleClickEvent(QMouseEvent* Event) {
+    const QPoint cell = CellAt(Event->position().toPoint());
+    if (cell.x() < 1 || cell.y() < 1) return;
+    emit DoubleClicked();
+}
+
+void TGridWidget::keyPressEvent(QKeyEvent* Event) {
+    int c = SelCol, r = SelRow;
+    switch (Event->key()) {
+    case Qt::Key_Left:
+        --c;
+        break;
+    case Qt::Key_Right:
+        ++c;
+        break;
+    case Qt::Key_Up:
+        --r;
+        break;
+    case Qt::Key_Down:
+        ++r;
+        break;
+    case Qt::Key_Home:
+        c = 1;
+        break;
+    case Qt::Key_End:
+        c = kCells - 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit DoubleClicked();
+        return;
+    case Qt::Key_Menu:
+        emit PopupRequested(mapToGlobal(CellRect(SelCol, SelRow).center()));
+        return;
+    default:
+        QWidget::keyPressEvent(Event);
+        return;
+    }
+    if (c >= 1 && c < kCells && r >= 1 && r < kCells) SelectCell(c, r);
+}

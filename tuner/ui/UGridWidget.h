@@ -1,0 +1,53 @@
+#pragma once
+
+#include "UGridModel.h"
+
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
+#include <QWidget>
+
+// The 17 by 17 operating-point grid: draws every cell from the grid model and forwards the
+// user's selection, popup and double click. Selection is in grid coordinates (1..16 for data).
+class TGridWidget : public QWidget {
+    Q_OBJECT
+public:
+    TGridWidget(const TGridModel& Model, QWidget* Parent = nullptr);
+
+    // Whether the live cell is drawn bold (diagnostics running).
+    bool DiagnosticRunning = false;
+
+    int SelectedCol() const { return SelCol; }
+    int SelectedRow() const { return SelRow; }
+    // Selects a data cell (grid coordinates) and emits CellSelected.
+    void SelectCell(int GridCol, int GridRow);
+    // Cell under a point of the widget, or (-1, -1).
+    QPoint CellAt(const QPoint& Pos) const;
+    QRect CellRect(int GridCol, int GridRow) const;
+
+signals:
+    void CellSelected(int GridCol, int GridRow);
+    void PopupRequested(const QPoint& GlobalPos);
+    void DoubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    const TGridModel& Model;
+    int SelCol = 1;
+    int SelRow = 1;
+
+    int ColumnLeft(int GridCol) const;
+    int RowTop(int GridRow) const;
+    struct TPaintFonts {
+        const QFont& Normal;
+        const QFont& Bold;
+    };
+    mutable QHash<QString, QStaticText> TextCache;
+    int CachedPixelSize = 0;
+    void DrawCell(class QPainter& P, const TPaintFonts& Fonts, int GridCol, int GridRow) const;
+};

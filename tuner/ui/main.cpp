@@ -1,0 +1,100 @@
+#include "RegionalFormat.h"
+#include "UDemo.h"
+#include "UFormMain.h"
+#include "UHintFilter.h"
+#include "UObjSettings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTranslator>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    bool demo = false;
+    QString shotFile;
+    bool exitWhenShown = false;
+    int shotAfterMs = 0;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--demo") {
+            demo = true;
+        } else if (arg == "--exit-when-shown") {
+            // For the start-up benchmark: report the resident memory once shown, then close.
+            exitWhenShown = true;
+        } else if (arg == "--screenshot" && i + 2 < argc) {
+            // For the documentation: grab the window to a PNG after some seconds and exit.
+            shotFile = QString::fromLocal8Bit(argv[++i]);
+            shotAfterMs = static_cast<int>(QByteArray(argv[++i]).toDouble() * 1000);
+        } else if (arg == "--help" || arg == "-h") {
+            std::printf("usage: orvalis [--demo] [--screenshot FILE.png SECONDS]\n  --demo  "
+                        "against a simulated ECU, in a "
+                        "program folder of its own\n");
+            return 0;
+        } else {
+            std::fprintf(stderr, "orvalis: unknown argument %s\nusage: orvalis [--demo]\n",
+                         argv[i]);
+            return 2;
+        }
+    }
+    if (demo) {
+        // Before anything asks for the program folder.
+        const QString folder = DemoProgramFolder();
+        QDir().mkpath(folder);
+        qputenv("ORVALIS_HOME", QFile::encodeName(folder));
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(ProgramName);
+    SetRegional(TRegionalFormat::FromSystem());
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+    auto* style = new THintStyle;
+    QApplication::setStyle(style); // the application owns it
+    THintFilter hints;
+    app.installEventFilter(&hints);
+
+    auto settings = std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true,
+                                                   QRect(0, 0, 784, 582));
+    TDemoEcu ecu;
+    QString demoError;
+    if (demo) {
+        if (ecu.Start(demoError)) {
+            settings->ComPort.Device = ecu.Device();
+        } else {
+            demo = false;
+        }
+    }
+    TFMain window(std::move(settings), demo);
+    window.Startup();
+    window.show();
+    if (!demoError.isEmpty())
+        QMessageBox::information(&window, ProgramName,
+                                 QStringLiteral("Не удалось запустить симулятор ЭБУ (") +
+                                     demoError + u')');
+    if (demo) QTimer::singleShot(0, &window, [&window] { window.Flow().StartDiagnostics(); });
+    if (exitWhenShown)
+        QTimer::singleShot(0, &window, [&window] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            QByteArray rss = "?";
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : status.readAll().split('\n'))
+                    if (line.startsWith("VmRSS:")) rss = line.mid(6).trimmed();
+            std::printf("shown rss=%s\n", rss.constData());
+            std::fflush(stdout);
+            window.close();
+        });
+    if (!shotFile.isEmpty())
+        QTimer::singleShot(shotAfterMs, &window, [&window, shotFile] {
+            if (!window.grab().save(shotFile))
+                std::fprintf(stderr, "orvalis: cannot write %s\n", qPrintable(shotFile));
+            window.close();
+        });
+    return QApplication::exec();
+}
