@@ -66,7 +66,8 @@ QUrl ProjectReadmeUrl() {
     const QString exeDir = QCoreApplication::applicationDirPath();
     for (const QString& candidate :
          {exeDir + QStringLiteral("/README.md"), exeDir + QStringLiteral("/../README.md"),
-          exeDir + QStringLiteral("/../../README.md")})
+          exeDir + QStringLiteral("/../../README.md"),
+          exeDir + QStringLiteral("/../share/doc/orvalis/README.md")}) // installed
         if (QFileInfo::exists(candidate)) return QUrl::fromLocalFile(QDir::cleanPath(candidate));
     return QUrl::fromLocalFile(QStringLiteral(ORVALIS_SOURCE_README));
 }

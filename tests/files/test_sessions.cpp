@@ -2,8 +2,8 @@
 #include "RegionalFormat.h"
 #include "TestSupport.h"
 #include "TextCodec.h"
-#include "UGridGeometry.h"
 #include "UFuncOther.h"
+#include "UGridGeometry.h"
 #include "UObjFileLogImport.h"
 #include "UObjSessions.h"
 

@@ -36,6 +36,8 @@ public:
     // The wake-up pattern or a long silence: back to the standard speed, no session.
     void Reset();
     int32_t Speed() const { return LineSpeed; }
+    // The chance of a negative answer from now on.
+    void SetNegative(double Chance) { Options.Negative = Chance; }
 
     bool Communication = false;
     bool Session = false;

@@ -2,6 +2,7 @@
 
 #include "EcuPtySpeed.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -102,6 +103,34 @@ void TEcuPtyServer::SetFaults(double NewDrop, double NewCorrupt) {
     std::lock_guard<std::mutex> guard(Lock);
     Drop = NewDrop;
     Corrupt = NewCorrupt;
+}
+
+void TEcuPtyServer::SetDelayMs(int Ms) {
+    std::lock_guard<std::mutex> guard(Lock);
+    DelayMs = std::max(Ms, 0);
+}
+
+void TEcuPtyServer::SetNegative(double Chance) {
+    std::lock_guard<std::mutex> guard(Lock);
+    Negative = Chance;
+}
+
+void TEcuPtyServer::SetSilent(bool NewSilent) {
+    std::lock_guard<std::mutex> guard(Lock);
+    Silent = NewSilent;
+}
+
+bool TEcuPtyServer::AnswerIntended(const std::vector<uint8_t>& Payload) const {
+    std::lock_guard<std::mutex> guard(Lock);
+    return Intended.count(Payload) > 0;
+}
+
+bool TEcuPtyServer::AnswerOnLine(const std::vector<uint8_t>& Payload) const {
+    std::lock_guard<std::mutex> guard(Lock);
+    for (const std::vector<uint8_t>& frame : OnTheLine)
+        if (std::search(frame.begin(), frame.end(), Payload.begin(), Payload.end()) != frame.end())
+            return true;
+    return false;
 }
 
 TEcuSimStats TEcuPtyServer::Stats() const {
@@ -205,21 +234,40 @@ void TEcuPtyServer::OnBytes(const uint8_t* Bytes, int Count, TClock::time_point 
         } else {
             ModelTime = std::chrono::duration<double>(Now - Started).count() * Options.TimeScale;
         }
+        int delayMs = Options.DelayMs;
+        bool silent = false;
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            delayMs += DelayMs;
+            silent = Silent;
+            Behaviour.SetNegative(std::max(Negative, Options.Behaviour.Negative));
+        }
         TEcuReply reply = Behaviour.Handle(*request, ModelTime);
         if (Options.Mangle) reply.Frame = Options.Mangle(*request, reply.Frame);
+        if (silent) reply.Frame.clear();
         if (reply.Frame.empty()) continue;
-        TClock::time_point due =
-            std::max(LineFree, Now) + std::chrono::milliseconds(Options.DelayMs);
+        TClock::time_point due = std::max(LineFree, Now) + std::chrono::milliseconds(delayMs);
+        std::vector<uint8_t> sent;
         for (uint8_t a : reply.Frame) {
             due += byteTime;
-            Send(a, due);
+            if (const std::optional<uint8_t> out = Send(a, due)) sent.push_back(*out);
         }
         LineFree = due;
+        if (Options.RecordAnswers) {
+            // The payload runs from the service identifier (after the length byte when the
+            // format byte carries none) to the checksum.
+            const size_t head = (reply.Frame[0] & 0x3F) == 0 ? 4 : 3;
+            std::lock_guard<std::mutex> guard(Lock);
+            if (reply.Frame.size() > head + 1)
+                Intended.emplace(reply.Frame.begin() + static_cast<std::ptrdiff_t>(head),
+                                 reply.Frame.end() - 1);
+            OnTheLine.push_back(std::move(sent));
+        }
     }
     FlushDue(TClock::now());
 }
 
-void TEcuPtyServer::Send(uint8_t Byte, TClock::time_point Due) {
+std::optional<uint8_t> TEcuPtyServer::Send(uint8_t Byte, TClock::time_point Due) {
     double drop = 0;
     double corrupt = 0;
     {
@@ -228,12 +276,13 @@ void TEcuPtyServer::Send(uint8_t Byte, TClock::time_point Due) {
         corrupt = Corrupt;
     }
     std::uniform_real_distribution<double> chance(0, 1);
-    if (drop > 0 && chance(Random) < drop) return;
+    if (drop > 0 && chance(Random) < drop) return std::nullopt;
     if (corrupt > 0 && chance(Random) < corrupt)
         Byte ^= static_cast<uint8_t>(1u << std::uniform_int_distribution<int>(0, 7)(Random));
     // Bytes leave in order: a byte is never due before the one queued ahead of it.
     if (!Out.empty() && Due < Out.back().Due) Due = Out.back().Due;
     Out.push_back({Due, Byte});
+    return Byte;
 }
 
 void TEcuPtyServer::FlushDue(TClock::time_point Now) {

@@ -11,7 +11,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -35,6 +37,8 @@ struct TEcuSimOptions {
     // With no request for this long the ECU drops the session and returns to standard speed.
     int IdleResetMs = 5000;
     uint32_t Seed = 1;
+    // Keep every answer as the ECU meant it and as it went out on the line (soak checks).
+    bool RecordAnswers = false;
     // Tests only: rewrites an answer frame before it is sent (malformed answers on the wire).
     std::function<std::vector<uint8_t>(const TEcuRequest&, const std::vector<uint8_t>&)> Mangle;
 };
@@ -72,6 +76,15 @@ public:
 
     // Changes the line faults while serving.
     void SetFaults(double Drop, double Corrupt);
+    // Changes, while serving, the delay before each answer, the chance of a negative answer,
+    // and whether the ECU answers at all (the adapter's echo goes on).
+    void SetDelayMs(int Ms);
+    void SetNegative(double Chance);
+    void SetSilent(bool Silent);
+    // With RecordAnswers: whether an answer payload (service identifier on, checksum off) was
+    // one the ECU meant to send, or at least went out on the line as a run of bytes.
+    bool AnswerIntended(const std::vector<uint8_t>& Payload) const;
+    bool AnswerOnLine(const std::vector<uint8_t>& Payload) const;
     TEcuSimStats Stats() const;
     const TEcuEngineModel& Model() const { return EngineModel; }
 
@@ -96,10 +109,15 @@ private:
     std::atomic<bool> StopRequested{false};
     std::atomic<bool> VanishRequested{false};
 
-    mutable std::mutex Lock; // guards the faults and the statistics
+    mutable std::mutex Lock; // guards the faults, the statistics and the records
     double Drop = 0;
     double Corrupt = 0;
+    int DelayMs = 0;
+    double Negative = 0;
+    bool Silent = false;
     TEcuSimStats Counters;
+    std::set<std::vector<uint8_t>> Intended;     // answer payloads as meant
+    std::vector<std::vector<uint8_t>> OnTheLine; // answer frames as sent, lost bytes left out
 
     std::deque<TOutByte> Out;
     TClock::time_point LineFree{};
@@ -110,7 +128,8 @@ private:
 
     void Serve();
     void OnBytes(const uint8_t* Bytes, int Count, TClock::time_point Now);
-    void Send(uint8_t Byte, TClock::time_point Due);
+    // Queues the byte unless the line loses it; the byte as it goes out (a bit may flip).
+    std::optional<uint8_t> Send(uint8_t Byte, TClock::time_point Due);
     void FlushDue(TClock::time_point Now);
     void CloseDevice();
     void ClosePty();
