@@ -52,6 +52,11 @@ TFMain::TFMain(std::unique_ptr<TObjSettings> Settings, bool Demo)
 }
 
 TFMain::~TFMain() {
+    // Hiding the window during its destruction makes the panel and the menu items signal; the
+    // flow they would write to is gone by then.
+    if (ChartDock) QObject::disconnect(ChartDock, nullptr, this, nullptr);
+    for (QAction* a : {ActChart, ActTrustMarks})
+        if (a) QObject::disconnect(a, nullptr, this, nullptr);
     // The smaller windows (which use the flow) go first, then the flow: its controller may still
     // report while its worker ends, and what it reports to lives in this window.
     Windows.reset();
