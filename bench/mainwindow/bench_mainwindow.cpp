@@ -3,9 +3,11 @@
 // grid, on the offscreen platform.
 #include "EcuEngineModel.h"
 #include "RegionalFormat.h"
+#include "UChartDock.h"
 #include "UFormMain.h"
 #include "UGridWidget.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -65,3 +67,58 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+namespace {
+// The live chart's share of the main thread per sample, at the live rate of about ten samples
+// a second: the append to the trace for every sample, and a redraw (four charts over the last
+// minute, repainted) for every ten samples, as the panel's one-second timer gives.
+void BM_LiveChartCostPerSample(benchmark::State& state) {
+    QTemporaryDir home;
+    qputenv("ORVALIS_HOME", QFile::encodeName(home.path()));
+    TFMain window(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true));
+    window.Startup();
+    window.resize(1024, 900);
+    window.show();
+    window.ChartAction()->setChecked(true);
+    QCoreApplication::processEvents();
+    TMainFlow& flow = window.Flow();
+    const TEcuEngineModel model;
+    std::vector<TObjLogItem> samples;
+    for (int k = 0; k < 1200; ++k) {
+        TBufLogItem block{};
+        const std::vector<uint8_t> bytes = model.LiveData(300 + k * 0.1);
+        std::copy(bytes.begin(), bytes.end(), block.begin());
+        samples.emplace_back(block, k * 10);
+        samples.back().AdditIsSave = k % 3 == 0;
+    }
+    for (int k = 0; k < 600; ++k) // a full minute on screen first
+        flow.Trace.Add(samples[static_cast<size_t>(k)]);
+    std::vector<double> perSample;
+    size_t k = 600;
+    int tick = 0;
+    for (auto _ : state) {
+        TObjLogItem s = samples[k % samples.size()];
+        s.CounterTime = static_cast<uint32_t>(k * 10);
+        ++k;
+        const auto t0 = std::chrono::steady_clock::now();
+        flow.Trace.Add(s);
+        if (++tick % 10 == 0) { // one redraw per ten samples
+            window.Chart()->Redraw();
+            window.Chart()->repaint(); // the dock and the four chart views in it
+        }
+        perSample.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    double sum = 0;
+    for (double v : perSample)
+        sum += v;
+    state.counters["mean_us_per_sample"] = sum / static_cast<double>(perSample.size());
+    std::vector<double> adds;
+    for (size_t i = 0; i < perSample.size(); ++i)
+        if ((i + 1) % 10 != 0) adds.push_back(perSample[i]);
+    state.counters["median_append_us"] = Median(adds);
+    qunsetenv("ORVALIS_HOME");
+}
+BENCHMARK(BM_LiveChartCostPerSample)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+} // namespace

@@ -5,6 +5,7 @@
 #include "UCteExport.h"
 #include "UObjFileLogImport.h"
 #include "UObjSessions.h"
+#include "URelearn.h"
 #include "USilentSessionView.h"
 
 #include <QJsonArray>
@@ -176,6 +177,34 @@ TEST_F(FilesCliTest, LearnFromAGeneralLog) {
     for (const QJsonValue& p : o.value(QStringLiteral("Points")).toArray())
         hits += p.toObject().value(QStringLiteral("HitCount")).toInt();
     EXPECT_EQ(hits, 36);
+
+    // The window's re-learning on the same file and settings learns the same, counts included.
+    {
+        TTunerState state(std::make_unique<TObjSettings>(QString(), false));
+        TRelearn run(state, Path("g.log"));
+        ASSERT_TRUE(run.Run().Finished);
+        ASSERT_TRUE(run.Commit());
+        const QJsonArray points = o.value(QStringLiteral("Points")).toArray();
+        ASSERT_EQ(points.size(), 256);
+        uint32_t failedStan = 0;
+        for (int n = 0; n < 256; ++n) {
+            const QJsonObject p = points[n].toObject();
+            const TObjRt& rt = state.RtList->Items[static_cast<size_t>(n)];
+            EXPECT_EQ(p.value(QStringLiteral("HitCount")).toInt(), int(rt.GetHitCount())) << n;
+            EXPECT_EQ(p.value(QStringLiteral("GetBcnLog")).toInt(), rt.GetBcnLog()) << n;
+            EXPECT_EQ(p.value(QStringLiteral("Seen")).toInt(), int(rt.Counts.Seen)) << n;
+            EXPECT_EQ(p.value(QStringLiteral("Kept")).toInt(), int(rt.Counts.Kept)) << n;
+            const QJsonObject failed = p.value(QStringLiteral("Failed")).toObject();
+            ASSERT_EQ(failed.size(), 9);
+            for (size_t c = 0; c < 9; ++c)
+                EXPECT_EQ(failed.value(QLatin1String(StudyConditions()[c].Key)).toInt(),
+                          int(rt.Counts.Failed[c]))
+                    << n << StudyConditions()[c].Key;
+            failedStan += rt.Counts.Failed[1];
+            EXPECT_EQ(p.value(QStringLiteral("Tier")).toString(), RtTierText(rt.GetTier(5)));
+        }
+        EXPECT_EQ(failedStan, 4u); // the first four samples in the point
+    }
 
     r = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("g.log"),
              QStringLiteral("--cte"), Path("g.cte")},

@@ -530,3 +530,79 @@ TEST_F(SessionTest, LastLineCutShortNeedsNoCopy) {
     EXPECT_FALSE(QFile::exists(log + QStringLiteral(".orig")));
     EXPECT_EQ(TObjFileLogImport(log, true).GetLogList().ItemCount(), 1);
 }
+
+TEST_F(SessionTest, SampleCountsTravelWithTheSessionConfiguration) {
+    Sessions->ContinueLastSession();
+    const QString last = State->Settings->Session.LastName;
+    // Only the coolant condition switched on: cold samples are refused, warm ones kept.
+    State->Settings->Control =
+        TSettingsControl{false, false, false, false, false, false, true, false, false};
+    TObjStudy study;
+    for (int k = 0; k < 10; ++k) {
+        TObjLogItem item;
+        item.ItemRPM = static_cast<uint16_t>(k < 6 ? 2000 : 3000);
+        item.ItemDros = 30;
+        item.ItemTWAT = static_cast<int16_t>(k % 2 ? 90 : 20);
+        item.ItemFlowAirCycle = 100;
+        State->ProcessLogItem(item, study);
+    }
+    std::array<TRtCounts, kRtCount> before;
+    for (int n = 0; n < kRtCount; ++n)
+        before[static_cast<size_t>(n)] = State->RtList->Items[static_cast<size_t>(n)].Counts;
+    const auto nonZero =
+        std::count_if(before.begin(), before.end(), [](const TRtCounts& c) { return c.Seen > 0; });
+    ASSERT_EQ(nonZero, 2);
+    ASSERT_TRUE(Sessions->SaveSession());
+    State->SessionLog.reset();
+
+    auto reload = [&] {
+        Restart(last);
+        Sessions->ContinueLastSession();
+        EXPECT_EQ(State->Settings->Session.LastName, last);
+        EXPECT_EQ(Hits(), 5u);
+    };
+    reload();
+    for (int n = 0; n < kRtCount; ++n)
+        EXPECT_EQ(State->RtList->Items[static_cast<size_t>(n)].Counts,
+                  before[static_cast<size_t>(n)])
+            << n;
+    State->SessionLog.reset();
+
+    // Entries that cannot be true, or do not read, give zero counts for their point only; a
+    // field this build does not know is skipped.
+    int first = -1, second = -1;
+    for (int n = 0; n < kRtCount; ++n)
+        if (before[static_cast<size_t>(n)].Seen > 0) (first < 0 ? first : second) = n;
+    {
+        TIniFile ini(last + QStringLiteral(".ini.sess"));
+        ini.WriteString(QStringLiteral("RtCounts"), QStringLiteral("Fields"),
+                        QStringLiteral("Seen,Kept,StudyEngine,StudyRpmDrosStan,StudyRpmDrosRadius,"
+                                       "StudyO2Stan,StudyO2Start,StudyAlf,StudyTWAT,StudyAdsorber,"
+                                       "StudyFuel,FromTheFuture"));
+        const TRtCounts& c = before[static_cast<size_t>(first)];
+        ini.WriteString(
+            QStringLiteral("RtCounts"), QStringLiteral("Rt.%1").arg(first),
+            QStringLiteral("%1,%2,0,0,0,0,0,0,%3,0,0,77").arg(c.Seen).arg(c.Kept).arg(c.Failed[6]));
+        ini.WriteString(QStringLiteral("RtCounts"), QStringLiteral("Rt.%1").arg(second),
+                        QStringLiteral("3,5,0,0,0,0,0,0,0,0,0,0")); // more kept than seen
+        ini.WriteString(QStringLiteral("RtCounts"), QStringLiteral("Rt.9"),
+                        QStringLiteral("x,1,0,0,0,0,0,0,0,0,0,0"));
+        ASSERT_TRUE(ini.Save());
+    }
+    reload();
+    EXPECT_EQ(State->RtList->Items[static_cast<size_t>(first)].Counts,
+              before[static_cast<size_t>(first)]);
+    EXPECT_EQ(State->RtList->Items[static_cast<size_t>(second)].Counts, TRtCounts{});
+    EXPECT_EQ(State->RtList->Items[9].Counts, TRtCounts{});
+    State->SessionLog.reset();
+
+    // A session written before the counts existed loads its samples with zero counts.
+    {
+        TIniFile ini(last + QStringLiteral(".ini.sess"));
+        ini.EraseSection(QStringLiteral("RtCounts"));
+        ASSERT_TRUE(ini.Save());
+    }
+    reload();
+    for (const TObjRt& rt : State->RtList->Items)
+        EXPECT_EQ(rt.Counts, TRtCounts{});
+}

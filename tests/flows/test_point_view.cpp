@@ -63,8 +63,16 @@ TEST_F(PointViewTest, SaveRebuildsThePointFromTheRows) {
     EXPECT_FALSE(View->DeleteRow(0));
     EXPECT_FALSE(View->DeleteRow(View->RowCount() - 1));
     EXPECT_EQ(Point().GetHitCount(), 6u); // nothing changes before "Сохранить"
+    TRtCounts counts;
+    counts.Seen = 9;
+    counts.Kept = 6;
+    counts.Failed[3] = 3;
+    State->RtList->GetByNum(kPoint).Counts = counts;
 
     View->Save();
+    // Editing the samples does not rewrite what reached the point; the spread follows the rows.
+    EXPECT_EQ(Point().Counts, counts);
+    EXPECT_EQ(Point().Spread.Count, 3u);
     EXPECT_EQ(Windows.Calls, Saved());
     ASSERT_EQ(Point().GetHitCount(), 3u);
     const auto& items = Point().LogList.Items;

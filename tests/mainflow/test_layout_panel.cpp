@@ -1,6 +1,7 @@
 // The main window's size rules, the learning panel's texts and the status line.
 #include "RegionalFormat.h"
 #include "ULayoutRules.h"
+#include "ULiveTrace.h"
 #include "UStudyPanel.h"
 #include "UStudyStatus.h"
 
@@ -113,4 +114,25 @@ TEST(StudyPanel, StatusLineFirstMatchWins) {
         EXPECT_EQ(l.Text, QString::fromUtf8(c.Text));
         EXPECT_EQ(l.Color, c.Color) << c.Text;
     }
+}
+
+TEST(LiveTrace, KeepsTheLastMinuteAndStartsAfreshWhenTheClockGoesBack) {
+    TLiveTrace trace(60);
+    TObjLogItem s;
+    for (uint32_t t = 0; t <= 9000; t += 10) { // 90 s at ten samples a second
+        s.CounterTime = t;
+        s.ItemRPM = static_cast<uint16_t>(t);
+        s.AdditIsSave = t % 100 == 0;
+        trace.Add(s);
+    }
+    ASSERT_FALSE(trace.Points().empty());
+    EXPECT_DOUBLE_EQ(trace.Points().back().Seconds, 90.0);
+    EXPECT_DOUBLE_EQ(trace.Points().front().Seconds, 30.0);
+    EXPECT_EQ(trace.Points().size(), 601u);
+    const uint64_t version = trace.Version();
+    s.CounterTime = 5; // a new run
+    trace.Add(s);
+    EXPECT_EQ(trace.Points().size(), 1u);
+    EXPECT_DOUBLE_EQ(trace.Points().front().Seconds, 0.0);
+    EXPECT_GT(trace.Version(), version);
 }

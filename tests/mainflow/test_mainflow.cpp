@@ -3,7 +3,9 @@
 #include "FakeMainWindow.h"
 #include "IniFile.h"
 #include "RegionalFormat.h"
+#include "UGridGeometry.h"
 #include "UMainFlow.h"
+#include "UObjFileLogImport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -197,4 +199,79 @@ TEST_F(MainFlow, CloseWritesSettingsAndSession) {
     QFile log(base + QStringLiteral(".log.sess"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_GE(log.readAll().count('\n'), 2); // header and the kept sample
+}
+
+TEST_F(MainFlow, RelearningFromTheGeneralLogGivesTheLiveLearningBack) {
+    Open();
+    // Only stationarity: the first four samples in each point are refused.
+    Flow->State.Settings->Control =
+        TSettingsControl{false, true, false, false, false, false, false, false, false};
+    Flow->StartGeneralLogMenu();
+    const QString generalLog = Flow->State.GeneralLog->FileName;
+    for (int k = 0; k < 30; ++k)
+        Feed(static_cast<uint8_t>(k < 10 ? 50 : 75), 30);
+    Flow->StopGeneralLogMenu();
+    std::vector<std::pair<uint32_t, TRtCounts>> live;
+    for (const TObjRt& rt : Flow->State.RtList->Items)
+        live.emplace_back(rt.GetHitCount(), rt.Counts);
+    const QString hint = Flow->CellHint(Window.SelCol, Window.SelRow);
+    EXPECT_TRUE(hint.startsWith(QStringLiteral("Попаданий: 16\nОтсчетов в РТ: 20, записано: 16\n"
+                                               "Не прошли условия:\n  Станц. RPM/Дроссель: 4 "
+                                               "(20%)\n")))
+        << hint.toStdString();
+    EXPECT_FALSE(Flow->CellMarked(0, 0)); // marks are off by default
+    Flow->SetTrustMarks(true);
+    EXPECT_TRUE(Flow->CellMarked(0, 0)); // a point without samples
+    ASSERT_TRUE(Flow->State.Settings->ConfigSave());
+    EXPECT_TRUE(TObjSettings(Flow->State.Settings->FilePath(), true).InterfaceUser.TrustMarks);
+
+    // Not while diagnostics run: the live samples would be lost.
+    Flow->DiagnosticRunning = true;
+    EXPECT_EQ(Flow->StartRelearn(generalLog), nullptr);
+    EXPECT_EQ(Window.Messages.takeLast(),
+              QStringLiteral("Остановите диагностику перед обучением по логу"));
+    Flow->DiagnosticRunning = false;
+
+    Window.Answers = {true};
+    Flow->ClearAllLearning();
+    auto same = [&] {
+        for (int n = 0; n < kRtCount; ++n) {
+            const TObjRt& rt = Flow->State.RtList->Items[static_cast<size_t>(n)];
+            if (rt.GetHitCount() != live[static_cast<size_t>(n)].first ||
+                !(rt.Counts == live[static_cast<size_t>(n)].second))
+                return false;
+        }
+        return true;
+    };
+    // A cancelled run changes nothing and says nothing.
+    {
+        auto run = Flow->StartRelearn(generalLog);
+        ASSERT_NE(run, nullptr);
+        run->Cancel();
+        Flow->FinishRelearn(*run);
+        EXPECT_TRUE(Window.Messages.isEmpty());
+        EXPECT_EQ(Flow->State.RtList->GetByNum(RtNumOf(Window.SelRow, Window.SelCol)).Counts.Seen,
+                  0u);
+    }
+    auto run = Flow->StartRelearn(generalLog);
+    ASSERT_NE(run, nullptr);
+    run->Run();
+    Flow->FinishRelearn(*run);
+    ASSERT_EQ(Window.Messages.size(), 1);
+    EXPECT_TRUE(Window.Messages[0].startsWith(QStringLiteral("Обучение по логу")))
+        << Window.Messages[0].toStdString();
+    EXPECT_TRUE(same());
+
+    // The session was saved from the re-learned points, counts included.
+    Flow->State.SessionLog->Flush();
+    TObjFileLogImport sessionLog(
+        Flow->State.Settings->Session.LastName + QStringLiteral(".log.sess"), true);
+    EXPECT_EQ(sessionLog.GetLogList().ItemCount(), 22);
+    const TIniFile ini(Flow->State.Settings->Session.LastName + QStringLiteral(".ini.sess"));
+    EXPECT_EQ(ini.KeyNames(QStringLiteral("RtCounts")).size(), 3); // the fields and two points
+
+    const QString csv = QDir(Home.path()).filePath(QStringLiteral("t.csv"));
+    EXPECT_TRUE(Flow->ExportCsv(csv));
+    EXPECT_FALSE(Flow->ExportCsv(QDir(Home.path()).filePath(QStringLiteral("no/dir/t.csv"))));
+    EXPECT_TRUE(Window.Messages.last().startsWith(QStringLiteral("Не удалось записать файл")));
 }

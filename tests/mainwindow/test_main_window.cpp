@@ -2,6 +2,7 @@
 // view keys, the layout thresholds, a simulated drive through the real controller, clearing
 // learning and closing.
 #include "LinkTestSupport.h"
+#include "UChartDock.h"
 #include "UFormMain.h"
 #include "UGridWidget.h"
 #include "UStudyPanelWidget.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -223,4 +225,72 @@ TEST_F(MainWindow, ClosingDuringAConnectionAttemptNeitherHangsNorLosesTheSession
     EXPECT_LT(t.elapsed(), 8000);
     EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral(".ini.sess")));
     EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral(".log.sess")));
+}
+
+TEST_F(MainWindow, LiveChartIsShownFromTheViewMenuAndRemembered) {
+    Open();
+    EXPECT_FALSE(Window->ChartAction()->isChecked());
+    Window->ChartAction()->trigger();
+    EXPECT_TRUE(Window->Chart()->isVisible());
+    EXPECT_TRUE(Window->Flow().State.Settings->InterfaceUser.LiveChart);
+    Window->close();
+    Window.reset();
+    TFMain again(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true));
+    again.Startup();
+    again.show();
+    EXPECT_TRUE(again.ChartAction()->isChecked());
+    EXPECT_TRUE(again.Chart()->isVisible());
+}
+
+// Re-learning a recorded general log from the "Файл" menu gives the learning back; the grid
+// picture is saved; cells carry hints and, when asked, marks for points not yet sure.
+TEST_F(MainWindow, RelearnFromALogPictureHintsAndMarks) {
+    Open();
+    TMainFlow& flow = Window->Flow();
+    for (bool TSettingsControl::*c :
+         {&TSettingsControl::StanRpmDros, &TSettingsControl::StanO2,
+          &TSettingsControl::RadiusRpmDros, &TSettingsControl::O2Start, &TSettingsControl::Alf,
+          &TSettingsControl::TWAT, &TSettingsControl::Adsorber, &TSettingsControl::Fuel,
+          &TSettingsControl::EngineWork})
+        flow.State.Settings->Control.*c = false;
+    flow.StartGeneralLogMenu();
+    const QString logFile = flow.State.GeneralLog->FileName;
+    for (int k = 0; k < 40; ++k) {
+        TDiagnosticResult r;
+        r.Status = StatusNewData;
+        r.Data.Content[0] = 0x61;
+        r.Data.Content[13] = static_cast<uint8_t>(20 + k % 4 * 30);
+        r.Data.Content[12] = 10;
+        flow.Diagnostic.ReadMessage(r);
+    }
+    flow.StopGeneralLogMenu();
+    auto hits = [&] {
+        uint32_t n = 0;
+        for (const TObjRt& rt : flow.State.RtList->Items)
+            n += rt.GetHitCount();
+        return n;
+    };
+    ASSERT_EQ(hits(), 40u);
+    EXPECT_FALSE(flow.CellHint(flow.Grid.LivePoint.Col, flow.Grid.LivePoint.Row).isEmpty());
+    Window->TrustMarksAction()->setChecked(true);
+    EXPECT_TRUE(flow.State.Settings->InterfaceUser.TrustMarks);
+    EXPECT_TRUE(flow.CellMarked(15, 15)); // no data there: not sure
+
+    Answers = {true};
+    for (QAction* a : Window->FileMenu()->actions())
+        if (a->text() == QStringLiteral("Очистить обучение")) a->trigger();
+    ASSERT_EQ(hits(), 0u);
+    QStringList messages;
+    Window->OnMessage = [&](const QString& m) { messages << m; };
+    Window->AnswerFileName = [&](const TFileDialogRequest&) { return logFile; };
+    for (QAction* a : Window->FileMenu()->actions())
+        if (a->text() == QStringLiteral("Обучение по логу...")) a->trigger();
+    EXPECT_EQ(hits(), 40u);
+    EXPECT_EQ(messages.size(), 1);
+
+    const QString png = Home.filePath(QStringLiteral("grid.png"));
+    Window->AnswerFileName = [&](const TFileDialogRequest&) { return png; };
+    for (QAction* a : Window->FileMenu()->actions())
+        if (a->text() == QStringLiteral("Сохранить таблицу как PNG...")) a->trigger();
+    EXPECT_FALSE(QImage(png).isNull());
 }

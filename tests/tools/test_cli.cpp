@@ -115,6 +115,19 @@ TEST(Cli, LearnCarriesStateFromLineToLine) {
     const QJsonObject rt = o.value("Points").toArray().at(point).toObject();
     EXPECT_EQ(rt.value("HitCount").toInt(), 4);
     EXPECT_EQ(rt.value("GetBcnLog").toInt(), 50); // 300 / 6
+    // Why the other four were refused: stationarity every time, the oxygen sensor at the first
+    // (no switch seen yet); nothing else, and nothing in other points.
+    EXPECT_EQ(rt.value("Seen").toInt(), 8);
+    EXPECT_EQ(rt.value("Kept").toInt(), 4);
+    const QJsonObject failed = rt.value("Failed").toObject();
+    EXPECT_EQ(failed.keys().size(), 9);
+    int failures = 0;
+    for (const QString& key : failed.keys())
+        failures += failed.value(key).toInt();
+    EXPECT_EQ(failed.value("StudyRpmDrosStan").toInt(), 4);
+    EXPECT_EQ(failures, 4 + failed.value("StudyO2Stan").toInt());
+    EXPECT_EQ(rt.value("Tier").toString(), QStringLiteral("мало данных")); // MinHit 5
+    EXPECT_EQ(o.value("Points").toArray().at(0).toObject().value("Seen").toInt(), 0);
 
     // A config that switches stationarity off keeps every sample; a bad line is named.
     QTemporaryDir dir;

@@ -176,7 +176,7 @@ QStringList ProgramToText(const TObjCtpProgram& p) {
     return lines;
 }
 
-QJsonArray PointsToJson(const TObjRtList& points) {
+QJsonArray PointsToJson(const TObjRtList& points, int32_t MinHit) {
     QJsonArray out;
     for (const TObjRt& rt : points.Items) {
         QJsonObject o;
@@ -189,6 +189,22 @@ QJsonArray PointsToJson(const TObjRtList& points) {
         o.insert(QStringLiteral("GetBcnLog"), rt.GetBcnLog());
         o.insert(QStringLiteral("GetPcnLog"), Shown(rt.GetPcnLog()));
         o.insert(QStringLiteral("GetKoefLog"), Shown(rt.GetKoefLog()));
+        o.insert(QStringLiteral("Seen"), static_cast<double>(rt.Counts.Seen));
+        o.insert(QStringLiteral("Kept"), static_cast<double>(rt.Counts.Kept));
+        QJsonObject failed;
+        const auto& conditions = StudyConditions();
+        for (size_t c = 0; c < conditions.size(); ++c)
+            failed.insert(QLatin1String(conditions[c].Key),
+                          static_cast<double>(rt.Counts.Failed[c]));
+        o.insert(QStringLiteral("Failed"), failed);
+        const TRtSpread& s = rt.Spread;
+        const double rel = s.RelSeBcn();
+        o.insert(QStringLiteral("SdBcn"), s.SdBcn());
+        o.insert(QStringLiteral("SdKoef"), s.SdKoef());
+        o.insert(QStringLiteral("SeBcn"), s.SeBcn());
+        // JSON has no infinity: a spread around a zero mean has no relative error.
+        o.insert(QStringLiteral("RelSeBcn"), std::isfinite(rel) ? QJsonValue(rel) : QJsonValue());
+        o.insert(QStringLiteral("Tier"), RtTierText(rt.GetTier(MinHit)));
         out.append(o);
     }
     return out;

@@ -16,7 +16,9 @@ QStringList SampleToText(const TObjLogItem& item);
 QJsonObject ProgramToJson(const TObjCtpProgram& program);
 QStringList ProgramToText(const TObjCtpProgram& program);
 
-QJsonArray PointsToJson(const TObjRtList& points);
+// Each point's hits and learned values, its sample counts (Seen, Kept, Failed by condition
+// field) and the spread of its kept samples with the tier under MinHit.
+QJsonArray PointsToJson(const TObjRtList& points, int32_t MinHit = TSettingsStudy().MinHit);
 QStringList PointsToText(const TObjRtList& points);
 
 // The nine conditions of a sample in one line: "Engine=1 RpmDrosStan=0 ...".

@@ -83,7 +83,7 @@ int CmdLearn(const QStringList& arguments) {
         QJsonObject o;
         o.insert(QStringLiteral("Samples"), samples);
         o.insert(QStringLiteral("Rejected"), rejected);
-        o.insert(QStringLiteral("Points"), PointsToJson(points));
+        o.insert(QStringLiteral("Points"), PointsToJson(points, state->Settings->Study.MinHit));
         OutJson(o);
     } else {
         Out(PointsToText(points).join(u'\n'));

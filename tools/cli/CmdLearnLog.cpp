@@ -3,39 +3,13 @@
 #include "CliSample.h"
 #include "CliSession.h"
 #include "UCteExport.h"
-#include "UObjFileLogImport.h"
 #include "UObjSettings.h"
 #include "UObjStudy.h"
+#include "URelearn.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
-#include <algorithm>
 #include <memory>
-
-namespace {
-// A condition, its switch, and the log columns its judgement reads.
-struct TConditionNeeds {
-    const char* Name; // the learning panel's caption
-    bool TSettingsControl::*Switch;
-    std::vector<int> Columns;
-};
-
-std::vector<TConditionNeeds> Needs(const TSettingsStudy& study) {
-    std::vector<int> o2 = {43};
-    if (study.O2LastCycle) o2.push_back(44);
-    return {
-        {"Двигатель заведен", &TSettingsControl::EngineWork, {33}},
-        {"Станц. RPM/Дроссель", &TSettingsControl::StanRpmDros, {20, 18}},
-        {"Радиус RPM/Дроссель", &TSettingsControl::RadiusRpmDros, {20, 18}},
-        {"Станционарность по ДК", &TSettingsControl::StanO2, o2},
-        {"Работа по ДК", &TSettingsControl::O2Start, {40, 39}},
-        {"Смесь (ALF)", &TSettingsControl::Alf, {26}},
-        {"Температура двигателя", &TSettingsControl::TWAT, {14}},
-        {"Продувка адсорбера", &TSettingsControl::Adsorber, {48}},
-        {"Флаг топливоподачи", &TSettingsControl::Fuel, {34}},
-    };
-}
-} // namespace
 
 // learn --log FILE [--format 1|2] [--firmware FILE] [--config FILE] [--cte OUT.cte] [--json]
 int CmdLearnLog(const QStringList& arguments) {
@@ -61,7 +35,6 @@ int CmdLearnLog(const QStringList& arguments) {
     // Without --config the built-in defaults apply, whatever the program folder holds.
     auto settingsOwned = std::make_unique<TObjSettings>(hasConfig ? config : QString(), hasConfig);
     settingsOwned->Log.AutoSave = false;
-    const TObjSettings& settings = *settingsOwned;
     auto program = std::make_unique<TObjCtpProgram>();
     if (hasFirmware) {
         program = std::make_unique<TObjCtpProgram>(firmware);
@@ -70,42 +43,25 @@ int CmdLearnLog(const QStringList& arguments) {
             return 1;
         }
     }
-    const int format = hasFormat ? formatText.toInt() : settings.Log.Format;
-
-    const TObjFileLogImport reader(log, false, format);
-    if (!reader.IsLoaded || !reader.IsParsed) {
-        Err(QStringLiteral("orvalis-cli learn: %1 (%2)").arg(log, reader.GetError()));
-        return 1;
-    }
-
-    // A condition whose columns the log lacks cannot be judged: it counts as met.
-    const TLogCaptionIndex& index = reader.GetCaptionIndex();
-    auto present = [&index](int column) {
-        return std::find(index.begin(), index.end(), column) != index.end();
-    };
-    TSettingsControl control = settings.Control;
-    QStringList notes;
-    for (const TConditionNeeds& need : Needs(settings.Study)) {
-        for (int column : need.Columns)
-            if (!present(column)) {
-                control.*need.Switch = false;
-                notes << QStringLiteral(
-                             "condition \"%1\" counts as met: the log has no column \"%2\"")
-                             .arg(QString::fromUtf8(need.Name), LogColumnCaption(column));
-                break;
-            }
-    }
+    // Without --format the setting's layout is tried first, then the other, as in the window.
+    const int format = hasFormat ? formatText.toInt() : 0;
 
     const std::unique_ptr<TTunerState> state =
         MakeCliTunerState(std::move(settingsOwned), hasFirmware ? std::move(program) : nullptr);
     const TObjRtList& points = *state->RtList;
-    TObjStudy study;
-    study.Reset();
-    int kept = 0;
-    for (TObjLogItem item : reader.GetLogList().Items) {
-        state->ProcessLogItem(item, study, &control);
-        if (item.AdditIsSave) ++kept;
+    // The window's re-learning, run to the end: the same reading, judging and counting.
+    TRelearn relearn(*state, log, format);
+    const TRelearnResult& result = relearn.Run();
+    if (!result.Finished) {
+        Err(QStringLiteral("orvalis-cli learn: %1 (%2)").arg(log, result.Error));
+        return 1;
     }
+    relearn.Commit();
+    QStringList notes;
+    for (const TUnjudgedCondition& u : result.Unjudged)
+        notes << QStringLiteral("condition \"%1\" counts as met: the log has no column \"%2\"")
+                     .arg(StudyConditions()[static_cast<size_t>(u.Condition)].Caption,
+                          LogColumnCaption(u.Column));
 
     if (hasCte) {
         QString error;
@@ -114,23 +70,23 @@ int CmdLearnLog(const QStringList& arguments) {
             return 1;
         }
     }
-    const int samples = reader.GetLogList().ItemCount();
+    const auto samples = static_cast<qulonglong>(result.Read);
+    const auto kept = static_cast<qulonglong>(result.Kept);
     if (json) {
         QJsonObject o;
-        o.insert(QStringLiteral("Layout"), reader.GetLayoutName());
-        o.insert(QStringLiteral("Samples"), samples);
-        o.insert(QStringLiteral("Rejected"), static_cast<double>(reader.GetCountErrorImported()));
-        o.insert(QStringLiteral("Kept"), kept);
+        o.insert(QStringLiteral("Layout"), result.LayoutName);
+        o.insert(QStringLiteral("Samples"), static_cast<double>(samples));
+        o.insert(QStringLiteral("Rejected"), static_cast<double>(result.BadLines));
+        o.insert(QStringLiteral("Kept"), static_cast<double>(kept));
         o.insert(QStringLiteral("Notes"), QJsonArray::fromStringList(notes));
-        o.insert(QStringLiteral("Points"), PointsToJson(points));
+        o.insert(QStringLiteral("Points"), PointsToJson(points, state->Settings->Study.MinHit));
         OutJson(o);
     } else {
-        if (!reader.GetLayoutName().isEmpty())
-            Out(QStringLiteral("layout: %1").arg(reader.GetLayoutName()));
+        if (!result.LayoutName.isEmpty()) Out(QStringLiteral("layout: %1").arg(result.LayoutName));
         for (const QString& note : notes)
             Out(note);
         Out(QStringLiteral("samples: %1").arg(samples));
-        Out(QStringLiteral("rejected: %1").arg(reader.GetCountErrorImported()));
+        Out(QStringLiteral("rejected: %1").arg(static_cast<qulonglong>(result.BadLines)));
         Out(QStringLiteral("kept: %1").arg(kept));
         if (hasCte)
             Out(QStringLiteral("written: %1").arg(cte));

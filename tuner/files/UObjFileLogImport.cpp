@@ -36,7 +36,8 @@ const char* FindLineEnd(const char* p, const char* end) {
 constexpr qsizetype kForeignProbe = 64 * 1024;
 } // namespace
 
-TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessionLog, int Format)
+TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessionLog, int Format,
+                                     TLogReadWatch* Watch)
     : SessionLog(IsSessionLog) {
     IsParsed = true;
     IsNoEmpty = true;
@@ -198,9 +199,17 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
                 ParseData(in.At(in.Pos), in.At(cut), sep);
             in.Pos = cut;
         }
-        if (in.Eof) break;
+        if (Watch) Watch->Bytes = f.pos();
+        if (in.Eof || (Watch && Watch->Cancel)) break;
         in.Compact();
         in.More();
+    }
+    if (Watch && Watch->Cancel) {
+        LogItems.Clear();
+        CountErrorImorpted = 0;
+        IsParsed = false;
+        Error = QStringLiteral("Чтение прервано");
+        return;
     }
     if (in.Failed) {
         LogItems.Clear();

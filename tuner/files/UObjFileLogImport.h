@@ -5,7 +5,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
+
+// Lets another thread follow a reading and stop it: Bytes grows as the file is read; once
+// Cancel is set the reader stops at its next chunk and fails with an empty list.
+struct TLogReadWatch {
+    std::atomic<qint64> Bytes{0};
+    std::atomic<bool> Cancel{false};
+};
 
 // Reads a log file back into samples. All work happens in the constructor; the outcome is in
 // the flags, the error text, the count of rejected lines, the captions and the sample list.
@@ -24,7 +32,8 @@ public:
 
     // Format: the setting Format of section Log in force; a general log uses tabs for 1 and
     // commas for every other value. A session log always uses commas.
-    TObjFileLogImport(const QString& FileNameImport, bool IsSessionLog, int Format = 2);
+    TObjFileLogImport(const QString& FileNameImport, bool IsSessionLog, int Format = 2,
+                      TLogReadWatch* Watch = nullptr);
 
     const QString& GetError() const { return Error; }
     uint32_t GetCountErrorImported() const { return CountErrorImorpted; }

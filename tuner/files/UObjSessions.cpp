@@ -6,6 +6,7 @@
 #include "UFuncOther.h"
 #include "UGridGeometry.h"
 #include "UObjFileLogImport.h"
+#include "USessionCounts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -91,6 +92,7 @@ bool TObjSessions::SaveSessionConfig(const QString& Base) {
             ini.WriteString(
                 kSection, PcnKey(dros, rpm),
                 FormatGeneral(p.ValuePCN[static_cast<size_t>(CtpTableIndex(rpm, dros))]));
+    WriteRtCounts(ini, *State.RtList);
     if (!ini.Save()) {
         LastError = ini.Error();
         return false;
@@ -214,6 +216,7 @@ bool TObjSessions::LoadSession(const QString& Base, QString& Error) {
             model->ValuePCN[k] =
                 ReadRegionalDecimal(ini, PcnKey(dros, rpm), pcn) ? pcn : active.ValuePCN[k];
         }
+    const TRtCountsTable counts = ReadRtCounts(ini);
 
     State.RtList->Clear();
     if (!model->ProgName.isEmpty()) {
@@ -233,6 +236,8 @@ bool TObjSessions::LoadSession(const QString& Base, QString& Error) {
     const uint32_t cut = reader.LastLineCut ? 1 : 0;
     KeptLogCopy.clear();
     LogToKeep = LoadRejectedLines - cut + LoadUnlearnedLines > 0 ? Base + kLogExt : QString();
+    for (size_t n = 0; n < counts.size(); ++n)
+        State.RtList->Items[n].Counts = counts[n];
     View.RefreshGrid(true);
     View.RefreshGridCaptions(true);
     return true;

@@ -117,7 +117,9 @@ void TObjSettings::ConfigLoad() {
     ReadInt(ini, kInterfaceUser, "Form.Width", InterfaceUser.FormWidth);
     ReadInt(ini, kInterfaceUser, "Form.Height", InterfaceUser.FormHeight);
     ReadBool(ini, kInterfaceUser, "Form.Maximize", InterfaceUser.FormMaximize);
+    ReadBool(ini, kInterfaceUser, "LiveChart", InterfaceUser.LiveChart);
     ReadInt(ini, kInterfaceUser, "GridStatus", InterfaceUser.GridStatus);
+    ReadBool(ini, kInterfaceUser, "Grid.TrustMarks", InterfaceUser.TrustMarks);
 
     ReadInt(ini, kStudy, "MinHit", Study.MinHit);
     ReadInt(ini, kStudy, "Twat", Study.Twat);
@@ -201,6 +203,8 @@ bool TObjSettings::ConfigSave() {
     i(kInterfaceUser, "Form.Height", InterfaceUser.FormHeight);
     b(kInterfaceUser, "Form.Maximize", InterfaceUser.FormMaximize);
     i(kInterfaceUser, "GridStatus", InterfaceUser.GridStatus);
+    b(kInterfaceUser, "LiveChart", InterfaceUser.LiveChart);
+    b(kInterfaceUser, "Grid.TrustMarks", InterfaceUser.TrustMarks);
 
     i(kStudy, "MinHit", Study.MinHit);
     i(kStudy, "Twat", Study.Twat);

@@ -61,6 +61,10 @@ struct TSettingsInterfaceUser {
     int32_t FormWidth = 0;
     int32_t FormHeight = 0;
     bool FormMaximize = false;
+    // The live chart panel is shown (an addition of this tuner; off by default).
+    bool LiveChart = false;
+    // A corner mark in each data cell whose point is not "надёжно" (menu "Вид").
+    bool TrustMarks = false;
 };
 
 // Every tuner setting, backed by config.ini. One instance, owned by the main window.

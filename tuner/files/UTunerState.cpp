@@ -29,13 +29,15 @@ QString TTunerState::GetSessionName() const {
     return QFileInfo(Settings->Session.LastName).fileName();
 }
 
-void TTunerState::ProcessLogItem(TObjLogItem& LogItem, TObjStudy& Study,
-                                 const TSettingsControl* Control) {
+void TTunerState::ProcessLogItem(TObjLogItem& LogItem, TObjStudy& Study, const TSampleRoad& Road) {
     const TObjCtpProgram& program = GetActiveCtpProgram();
+    const TSettingsControl& control = Road.Control ? *Road.Control : Settings->Control;
     TObjStudy::ReadMessageParseRT(LogItem, program);
-    Study.ReadMessageCheckStudy(LogItem, program, Settings->Study,
-                                Control ? *Control : Settings->Control);
-    RtList->GetByNum(LogItem.AdditRtNum).AddLogItem(LogItem);
+    Study.ReadMessageCheckStudy(LogItem, program, Settings->Study, control);
+    TObjRt& rt = (Road.Replay ? *Road.Replay : *RtList).GetByNum(LogItem.AdditRtNum);
+    rt.AddLogItem(LogItem);
+    rt.Counts.Count(LogItem, control);
+    if (Road.Replay) return;
     StatusLine = StudyStatusLine(LogItem, CtpProgramImported);
     AddSessionLogItem(LogItem);
     AddGeneralLogItem(LogItem);

@@ -10,6 +10,12 @@
 #include <QString>
 #include <memory>
 
+// Where ProcessLogItem takes a sample.
+struct TSampleRoad {
+    const TSettingsControl* Control = nullptr; // the switches in force; the settings' when null
+    TObjRtList* Replay = nullptr;              // a replayed sample's points; null: live
+};
+
 // The tuner's long-lived objects, without a window: the settings, the built-in and the imported
 // firmware model, the operating points and the two log writers. The main window owns one;
 // sessions, the CTP export and the command-line tool work on it headless.
@@ -37,12 +43,17 @@ public:
     QString GetSessionName() const;
 
     // The one road of every live or replayed sample: classified on the active grid, judged
-    // under the settings (Control, when given, stands in for the condition switches) with the
-    // learning state carried from the previous sample, handed to its point (kept there only
-    // when judged so), to the session log when kept and to the general log; the status line
-    // follows it. What a window shows of it comes afterwards.
+    // under the settings (Road.Control, when given, stands in for the condition switches) with
+    // the learning state carried from the previous sample, handed to its point (kept there
+    // only when judged so) and counted there. A live sample then goes to the session log when
+    // kept and to the general log, and the status line follows it; a replayed one (Road.Replay)
+    // learns into those points instead and touches neither log nor status line. What a window
+    // shows of it comes afterwards.
+    void ProcessLogItem(TObjLogItem& LogItem, TObjStudy& Study, const TSampleRoad& Road);
     void ProcessLogItem(TObjLogItem& LogItem, TObjStudy& Study,
-                        const TSettingsControl* Control = nullptr);
+                        const TSettingsControl* Control = nullptr) {
+        ProcessLogItem(LogItem, Study, TSampleRoad{Control, nullptr});
+    }
 
     // A kept sample goes to the session log, every sample to the general log.
     void AddSessionLogItem(const TObjLogItem& LogItem);

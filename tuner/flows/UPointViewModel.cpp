@@ -2,6 +2,7 @@
 
 #include "NumberFormat.h"
 #include "RegionalFormat.h"
+#include "URtHint.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -102,6 +103,11 @@ bool TPointViewModel::DeleteRow(int Row) {
     return true;
 }
 
+QString TPointViewModel::SummaryText() const {
+    return RtSummaryText(State.RtList->GetByNum(static_cast<uint8_t>(PointViewRtNum & 255)),
+                         State.Settings->Study.MinHit);
+}
+
 void TPointViewModel::Save() {
     TObjRt& rt = State.RtList->GetByNum(static_cast<uint8_t>(PointViewRtNum));
     const auto& now = rt.LogList.Items;
@@ -134,9 +140,12 @@ void TPointViewModel::Save() {
     for (size_t k = 0; k < now.size(); ++k)
         if (!seen(k)) list.push_back(now[k]);
 
+    // Editing the samples does not change what reached the point and why it was refused.
+    const TRtCounts counts = rt.Counts;
     rt.Clear();
     for (const TObjLogItem& item : list)
         rt.AddLogItem(item);
+    rt.Counts = counts;
     FillPointView();
     Host.SaveSession();
     Host.RefreshRtCellByNum(PointViewRtNum, true);

@@ -53,6 +53,9 @@ public:
     QString DrosText; // shown bold after "Дросель:", with "%"
 
     static QString HeaderText(int Column);
+    // The line above the rows: the point's hits, samples seen and refused by condition, and
+    // how far its learning can be trusted.
+    QString SummaryText() const;
     int RowCount() const { return static_cast<int>(Rows.size()) + 2; }
     QString Cell(int Row, int Column) const;
     // In-place editing of columns 1 to 4, also in the empty last row (which "Сохранить" skips).

@@ -10,8 +10,10 @@ void TObjRt::AddLogItem(const TObjLogItem& LogItem) {
     // direct cast of such a float to 16 bits is undefined.
     const double rounded = std::nearbyint(static_cast<double>(LogItem.ItemFlowAirCycle));
     const int64_t whole = std::fabs(rounded) < 9.0e18 ? static_cast<int64_t>(rounded) : 0;
-    ArrayBCN.push_back(static_cast<uint16_t>(whole));
+    const auto bcn = static_cast<uint16_t>(whole);
+    ArrayBCN.push_back(bcn);
     ArrayKoef.push_back(LogItem.ItemKoef);
+    Spread.Add(bcn, LogItem.ItemKoef);
     ++HitCount;
 }
 
@@ -20,6 +22,8 @@ void TObjRt::Clear() {
     ArrayKoef.clear();
     LogList.Clear();
     HitCount = 0;
+    Counts = {};
+    Spread = {};
 }
 
 float TObjRt::GetKoefLog() const {

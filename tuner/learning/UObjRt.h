@@ -3,6 +3,7 @@
 #include "UGridGeometry.h"
 #include "UObjCtpProgram.h"
 #include "UObjLogItem.h"
+#include "URtTrust.h"
 
 #include <array>
 #include <cstdint>
@@ -21,9 +22,15 @@ public:
     uint8_t RtNum = 0;
     uint8_t RtDros = 0;
     uint16_t RtRpm = 0;
+    // Samples that reached the point on the live road and why it refused them; counted there
+    // (TTunerState::ProcessLogItem), not here, and saved with the session.
+    TRtCounts Counts;
+    // The spread of the kept samples, following every AddLogItem.
+    TRtSpread Spread;
 
     // Keeps the sample only when its AdditIsSave is set.
     void AddLogItem(const TObjLogItem& LogItem);
+    // Forgets the learning, the counts included.
     void Clear();
 
     uint32_t GetHitCount() const { return HitCount; }
@@ -32,6 +39,7 @@ public:
     float GetKoefLog() const;
     uint16_t GetBcnLog() const;
     float GetPcnLog() const;
+    TRtTier GetTier(int32_t MinHit) const { return RtTier(Spread, MinHit); }
 };
 
 // The 256 points, indexed by point number (RtNumOf).

@@ -161,8 +161,7 @@ void TMainFlow::ColorTick() {
 
 void TMainFlow::ReChangeCaption() {
     const QString session = State.GetSessionName();
-    Window.ShowCaption(ProgramName + u' ' + ProgramVersion + QStringLiteral(" (") + ProgramDate +
-                       QStringLiteral(") [Сессия: ") + session + u']');
+    Window.ShowCaption(ProgramTitle() + QStringLiteral(" [Сессия: ") + session + u']');
     Window.ShowStatusPanel(3, session);
     const QString firmware = State.GetActiveCtpProgram().ProgName;
     Window.ShowStatusPanel(5, firmware.isEmpty() ? QStringLiteral("[НЕТ]") : firmware);
@@ -171,6 +170,7 @@ void TMainFlow::ReChangeCaption() {
 void TMainFlow::ProcessNewLogItem(const TObjLogItem& LogItem, bool Repaint) {
     // The point and both logs already have the sample (the tuner state's road); what is left
     // is what the window shows of it.
+    Trace.Add(LogItem);
     Panel.ShowStudyStatus(LogItem, State.Settings->Control);
     Window.ShowStudyPanel(Panel);
     Window.ShowStatusLine(State.StatusLine);

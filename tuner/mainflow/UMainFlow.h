@@ -3,18 +3,17 @@
 #include "IDiagnosticView.h"
 #include "IMainWindow.h"
 #include "UGridModel.h"
+#include "ULiveTrace.h"
+#include "UProgramInfo.h"
 #include "UObjDiagnostic.h"
 #include "UObjSessions.h"
+#include "URelearn.h"
+#include "URtTrust.h"
 #include "UStudyPanel.h"
 #include "UTunerState.h"
 
 #include <QTimer>
 #include <memory>
-
-// Program identity: the window caption and the about window's title.
-inline const QString ProgramName = QStringLiteral("Orvalis");
-inline const QString ProgramVersion = QStringLiteral("2.0 beta");
-inline const QString ProgramDate = QStringLiteral("14.05.2013");
 
 // The general-log items of the "Файл" menu.
 struct TGeneralLogMenu {
@@ -32,6 +31,7 @@ public:
     TObjSessions Sessions;
     TGridModel Grid;
     TStudyPanel Panel;
+    TLiveTrace Trace; // the last minute of live samples, for the live chart
     TObjDiagnostic Diagnostic;
 
     bool DiagnosticRunning = false;
@@ -68,6 +68,29 @@ public:
     void ViewButtonClicked(TViewButton Button);
     // A learning switch of the panel (row 0..8).
     void SetCondition(int Row, bool Checked);
+
+    // Hints and marks of the grid's data cells (throttle and RPM index) and the summary of a
+    // point for the operating-point view.
+    QString CellHint(int Col, int Row) const;
+    TRtTier CellTier(int Col, int Row) const;
+    // Whether the cell gets the corner mark: marks are on ("Вид") and the point is not sure.
+    bool CellMarked(int Col, int Row) const;
+    QString PointSummary(int RtNum) const;
+    void SetTrustMarks(bool On);
+
+    // "Обучение по логу...": the open dialog, then a run on the chosen file that the window
+    // steps under its progress dialog (Step, Progress, Cancel). Null, with a message, while
+    // diagnostics run: live samples would be lost when the run's points go in.
+    TFileDialogRequest RelearnDialog() const;
+    std::unique_ptr<TRelearn> StartRelearn(const QString& FileName);
+    // After the last Step: a finished run's learning goes in, the session is saved and the grid
+    // refreshed, and the outcome is shown; a cancelled run changes nothing and says nothing.
+    void FinishRelearn(TRelearn& Run);
+
+    // "Экспорт таблиц в CSV...": the save dialog, then the file written atomically; a failure
+    // is shown. True when written.
+    TFileDialogRequest CsvDialog() const;
+    bool ExportCsv(const QString& Path);
 
     // Grid events: the selection moved to a data cell (the user's unless SelectingByProgram).
     void CellSelected(int Col, int Row);

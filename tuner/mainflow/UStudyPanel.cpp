@@ -1,6 +1,7 @@
 #include "UStudyPanel.h"
 
 #include "NumberFormat.h"
+#include "UStudyConditions.h"
 #include "UStudyStatus.h"
 
 QString YesNoText(bool Flag) {
@@ -16,6 +17,12 @@ QString Rounded(double value, int decimals) {
 TStudyPanel::TStudyPanel() {
     const QString no = QStringLiteral("НЕТ");
     const QString unknown = QStringLiteral("?");
+    // Captions come from the condition table, which the hints of the grid's cells share.
+    auto caption = [](bool TObjLogItem::*flag) {
+        for (const TStudyCondition& c : StudyConditions())
+            if (c.Flag == flag) return c.Caption;
+        return QString();
+    };
     auto row = [](const QString& caption, const QString& hint, bool TSettingsControl::*setting,
                   bool TObjLogItem::*flag, bool enabled, const QString& value1,
                   const QString& value2 = QString()) {
@@ -30,40 +37,40 @@ TStudyPanel::TStudyPanel() {
         return r;
     };
     Rows = {{
-        row(QStringLiteral("Двигатель заведен"),
+        row(caption(&TObjLogItem::StudyEngine),
             QStringLiteral("Контроль за флагом работы двигателя"), &TSettingsControl::EngineWork,
             &TObjLogItem::StudyEngine, false, no),
-        row(QStringLiteral("Станц. RPM/Дроссель"),
+        row(caption(&TObjLogItem::StudyRpmDrosStan),
             QStringLiteral("Запись точек будет происходить после достижения станционарности по "
                            "оборотам и дросселю, т.е. попадание в режимную точку будет "
                            "зафиксированно на некоторое колличество циклов"),
             &TSettingsControl::StanRpmDros, &TObjLogItem::StudyRpmDrosStan, true, unknown,
             QStringLiteral("?%")),
-        row(QStringLiteral("Станционарность по ДК"),
+        row(caption(&TObjLogItem::StudyO2Stan),
             QStringLiteral("Запись точек будет происходить после начала центрирования по ДК. То "
                            "есть после того как коэффициент коррекции устаканится. Позволяет "
                            "достичь наиболее точных результатов."),
             &TSettingsControl::StanO2, &TObjLogItem::StudyO2Stan, true, no, unknown),
-        row(QStringLiteral("Радиус RPM/Дроссель"),
+        row(caption(&TObjLogItem::StudyRpmDrosRadius),
             QStringLiteral("Флаг отображает попадание в разницу текущих оборотов/дроселя от "
                            "оборотов/дроселя для данной режимной точки"),
             &TSettingsControl::RadiusRpmDros, &TObjLogItem::StudyRpmDrosRadius, true, no),
-        row(QStringLiteral("Работа по ДК"),
+        row(caption(&TObjLogItem::StudyO2Start),
             QStringLiteral("Контроль за флагом попадания в зону работы по ДК а также флагом "
                            "готовности ДК."),
             &TSettingsControl::O2Start, &TObjLogItem::StudyO2Start, true, no),
-        row(QStringLiteral("Смесь (ALF)"),
+        row(caption(&TObjLogItem::StudyAlf),
             QStringLiteral("Контроль за требуемым соотношением топлива и воздуха. Необходим для "
                            "работы по УДК"),
             &TSettingsControl::Alf, &TObjLogItem::StudyAlf, true, unknown),
-        row(QStringLiteral("Температура двигателя"),
+        row(caption(&TObjLogItem::StudyTWAT),
             QStringLiteral("Минимальная температура двигателя для начала обучения"),
             &TSettingsControl::TWAT, &TObjLogItem::StudyTWAT, true, unknown),
-        row(QStringLiteral("Продувка адсорбера"),
+        row(caption(&TObjLogItem::StudyAdsorber),
             QStringLiteral("Контроль за флагом продувки адсорбера. При начале или окончании "
                            "продувки показания ДК могут уплывать."),
             &TSettingsControl::Adsorber, &TObjLogItem::StudyAdsorber, true, no),
-        row(QStringLiteral("Флаг топливоподачи"),
+        row(caption(&TObjLogItem::StudyFuel),
             QStringLiteral("Контроль за флагом включенной топливоподачи. Топливоподача может "
                            "отключатся при закрытии дроселя и последующем движении накатом на "
                            "передаче. В эти моменты показания ДК могут уплывать."),

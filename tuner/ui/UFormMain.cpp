@@ -1,20 +1,25 @@
 #include "UFormMain.h"
 
+#include "UChartDock.h"
 #include "UGridWidget.h"
 #include "ULayoutRules.h"
 #include "UStudyPanelWidget.h"
+#include "UTunerWindows.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -35,7 +40,7 @@ TFMain::TFMain(std::unique_ptr<TObjSettings> Settings, bool Demo)
     : QMainWindow(nullptr), MainFlow(std::make_unique<TMainFlow>(std::move(Settings), *this)),
       Demo(Demo) {
     setObjectName(QStringLiteral("FMain"));
-    setWindowTitle(ProgramName + u' ' + ProgramVersion + QStringLiteral(" (") + ProgramDate + u')');
+    setWindowTitle(ProgramTitle());
     setMinimumSize(500, 400);
     QFont small = font();
     small.setPointSize(8); // the layout's measures were made for an 8-point font
@@ -46,7 +51,12 @@ TFMain::TFMain(std::unique_ptr<TObjSettings> Settings, bool Demo)
     resize(784, 582 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 }
 
-TFMain::~TFMain() = default;
+TFMain::~TFMain() {
+    // The smaller windows (which use the flow) go first, then the flow: its controller may still
+    // report while its worker ends, and what it reports to lives in this window.
+    Windows.reset();
+    MainFlow.reset();
+}
 
 void TFMain::BuildMenus() {
     TMainFlow& flow = *MainFlow;
@@ -58,8 +68,16 @@ void TFMain::BuildMenus() {
     MenuFile->addAction(QStringLiteral("Очистить обучение"), this,
                         [&flow] { flow.ClearAllLearning(); });
     MenuFile->addSeparator();
-    MenuFile->addAction(QStringLiteral("Импорт прошивки"));
-    MenuFile->addAction(QStringLiteral("Экспорт в CTP"));
+    ActImport = MenuFile->addAction(QStringLiteral("Импорт прошивки"));
+    ActExport = MenuFile->addAction(QStringLiteral("Экспорт в CTP"));
+    MenuFile->addSeparator();
+    MenuFile->addAction(QStringLiteral("Обучение по логу..."), this, [this] { RelearnFromLog(); });
+    MenuFile->addAction(QStringLiteral("Экспорт таблиц в CSV..."), this, [this] {
+        const QString path = AskSaveFileName(MainFlow->CsvDialog());
+        if (!path.isEmpty()) MainFlow->ExportCsv(path);
+    });
+    MenuFile->addAction(QStringLiteral("Сохранить таблицу как PNG..."), this,
+                        [this] { SaveGridPicture(); });
     MenuFile->addSeparator();
     ActStartLog = MenuFile->addAction(QStringLiteral("Начать общий лог"), this,
                                       [&flow] { flow.StartGeneralLogMenu(); });
@@ -85,6 +103,20 @@ void TFMain::BuildMenus() {
         previous = code;
     }
     Q_UNUSED(previous);
+    view->addSeparator();
+    ActTrustMarks = view->addAction(QStringLiteral("Отметки ненадёжных точек"));
+    ActTrustMarks->setCheckable(true);
+    connect(ActTrustMarks, &QAction::toggled, this, [this](bool on) {
+        MainFlow->SetTrustMarks(on);
+        GridWidget->update();
+    });
+    ActChart = view->addAction(QStringLiteral("Живой график"));
+    ActChart->setCheckable(true);
+    ActChart->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(ActChart, &QAction::toggled, this, [this](bool on) {
+        MainFlow->State.Settings->InterfaceUser.LiveChart = on;
+        if (ChartDock && ChartDock->isVisible() != on) ChartDock->setVisible(on);
+    });
 
     ActStop = menuBar()->addAction(QStringLiteral("Стоп"));
     ActStop->setShortcut(QKeySequence(Qt::Key_F3));
@@ -99,13 +131,13 @@ void TFMain::BuildMenus() {
     connect(ActStart, &QAction::triggered, this, [this] {
         if (ActStart->isVisible()) MainFlow->StartDiagnostics();
     });
-    menuBar()->addAction(QStringLiteral("Опции"));
+    ActOptions = menuBar()->addAction(QStringLiteral("Опции"));
     QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
     QAction* helpItem = help->addAction(QStringLiteral("Помощь"));
     helpItem->setShortcut(QKeySequence(Qt::Key_F1));
     helpItem->setEnabled(false);
-    QAction* about = help->addAction(QStringLiteral("О программе"));
-    about->setShortcut(QKeySequence(Qt::Key_F4));
+    ActAbout = help->addAction(QStringLiteral("О программе"));
+    ActAbout->setShortcut(QKeySequence(Qt::Key_F4));
     menuBar()->addAction(QStringLiteral("Выход"), this, &QWidget::close);
 }
 
@@ -130,10 +162,12 @@ void TFMain::BuildPage() {
     Title->setFont(bold);
 
     GridWidget = new TGridWidget(flow.Grid, Page);
+    GridWidget->HintOf = [this](int c, int r) { return MainFlow->CellHint(c, r); };
+    GridWidget->MarkedOf = [this](int c, int r) { return MainFlow->CellMarked(c, r); };
     connect(GridWidget, &TGridWidget::CellSelected, this,
             [this](int c, int r) { MainFlow->CellSelected(c - 1, r - 1); });
     Popup = new QMenu(this);
-    Popup->addAction(QStringLiteral("Просмотр РТ"));
+    ActViewRt = Popup->addAction(QStringLiteral("Просмотр РТ"));
     Popup->addAction(QStringLiteral("Очистить обучение в этой РТ"), this,
                      [this] { MainFlow->ClearPointLearning(); });
     connect(GridWidget, &TGridWidget::PopupRequested, this,
@@ -210,6 +244,14 @@ void TFMain::BuildPage() {
     ShowStatusLine(TStatusLine());
     statusLayout->addWidget(StatusLine);
     Page->installEventFilter(this);
+
+    ChartDock = new TChartDock(flow.Trace, this);
+    addDockWidget(Qt::BottomDockWidgetArea, ChartDock);
+    ChartDock->hide();
+    // Closing the panel by its own button is remembered like the menu item.
+    connect(ChartDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (!ChartDock->isHidden() || !visible) ActChart->setChecked(!ChartDock->isHidden());
+    });
 }
 
 void TFMain::BuildStatusBar() {
@@ -250,13 +292,17 @@ void TFMain::Startup() {
     setGeometry(placed);
     if (ui.FormMaximize) setWindowState(windowState() | Qt::WindowMaximized);
     StudyWidget->SetChecks(s.Control);
+    ActChart->setChecked(ui.LiveChart);
+    ActTrustMarks->setChecked(ui.TrustMarks);
     MainFlow->Startup();
     LayoutPage();
+    Windows = std::make_unique<TTunerWindows>(*this);
 }
 
 bool TFMain::AskYesNo(const QString& Text) {
     if (AnswerYesNo) return AnswerYesNo(Text);
-    return QMessageBox::question(this, ProgramName, Text, QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(this, QString::fromLatin1(ProgramName), Text,
+                                 QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -264,10 +310,11 @@ void TFMain::ShowMessage(const QString& Text) {
     if (OnMessage) return OnMessage(Text);
     QString text = Text;
     text.replace(u'\r', u'\n');
-    QMessageBox::information(this, ProgramName, text);
+    QMessageBox::information(this, QString::fromLatin1(ProgramName), text);
 }
 
 QString TFMain::AskSaveFileName(const TFileDialogRequest& Request) {
+    if (AnswerFileName) return AnswerFileName(Request);
     QFileDialog dialog(this, Request.Title, Request.InitialDir, QtFilter(Request.Filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(Request.DefaultExt);
@@ -278,6 +325,7 @@ QString TFMain::AskSaveFileName(const TFileDialogRequest& Request) {
 }
 
 QString TFMain::AskOpenFileName(const TFileDialogRequest& Request) {
+    if (AnswerFileName) return AnswerFileName(Request);
     QFileDialog dialog(this, Request.Title, Request.InitialDir, QtFilter(Request.Filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(Request.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -338,6 +386,7 @@ void TFMain::ShowDiagnosticRunning(bool Running) {
     ActStop->setVisible(Running);
     PagesVisible = !Running;
     GridWidget->DiagnosticRunning = Running;
+    if (Windows) Windows->SetDiagnosticRunning(Running);
 }
 
 void TFMain::CloseMenus() {
@@ -349,7 +398,48 @@ void TFMain::StatusLogAdded(const QString& Line) {
     StatusLogLines << Line;
 }
 
+void TFMain::RelearnFromLog() {
+    const QString path = AskOpenFileName(MainFlow->RelearnDialog());
+    if (path.isEmpty()) return;
+    std::unique_ptr<TRelearn> run = MainFlow->StartRelearn(path);
+    if (!run) return;
+    // The run works in slices between which the window keeps handling events.
+    QProgressDialog progress(QStringLiteral("Обучение по логу ") + QFileInfo(path).fileName(),
+                             QStringLiteral("Отмена"), 0, 1000, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    while (run->Step(50)) {
+        progress.setValue(static_cast<int>(run->Progress() * 1000));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (progress.wasCanceled()) run->Cancel();
+    }
+    progress.reset();
+    MainFlow->FinishRelearn(*run);
+}
+
+void TFMain::SaveGridPicture() {
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Сохранить таблицу как PNG");
+    request.FileName = MainFlow->State.GetSessionName() + QStringLiteral(".png");
+    request.InitialDir = MainFlow->State.Settings->Pathes.LogDir;
+    request.Filter = QStringLiteral("Изображение PNG (*.png)");
+    request.DefaultExt = QStringLiteral("png");
+    const QString path = AskSaveFileName(request);
+    if (path.isEmpty()) return;
+    // Written beside and renamed over, as every file of the tuner.
+    QSaveFile file(path);
+    const bool ok =
+        file.open(QIODevice::WriteOnly) && GridWidget->grab().save(&file, "PNG") && file.commit();
+    if (!ok)
+        ShowMessage(QStringLiteral("Не удалось сохранить таблицу в файл \"") + path +
+                    QStringLiteral("\" (") + file.errorString() + u')');
+}
+
 void TFMain::closeEvent(QCloseEvent* Event) {
+    if (Windows && Windows->Busy()) {
+        Event->ignore(); // an import waits for the unpacker
+        return;
+    }
     if (!ShutDone) {
         TSettingsInterfaceUser& ui = MainFlow->State.Settings->InterfaceUser;
         const QRect g = geometry();
@@ -373,8 +463,10 @@ bool TFMain::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == Page && Event->type() == QEvent::Resize) LayoutPage();
     if (Event->type() == QEvent::MouseButtonDblClick &&
         (Watched == statusBar() ||
-         std::find(Panels.begin(), Panels.end(), Watched) != Panels.end()))
-        return true; // the diagnostic status window comes with the other windows
+         std::find(Panels.begin(), Panels.end(), Watched) != Panels.end())) {
+        if (Windows) Windows->ShowDiagStatus();
+        return true;
+    }
     return QMainWindow::eventFilter(Watched, Event);
 }
 

@@ -13,8 +13,10 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class TChartDock;
 class TGridWidget;
 class TStudyPanelWidget;
+class TTunerWindows;
 
 // The tuner's main window. It draws what the main flow says and forwards every click to it;
 // the logic of start-up, samples, the grid and the menus lives in TMainFlow.
@@ -40,8 +42,20 @@ public:
     QAction* StopAction() const { return ActStop; }
     QAction* StartLogAction() const { return ActStartLog; }
     QAction* StopLogAction() const { return ActStopLog; }
+    QAction* ChartAction() const { return ActChart; }
+    QAction* TrustMarksAction() const { return ActTrustMarks; }
+    TChartDock* Chart() const { return ChartDock; }
     QMenu* FileMenu() const { return MenuFile; }
     QMenu* GridPopup() const { return Popup; }
+    // What opens the smaller windows.
+    QAction* ImportAction() const { return ActImport; }
+    QAction* ExportAction() const { return ActExport; }
+    QAction* OptionsAction() const { return ActOptions; }
+    QAction* AboutAction() const { return ActAbout; }
+    QAction* ViewRtAction() const { return ActViewRt; }
+    QLabel* SettingsLinkLabel() const { return SettingsLink; }
+    // The smaller windows; they exist after Startup.
+    TTunerWindows* SmallWindows() const { return Windows.get(); }
     // The settings pages "COM порт", "Логи" and "Сессии" may show (not while running).
     bool SettingsPagesVisible() const { return PagesVisible; }
     QStringList StatusLog() const { return StatusLogLines; }
@@ -69,6 +83,7 @@ public:
     // Tests answer the questions instead of a user.
     std::function<bool(const QString&)> AnswerYesNo;
     std::function<void(const QString&)> OnMessage;
+    std::function<QString(const TFileDialogRequest&)> AnswerFileName;
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -88,6 +103,14 @@ private:
     QAction* ActStop = nullptr;
     QAction* ActStartLog = nullptr;
     QAction* ActStopLog = nullptr;
+    QAction* ActChart = nullptr;
+    QAction* ActTrustMarks = nullptr;
+    TChartDock* ChartDock = nullptr;
+    QAction* ActImport = nullptr;
+    QAction* ActExport = nullptr;
+    QAction* ActOptions = nullptr;
+    QAction* ActAbout = nullptr;
+    QAction* ActViewRt = nullptr;
     QTabWidget* Pages = nullptr;
     QWidget* Page = nullptr;
     QLabel* DemoBanner = nullptr;
@@ -103,9 +126,13 @@ private:
     QGroupBox* StatusGroup = nullptr;
     QLabel* StatusLine = nullptr;
     std::array<QLabel*, 7> Panels{};
+    // After MainFlow: the windows go before the objects they show.
+    std::unique_ptr<TTunerWindows> Windows;
 
     void BuildMenus();
     void BuildPage();
     void BuildStatusBar();
     void LayoutPage();
+    void RelearnFromLog();
+    void SaveGridPicture();
 };

@@ -2,11 +2,13 @@
 
 #include "ULayoutRules.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStaticText>
+#include <QToolTip>
 #include <cmath>
 
 namespace {
@@ -63,6 +65,21 @@ void TGridWidget::SelectCell(int GridCol, int GridRow) {
     emit CellSelected(GridCol, GridRow);
 }
 
+bool TGridWidget::event(QEvent* Event) {
+    if (Event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(Event);
+        const QPoint cell = CellAt(help->pos());
+        if (cell.x() >= 1 && cell.y() >= 1 && HintOf) {
+            QToolTip::showText(help->globalPos(), HintOf(cell.x() - 1, cell.y() - 1), this,
+                               CellRect(cell.x(), cell.y()), 10000);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QWidget::event(Event);
+}
+
 void TGridWidget::paintEvent(QPaintEvent* Event) {
     QPainter p(this);
     p.fillRect(Event->rect(), QColor(0xA0, 0xA0, 0xA0)); // the grid lines
@@ -96,6 +113,14 @@ void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) 
         p.drawRect(rect.adjusted(1, 1, -1, -1));
     }
 
+    if (c >= 1 && r >= 1 && MarkedOf && MarkedOf(c - 1, r - 1)) {
+        // A point that is not sure yet: a small triangle in the top right corner.
+        const QPoint corner = rect.topRight();
+        const QPoint tri[3] = {corner, corner - QPoint(7, 0), corner + QPoint(0, 7)};
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xC0, 0x60, 0x00));
+        p.drawPolygon(tri, 3);
+    }
     const TCellMarkerText marked = ParseCellMarker(Model.CellText(c, r));
     if (marked.Text.isEmpty()) return;
     const bool isBold = Model.IsBoldCell(c, r, DiagnosticRunning);

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStaticText>
 #include <QWidget>
+#include <functional>
 
 // The 17 by 17 operating-point grid: draws every cell from the grid model and forwards the
 // user's selection, popup and double click. Selection is in grid coordinates (1..16 for data).
@@ -16,6 +17,9 @@ public:
 
     // Whether the live cell is drawn bold (diagnostics running).
     bool DiagnosticRunning = false;
+    // The hint of a data cell and whether it gets the corner mark (throttle and RPM index).
+    std::function<QString(int, int)> HintOf;
+    std::function<bool(int, int)> MarkedOf;
 
     int SelectedCol() const { return SelCol; }
     int SelectedRow() const { return SelRow; }
@@ -31,6 +35,7 @@ signals:
     void DoubleClicked();
 
 protected:
+    bool event(QEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;

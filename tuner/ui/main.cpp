@@ -3,6 +3,7 @@
 #include "UFormMain.h"
 #include "UHintFilter.h"
 #include "UObjSettings.h"
+#include "UScreenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     QString shotFile;
     bool exitWhenShown = false;
     int shotAfterMs = 0;
+    QString shotWindow;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--demo") {
@@ -30,10 +32,30 @@ int main(int argc, char** argv) {
             // For the documentation: grab the window to a PNG after some seconds and exit.
             shotFile = QString::fromLocal8Bit(argv[++i]);
             shotAfterMs = static_cast<int>(QByteArray(argv[++i]).toDouble() * 1000);
+        } else if (arg == "--screenshot-window" && i + 2 < argc) {
+            // For the documentation: one of the smaller windows, grabbed once it is drawn.
+            shotWindow = QString::fromLocal8Bit(argv[++i]);
+            if (!ShotWindowNames().contains(shotWindow)) {
+                std::fprintf(stderr, "orvalis: no window %s (%s)\n", qPrintable(shotWindow),
+                             qPrintable(ShotWindowNames().join(QStringLiteral(", "))));
+                return 2;
+            }
+            shotFile = QString::fromLocal8Bit(argv[++i]);
+            shotAfterMs = 1000;
+            bool seconds = false;
+            if (i + 1 < argc) {
+                const double s = QByteArray(argv[i + 1]).toDouble(&seconds);
+                if (seconds) {
+                    shotAfterMs = static_cast<int>(s * 1000);
+                    ++i;
+                }
+            }
         } else if (arg == "--help" || arg == "-h") {
-            std::printf("usage: orvalis [--demo] [--screenshot FILE.png SECONDS]\n  --demo  "
+            std::printf("usage: orvalis [--demo] [--screenshot FILE.png SECONDS]\n"
+                        "              [--screenshot-window NAME FILE.png [SECONDS]]\n  --demo  "
                         "against a simulated ECU, in a "
-                        "program folder of its own\n");
+                        "program folder of its own\n  NAME    %s\n",
+                        qPrintable(ShotWindowNames().join(QStringLiteral(", "))));
             return 0;
         } else {
             std::fprintf(stderr, "orvalis: unknown argument %s\nusage: orvalis [--demo]\n",
@@ -49,7 +71,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(ProgramName);
+    QApplication::setApplicationName(QString::fromLatin1(ProgramName));
     SetRegional(TRegionalFormat::FromSystem());
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -75,7 +97,7 @@ int main(int argc, char** argv) {
     window.Startup();
     window.show();
     if (!demoError.isEmpty())
-        QMessageBox::information(&window, ProgramName,
+        QMessageBox::information(&window, QString::fromLatin1(ProgramName),
                                  QStringLiteral("Не удалось запустить симулятор ЭБУ (") +
                                      demoError + u')');
     if (demo) QTimer::singleShot(0, &window, [&window] { window.Flow().StartDiagnostics(); });
@@ -91,10 +113,15 @@ int main(int argc, char** argv) {
             window.close();
         });
     if (!shotFile.isEmpty())
-        QTimer::singleShot(shotAfterMs, &window, [&window, shotFile] {
-            if (!window.grab().save(shotFile))
-                std::fprintf(stderr, "orvalis: cannot write %s\n", qPrintable(shotFile));
-            window.close();
+        QTimer::singleShot(shotAfterMs, &window, [&window, shotFile, shotWindow] {
+            QWidget* shot = &window;
+            if (!shotWindow.isEmpty()) shot = ShowWindowForShot(window, shotWindow);
+            QTimer::singleShot(300, &window, [&window, shot, shotFile] {
+                if (!shot->grab().save(shotFile))
+                    std::fprintf(stderr, "orvalis: cannot write %s\n", qPrintable(shotFile));
+                if (shot != &window) shot->hide();
+                window.close();
+            });
         });
     return QApplication::exec();
 }

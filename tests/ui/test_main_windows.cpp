@@ -1,0 +1,109 @@
+#include "UFormCtpMap.h"
+#include "UFormDiagStatus.h"
+#include "UFormMain.h"
+#include "UFormRT.h"
+#include "UFormSettings.h"
+#include "UGridWidget.h"
+#include "UTunerWindows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+// The main window in a program folder of its own, started as the program starts it.
+class MainWindowsTest : public ::testing::Test {
+protected:
+    QTemporaryDir Home;
+    std::unique_ptr<TFMain> Main;
+
+    void SetUp() override {
+        ASSERT_TRUE(Home.isValid());
+        qputenv("ORVALIS_HOME", Home.path().toUtf8());
+        auto settings = std::make_unique<TObjSettings>(QString(), false);
+        settings->Pathes.SessionDir = Home.filePath(QStringLiteral("sessions")) + u'/';
+        settings->Pathes.LogDir = Home.filePath(QStringLiteral("logs")) + u'/';
+        QDir().mkpath(settings->Pathes.SessionDir);
+        QDir().mkpath(settings->Pathes.LogDir);
+        Main = std::make_unique<TFMain>(std::move(settings));
+        Main->AnswerYesNo = [](const QString&) { return false; };
+        Main->OnMessage = [](const QString&) {};
+        Main->Startup();
+    }
+    void TearDown() override {
+        Main.reset();
+        qunsetenv("ORVALIS_HOME");
+    }
+    TTunerWindows& Windows() { return *Main->SmallWindows(); }
+};
+} // namespace
+
+TEST_F(MainWindowsTest, WindowsAreMadeOnceInTheirOrder) {
+    QStringList names;
+    for (QDialog* d : Main->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+        names << d->objectName();
+    EXPECT_EQ(names,
+              (QStringList{"FAbout", "FSettings", "FRT", "FExport", "FDiagStatus", "FCtpMap"}));
+}
+
+TEST_F(MainWindowsTest, MenuLinkGridAndStatusBarOpenTheirWindows) {
+    // "Опции" while the link runs: the first visible page is "Обучение"; shown modally.
+    Main->Flow().DiagnosticRunningChanged(true);
+    EXPECT_FALSE(Windows().Settings()->PageShown(TSettingsPage::ComPort));
+    TSettingsPage shown = TSettingsPage::Debug;
+    QTimer::singleShot(0, Main.get(), [&] {
+        shown = Windows().Settings()->CurrentPage();
+        Windows().Settings()->reject();
+    });
+    Main->OptionsAction()->trigger();
+    EXPECT_EQ(shown, TSettingsPage::Study);
+    Main->Flow().DiagnosticRunningChanged(false);
+    EXPECT_TRUE(Windows().Settings()->PageShown(TSettingsPage::ComPort));
+
+    // "Просмотр РТ" for the selected cell (column 3, row 2 in grid coordinates).
+    Main->Grid()->SelectCell(3, 2);
+    Main->ViewRtAction()->trigger();
+    TFRT* rt = Windows().PointView();
+    EXPECT_TRUE(rt->isVisible());
+    EXPECT_EQ(rt->Model().PointViewRtNum, 18);
+    const TObjCtpProgram& model = Main->Flow().State.GetActiveCtpProgram();
+    EXPECT_EQ(rt->RpmValue->text(), QString::number(model.ValueRPM[1]));
+    EXPECT_EQ(rt->DrosValue->text(), QString::number(model.ValueDros[2]) + u'%');
+
+    // A double click on the status bar: the status log as it is now.
+    Main->Flow().Diagnostic.LogSession =
+        QStringList{QStringLiteral("Подключение"), QStringLiteral("Ошибка")};
+    const QPoint at(5, 5);
+    QMouseEvent click(QEvent::MouseButtonDblClick, at, Main->StatusPanel(0)->mapToGlobal(at),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Main->StatusPanel(0), &click);
+    TFDiagStatus* status = Windows().DiagStatus();
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->List->count(), 2);
+    EXPECT_GT(status->HorizontalExtent(), 2);
+}
+
+TEST_F(MainWindowsTest, TheMainWindowStaysOpenWhileAnImportRuns) {
+    Main->show();
+    bool closed = true;
+    bool busy = false;
+    // While the import's file dialog is open, the import runs: closing is refused.
+    QTimer::singleShot(0, Main.get(), [&] {
+        busy = Windows().Busy();
+        closed = Main->close();
+        if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+    });
+    Main->ImportAction()->trigger();
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_FALSE(Windows().Busy());
+}

@@ -1,0 +1,121 @@
+#include "FlowTestSupport.h"
+#include "TestSupport.h"
+#include "UFormCtpMap.h"
+#include "UFormRT.h"
+#include "UFromExport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace {
+constexpr int kPoint = 5 * 16 + 10; // RPM 1380, throttle 37
+using SmallWindowsTest = FlowTest;
+} // namespace
+
+TEST_F(SmallWindowsTest, PointViewSavesWhatTheRowsSay) {
+    for (int i = 0; i < 4; ++i)
+        Keep(kPoint, 1380, 37, 300.0f + static_cast<float>(i), 1.0f, static_cast<uint32_t>(i));
+    Keep(kPoint, 2400, 37, 300.0f, 1.0f, 9); // far from the point's RPM
+    TFRT window(*State, Windows);
+    window.ShowPointView(kPoint, 1380, 37);
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(window.RpmValue->text(), QStringLiteral("1380"));
+    EXPECT_EQ(window.DrosValue->text(), QStringLiteral("37%"));
+    QTableWidget* t = window.Table;
+    ASSERT_EQ(t->rowCount(), 6); // five samples and the empty row
+    EXPECT_EQ(t->item(1, 3)->text(), QStringLiteral("301"));
+    // The outlier is coloured, the others are not.
+    EXPECT_NE(t->item(4, 1)->background().color(), QColor(Qt::white));
+    EXPECT_EQ(t->item(0, 1)->background().color(), QColor(Qt::white));
+
+    // A value with the other separator, and a row deleted from the context menu.
+    t->item(0, 3)->setText(QStringLiteral("300.5"));
+    EXPECT_FALSE(t->item(0, 3)->toolTip().isEmpty());
+    t->setCurrentCell(2, 1);
+    window.RowMenu->actions().first()->trigger();
+    EXPECT_EQ(t->rowCount(), 5);
+    EXPECT_EQ(State->RtList->GetByNum(kPoint).LogList.Items.size(), 5u); // not before saving
+
+    window.SaveButton->click();
+    const auto& kept = State->RtList->GetByNum(kPoint).LogList.Items;
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].ItemFlowAirCycle, 301.0f);
+    EXPECT_EQ(kept[1].ItemFlowAirCycle, 303.0f);
+    EXPECT_EQ(kept[2].ItemRPM, 2400);
+    EXPECT_EQ(t->rowCount(), 4);
+    EXPECT_EQ(Windows.Calls, (QStringList{QStringLiteral("SaveSession"),
+                                          QStringLiteral("RefreshRtCellByNum %1 1").arg(kPoint)}));
+}
+
+TEST_F(SmallWindowsTest, ExportWindowStaysOpenWhenTheFileCannotBeWritten) {
+    TFExport window(*State);
+    QStringList messages;
+    window.OnMessage = [&messages](const QString& text) { messages << text; };
+    QString answer = Home.filePath(QStringLiteral("gone/learned.cte"));
+    window.AnswerSave = [&answer](const TFileDialogRequest&) { return answer; };
+    window.show();
+    EXPECT_TRUE(window.ChoicePcn->isChecked());
+    window.ChoiceBoth->click();
+    EXPECT_EQ(window.Flow().Choice, TCteTables::Both);
+
+    window.ExportButton->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("gone")));
+    EXPECT_TRUE(window.isVisible());
+
+    answer = Home.filePath(QStringLiteral("learned.cte"));
+    window.ExportButton->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_FALSE(ReadBytes(answer).isEmpty());
+    // The choice stays for the next showing.
+    window.show();
+    EXPECT_TRUE(window.ChoiceBoth->isChecked());
+}
+
+TEST_F(SmallWindowsTest, MapChooserListsMapsAndOtherChangesNewMapPath) {
+    const QString maps = Home.filePath(QStringLiteral("maps"));
+    QDir().mkpath(maps);
+    WriteBytes(maps + QStringLiteral("/a.ovm"), "x");
+    WriteBytes(maps + QStringLiteral("/B.OVM"), "x"); // extension case counts
+    const QString elsewhere = Home.filePath(QStringLiteral("other maps"));
+    QDir().mkpath(elsewhere);
+    const QString other = elsewhere + QStringLiteral("/m.ovm");
+    WriteBytes(other, "x");
+    TObjSettings& s = *State->Settings;
+    s.Pathes.NewMapPath = Home.path();
+
+    TFCtpMap window(s);
+    QString answer;
+    window.AnswerOpen = [&answer](const TFileDialogRequest&) { return answer; };
+    window.show();
+    ASSERT_EQ(window.MapList->count(), 1);
+    EXPECT_EQ(window.MapList->item(0)->text(), QStringLiteral("a.ovm"));
+
+    // Cancelling the dialog closes the chooser too and changes nothing.
+    emit window.OtherLink->linkActivated(QStringLiteral("#"));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+    EXPECT_EQ(s.Pathes.NewMapPath, Home.path());
+
+    window.show();
+    answer = other;
+    emit window.OtherLink->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(window.Chooser().ChosenMapPath, other);
+    EXPECT_EQ(s.Pathes.NewMapPath, QDir::toNativeSeparators(elsewhere) + QDir::separator());
+
+    // A double click chooses the selected map; the showing empties the last choice.
+    window.show();
+    EXPECT_TRUE(window.Chooser().ChosenMapPath.isEmpty());
+    window.MapList->setCurrentRow(0);
+    window.DoubleClickItem();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_TRUE(window.Chooser().ChosenMapPath.endsWith(QStringLiteral("a.ovm")));
+}

@@ -1,0 +1,77 @@
+#include "USessionCounts.h"
+
+#include <QStringList>
+
+namespace {
+const QString kFieldsKey = QStringLiteral("Fields");
+
+QString RtKey(int n) {
+    return QStringLiteral("Rt.%1").arg(n);
+}
+
+QStringList FieldNames() {
+    QStringList names{QStringLiteral("Seen"), QStringLiteral("Kept")};
+    for (const TStudyCondition& c : StudyConditions())
+        names << QLatin1String(c.Key);
+    return names;
+}
+
+// The counter a field name fills; null for a name this build does not know.
+uint32_t* Slot(TRtCounts& counts, const QString& name) {
+    if (name == QLatin1String("Seen")) return &counts.Seen;
+    if (name == QLatin1String("Kept")) return &counts.Kept;
+    const auto& conditions = StudyConditions();
+    for (size_t c = 0; c < conditions.size(); ++c)
+        if (name == QLatin1String(conditions[c].Key)) return &counts.Failed[c];
+    return nullptr;
+}
+
+bool ReadCount(const QString& text, uint32_t& value) {
+    bool ok = false;
+    const qulonglong v = text.trimmed().toULongLong(&ok);
+    if (!ok || v > 0xFFFFFFFFull) return false;
+    value = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool Plausible(const TRtCounts& c) {
+    if (c.Kept > c.Seen) return false;
+    for (uint32_t f : c.Failed)
+        if (f > c.Seen - c.Kept) return false;
+    return true;
+}
+} // namespace
+
+void WriteRtCounts(TIniFile& Ini, const TObjRtList& Points) {
+    Ini.EraseSection(kRtCountsSection);
+    Ini.WriteString(kRtCountsSection, kFieldsKey, FieldNames().join(u','));
+    for (const TObjRt& rt : Points.Items) {
+        const TRtCounts& c = rt.Counts;
+        if (c == TRtCounts{}) continue;
+        QStringList values{QString::number(c.Seen), QString::number(c.Kept)};
+        for (uint32_t f : c.Failed)
+            values << QString::number(f);
+        Ini.WriteString(kRtCountsSection, RtKey(rt.RtNum), values.join(u','));
+    }
+}
+
+TRtCountsTable ReadRtCounts(const TIniFile& Ini) {
+    TRtCountsTable table{};
+    if (!Ini.SectionExists(kRtCountsSection)) return table;
+    const QStringList fields = Ini.ReadString(kRtCountsSection, kFieldsKey, QString()).split(u',');
+    for (int n = 0; n < kRtCount; ++n) {
+        const QString text = Ini.ReadString(kRtCountsSection, RtKey(n), QString());
+        if (text.isEmpty()) continue;
+        const QStringList values = text.split(u',');
+        if (values.size() != fields.size()) continue;
+        TRtCounts counts;
+        bool ok = true;
+        for (qsizetype k = 0; k < fields.size() && ok; ++k) {
+            uint32_t value = 0;
+            ok = ReadCount(values[k], value);
+            if (uint32_t* slot = Slot(counts, fields[k].trimmed())) *slot = value;
+        }
+        if (ok && Plausible(counts)) table[static_cast<size_t>(n)] = counts;
+    }
+    return table;
+}

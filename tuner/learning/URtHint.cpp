@@ -1,0 +1,79 @@
+#include "URtHint.h"
+
+#include "NumberFormat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+QString Rounded(double value, int decimals) {
+    return FormatGeneral(RoundDecimals(value, decimals));
+}
+
+// A share of the samples seen in whole percent.
+QString Share(uint32_t part, uint32_t whole) {
+    if (whole == 0) return QStringLiteral("?%");
+    return QString::number(std::lround(100.0 * part / whole)) + u'%';
+}
+
+QString FailureText(const TRtFailure& f, uint32_t seen, const QString& between) {
+    return StudyConditions()[static_cast<size_t>(f.Condition)].Caption + between +
+           QString::number(f.Count) + QStringLiteral(" (") + Share(f.Count, seen) + u')';
+}
+
+QString RelativeErrorText(const TRtSpread& s) {
+    const double rel = s.RelSeBcn();
+    if (!std::isfinite(rel)) return QStringLiteral("?");
+    return Rounded(rel * 100, 1) + u'%';
+}
+} // namespace
+
+std::vector<TRtFailure> RtFailuresByFrequency(const TRtCounts& Counts) {
+    std::vector<TRtFailure> out;
+    for (int c = 0; c < kStudyConditionCount; ++c)
+        if (Counts.Failed[static_cast<size_t>(c)] > 0)
+            out.push_back({c, Counts.Failed[static_cast<size_t>(c)]});
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TRtFailure& a, const TRtFailure& b) { return a.Count > b.Count; });
+    return out;
+}
+
+QString RtCellHint(const TObjRt& Rt, int32_t MinHit) {
+    const TRtCounts& c = Rt.Counts;
+    const TRtSpread& s = Rt.Spread;
+    QStringList lines;
+    lines << QStringLiteral("Попаданий: %1").arg(Rt.GetHitCount());
+    lines << QStringLiteral("Отсчетов в РТ: %1, записано: %2").arg(c.Seen).arg(c.Kept);
+    const std::vector<TRtFailure> failures = RtFailuresByFrequency(c);
+    if (!failures.empty()) {
+        lines << QStringLiteral("Не прошли условия:");
+        for (const TRtFailure& f : failures)
+            lines << QStringLiteral("  ") + FailureText(f, c.Seen, QStringLiteral(": "));
+    }
+    if (s.Count >= 2) {
+        lines << QStringLiteral("Разброс наполнения: %1, ошибка БЦН: %2 (%3)")
+                     .arg(Rounded(s.SdBcn(), 2), Rounded(s.SeBcn(), 2), RelativeErrorText(s));
+        lines << QStringLiteral("Разброс коэф. коррекции: %1").arg(Rounded(s.SdKoef(), 4));
+    }
+    lines << QStringLiteral("Достоверность: ") + RtTierText(Rt.GetTier(MinHit));
+    return lines.join(u'\n');
+}
+
+QString RtSummaryText(const TObjRt& Rt, int32_t MinHit) {
+    const TRtCounts& c = Rt.Counts;
+    const TRtSpread& s = Rt.Spread;
+    QString text = QStringLiteral("Попаданий: %1, отсчетов в РТ: %2, записано: %3.")
+                       .arg(Rt.GetHitCount())
+                       .arg(c.Seen)
+                       .arg(c.Kept);
+    const std::vector<TRtFailure> failures = RtFailuresByFrequency(c);
+    if (!failures.empty()) {
+        QStringList parts;
+        for (const TRtFailure& f : failures)
+            parts << FailureText(f, c.Seen, QStringLiteral(" "));
+        text += QStringLiteral(" Не прошли: ") + parts.join(QStringLiteral(", ")) + u'.';
+    }
+    text += QStringLiteral(" Достоверность: ") + RtTierText(Rt.GetTier(MinHit));
+    if (s.Count >= 2) text += QStringLiteral(" (ошибка БЦН ") + RelativeErrorText(s) + u')';
+    return text + u'.';
+}

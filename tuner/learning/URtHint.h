@@ -1,0 +1,22 @@
+#pragma once
+
+#include "UObjRt.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// A failed condition of a point and how many samples failed it.
+struct TRtFailure {
+    int Condition = 0; // StudyConditions() index
+    uint32_t Count = 0;
+};
+
+// The conditions that failed at least once, most frequent first (ties in condition order).
+std::vector<TRtFailure> RtFailuresByFrequency(const TRtCounts& Counts);
+
+// The hint of a data cell of the main grid: hits, samples seen and kept, the failed conditions
+// by their panel captions with counts and shares of the samples seen, the spread and the tier.
+QString RtCellHint(const TObjRt& Rt, int32_t MinHit);
+// The same in one paragraph, for the line above the rows of the operating-point view.
+QString RtSummaryText(const TObjRt& Rt, int32_t MinHit);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "UObjLogItem.h"
+
+#include <cstdint>
+#include <deque>
+
+// The last stretch of live samples for the live chart: engine speed, throttle, correction
+// coefficient and oxygen sensor voltage, kept samples marked. Appending is O(1) amortised.
+class TLiveTrace {
+public:
+    struct TPoint {
+        double Seconds = 0; // since the first sample of the trace
+        double Rpm = 0;
+        double Dros = 0;
+        double Koef = 0;
+        double O2Voltage = 0;
+        bool Kept = false;
+    };
+
+    explicit TLiveTrace(double WindowSeconds = 60) : WindowSeconds(WindowSeconds) {}
+
+    void Add(const TObjLogItem& LogItem);
+    void Clear();
+    const std::deque<TPoint>& Points() const { return Items; }
+    // Bumped by every change: a chart redraws only when it moved on.
+    uint64_t Version() const { return Changes; }
+    double WindowSeconds;
+
+private:
+    std::deque<TPoint> Items;
+    bool HasOrigin = false;
+    int64_t Origin = 0;
+    int64_t Last = 0;
+    uint64_t Changes = 0;
+};

@@ -1,0 +1,87 @@
+// The main window's commands around the trust in the learning: cell hints and marks, re-learning
+// from a recorded log, the CSV of all tables.
+#include "UGridGeometry.h"
+#include "UMainFlow.h"
+#include "URtCsvExport.h"
+#include "URtHint.h"
+
+#include <QFileInfo>
+
+namespace {
+const TObjRt& PointAt(const TTunerState& State, int Col, int Row) {
+    return State.RtList->GetByNum(static_cast<uint8_t>(RtNumOf(Row & 15, Col & 15)));
+}
+} // namespace
+
+QString TMainFlow::CellHint(int Col, int Row) const {
+    return RtCellHint(PointAt(State, Col, Row), State.Settings->Study.MinHit);
+}
+
+TRtTier TMainFlow::CellTier(int Col, int Row) const {
+    return PointAt(State, Col, Row).GetTier(State.Settings->Study.MinHit);
+}
+
+bool TMainFlow::CellMarked(int Col, int Row) const {
+    return State.Settings->InterfaceUser.TrustMarks && CellTier(Col, Row) != TRtTier::Sure;
+}
+
+QString TMainFlow::PointSummary(int RtNum) const {
+    return RtSummaryText(State.RtList->GetByNum(static_cast<uint8_t>(RtNum & 255)),
+                         State.Settings->Study.MinHit);
+}
+
+void TMainFlow::SetTrustMarks(bool On) {
+    State.Settings->InterfaceUser.TrustMarks = On;
+    Window.RepaintGrid();
+}
+
+TFileDialogRequest TMainFlow::RelearnDialog() const {
+    TFileDialogRequest r;
+    r.Title = QStringLiteral("Обучение по логу...");
+    r.InitialDir = State.Settings->Pathes.LogDir;
+    r.Filter = QStringLiteral("Лог (*.log *.log.sess *.csv *.txt);;Все файлы (*)");
+    r.DefaultExt = QStringLiteral("log");
+    r.FileMustExist = true;
+    return r;
+}
+
+std::unique_ptr<TRelearn> TMainFlow::StartRelearn(const QString& FileName) {
+    if (DiagnosticRunning || Diagnostic.Busy()) {
+        Window.ShowMessage(QStringLiteral("Остановите диагностику перед обучением по логу"));
+        return nullptr;
+    }
+    return std::make_unique<TRelearn>(State, FileName);
+}
+
+void TMainFlow::FinishRelearn(TRelearn& Run) {
+    const TRelearnResult& result = Run.Result();
+    if (result.Cancelled) return;
+    if (!Run.Commit()) {
+        Window.ShowMessage(result.Message);
+        return;
+    }
+    const bool saved = SaveSessionOrSay();
+    Grid.RecalcGridColors(false);
+    RefreshGrid(true);
+    ShowCurrentPoint(SelectedCol, SelectedRow);
+    Window.ShowMessage(saved ? result.Message
+                             : result.Message + QStringLiteral("\rСессия не сохранена"));
+}
+
+TFileDialogRequest TMainFlow::CsvDialog() const {
+    TFileDialogRequest r;
+    r.Title = QStringLiteral("Экспорт таблиц в CSV...");
+    r.FileName = CleanFileNamePart(State.GetSessionName()) + QStringLiteral(".csv");
+    r.InitialDir = State.Settings->Pathes.ExportCte;
+    r.Filter = QStringLiteral("Таблицы CSV (*.csv)");
+    r.DefaultExt = QStringLiteral("csv");
+    return r;
+}
+
+bool TMainFlow::ExportCsv(const QString& Path) {
+    QString error;
+    if (WriteRtTablesCsv(Path, *State.RtList, State.Settings->Study.MinHit, &error)) return true;
+    Window.ShowMessage(QStringLiteral("Не удалось записать файл ") + u'"' + Path + u'"' +
+                       QStringLiteral(".\rОшибка: ") + error);
+    return false;
+}

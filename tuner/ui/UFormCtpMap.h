@@ -1,0 +1,45 @@
+#pragma once
+
+#include "UMapChooser.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+// The firmware map chooser over TMapChooser: the program's map files, a double click or
+// "Другая..."; shown modally by the firmware import. Accepted means a map was chosen.
+class TFCtpMap : public QDialog, public IMapChooserView {
+    Q_OBJECT
+public:
+    TFCtpMap(TObjSettings& Settings, QWidget* Parent = nullptr);
+
+    TMapChooser& Chooser() { return MapChooser; }
+    // A double click on the list, with the selected item's text (empty: none selected).
+    void DoubleClickItem();
+    // The link "Другая...".
+    void ChooseOther();
+
+    // IMapChooserView
+    QString AskOpenFileName(const TFileDialogRequest& Request) override;
+
+    // Tests answer the dialog instead of a user.
+    std::function<QString(const TFileDialogRequest&)> AnswerOpen;
+
+    QLabel* FirmwareName = nullptr;
+    QListWidget* MapList = nullptr;
+    QLabel* OtherLink = nullptr;
+    QPushButton* CancelButton = nullptr;
+
+    void done(int Result) override;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    TMapChooser MapChooser;
+    void Finish(TMapChooserResult Result);
+};

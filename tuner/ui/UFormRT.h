@@ -1,0 +1,51 @@
+#pragma once
+
+#include "UFuncColor.h"
+#include "UPointViewModel.h"
+
+#include <QDialog>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+
+// The operating-point view: the samples of one point as an editable table drawn from
+// TPointViewModel, each value coloured by its distance from what the point expects.
+// Table row i is the model's row i + 1 (the model's header row is the table's header).
+class TFRT : public QDialog {
+    Q_OBJECT
+public:
+    TFRT(TTunerState& State, IPointViewHost& Host, QWidget* Parent = nullptr);
+
+    TPointViewModel& Model() { return PointView; }
+    // Shows point RtNum (not modal, raised when shown already) with the grid's RPM and throttle.
+    void ShowPointView(int RtNum, int Rpm, int Dros);
+    // "Удалить запись" for a table row; "Сохранить".
+    void DeleteRow(int TableRow);
+    void Save();
+
+    // The colour of every cell, by the model's rows and columns; lives as long as the window.
+    TGridTableColor PointViewColors;
+
+    QLabel* RpmValue = nullptr;
+    QLabel* DrosValue = nullptr;
+    QTableWidget* Table = nullptr;
+    QMenu* RowMenu = nullptr;
+    QPushButton* SaveButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    TPointViewModel PointView;
+    bool Filling = false;
+
+    // The model's texts into the table, then the colours.
+    void FillPointView();
+    void ColorPointView();
+    void PaintCell(int Row, int Column);
+    void CellEdited(int TableRow, int Column);
+};

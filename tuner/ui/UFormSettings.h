@@ -1,0 +1,115 @@
+#pragma once
+
+#include "USettingsModel.h"
+
+#include <QDialog>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+class TSpinEdit;
+
+// The settings window: six pages drawn from TSettingsModel. Every showing loads the controls
+// from the settings; "Применить" and "Ок" store them.
+class TFSettings : public QDialog, public ISettingsView {
+    Q_OBJECT
+public:
+    // Recalc: the main window's colour scales after applying. DiagnosticRunning: the state of
+    // the link when the window is created.
+    TFSettings(TObjSettings& Settings, std::function<void(bool)> Recalc, bool DiagnosticRunning,
+               QWidget* Parent = nullptr);
+    ~TFSettings() override;
+
+    TSettingsModel& Model() { return SettingsModel; }
+    // Makes Page the current one (the caller shows the window).
+    void SelectPage(TSettingsPage Page);
+    TSettingsPage CurrentPage() const;
+    bool PageShown(TSettingsPage Page) const;
+    // The link started or stopped: the pages that cannot change while it runs hide or show.
+    void SetDiagnosticRunning(bool Running);
+
+    // "Применить" without the button: widgets to the model, the model to the settings.
+    void Apply();
+
+    // ISettingsView
+    QString BrowseForFolder(const QString& Title, const QString& InitialFolder) override;
+    QString AskOpenFileName(const TFileDialogRequest& Request) override;
+    void RecalcGridColors(bool Refresh) override;
+
+    // Tests answer the dialogs instead of a user.
+    std::function<QString(const QString&)> AnswerFolder;
+    std::function<QString(const TFileDialogRequest&)> AnswerOpen;
+
+    // The controls, for tests.
+    QTabWidget* Pages = nullptr;
+    QComboBox* Port = nullptr;
+    QLabel* PortNote = nullptr;
+    QComboBox* Speed = nullptr;
+    QComboBox* SpeedDiag = nullptr;
+    TSpinEdit* TimeOutsRead = nullptr;
+    TSpinEdit* TimeOutsWrite = nullptr;
+    TSpinEdit* TimeOutsQuery = nullptr;
+    TSpinEdit* AttempQuery = nullptr;
+    TSpinEdit* AttempRecconect = nullptr;
+    TSpinEdit* RpmDrosCycleCount = nullptr;
+    TSpinEdit* RpmDrosRadiusRPM = nullptr;
+    TSpinEdit* RpmDrosRadiusDros = nullptr;
+    TSpinEdit* O2CycleCount = nullptr;
+    QSlider* Switch = nullptr;
+    QLineEdit* SwitchBox = nullptr;
+    QCheckBox* O2LastCycle = nullptr;
+    TSpinEdit* MinHit = nullptr;
+    TSpinEdit* Twat = nullptr;
+    QLineEdit* LogDir = nullptr;
+    QPushButton* LogDirButton = nullptr;
+    TSpinEdit* LogMaxCount = nullptr;
+    QCheckBox* LogAutoSave = nullptr;
+    QComboBox* Format = nullptr;
+    QListWidget* ColumnList = nullptr;
+    QCheckBox* SelectAll = nullptr;
+    QLineEdit* SessionDir = nullptr;
+    QPushButton* SessionDirButton = nullptr;
+    TSpinEdit* SessionMaxCount = nullptr;
+    QCheckBox* AutoOpen = nullptr;
+    QCheckBox* TryUnpack = nullptr;
+    QLineEdit* UnpackerProg = nullptr;
+    QPushButton* UnpackerButton = nullptr;
+    QCheckBox* SaveComLog = nullptr;
+    QCheckBox* DebugDiagThread = nullptr;
+    TSpinEdit* DataInterval = nullptr;
+    QPushButton* OkButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QPushButton* ApplyButton = nullptr;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    TSettingsModel SettingsModel;
+    std::function<void(bool)> Recalc;
+    std::array<QWidget*, 6> PageWidgets{};
+
+    QWidget* BuildComPortPage();
+    QWidget* BuildStudyPage();
+    QWidget* BuildLogsPage();
+    QWidget* BuildSessionsPage();
+    QWidget* BuildFirmwarePage();
+    QWidget* BuildDebugPage();
+
+    // Model to widgets and back.
+    void ShowModel();
+    void ShowPorts();
+    void ShowSwitch();
+    void ShowColumns();
+    void TakeWidgets();
+    void UpdatePageVisibility();
+};

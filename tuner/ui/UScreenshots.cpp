@@ -1,0 +1,68 @@
+#include "UScreenshots.h"
+
+#include "UFormAbout.h"
+#include "UFormCtpMap.h"
+#include "UFormDiagStatus.h"
+#include "UFormMain.h"
+#include "UFormRT.h"
+#include "UFormSettings.h"
+#include "UFromExport.h"
+#include "UGridWidget.h"
+#include "UTunerWindows.h"
+
+namespace {
+const std::array<std::pair<const char*, TSettingsPage>, 6> kSettingsPages = {
+    std::pair{"settings", TSettingsPage::ComPort},
+    std::pair{"settings-study", TSettingsPage::Study},
+    std::pair{"settings-logs", TSettingsPage::Logs},
+    std::pair{"settings-sessions", TSettingsPage::Sessions},
+    std::pair{"settings-firmware", TSettingsPage::Firmware},
+    std::pair{"settings-debug", TSettingsPage::Debug}};
+
+// The point with the most samples, so that the picture shows some rows.
+int FullestPoint(const TTunerState& State) {
+    int best = 0;
+    size_t most = 0;
+    for (int n = 0; n < 256; ++n) {
+        const size_t count = State.RtList->GetByNum(static_cast<uint8_t>(n)).LogList.Items.size();
+        if (count > most) {
+            most = count;
+            best = n;
+        }
+    }
+    return best;
+}
+} // namespace
+
+QStringList ShotWindowNames() {
+    QStringList names{QStringLiteral("main"), QStringLiteral("about")};
+    for (const auto& [name, page] : kSettingsPages)
+        names << QLatin1String(name);
+    names << QStringLiteral("rt") << QStringLiteral("export") << QStringLiteral("status")
+          << QStringLiteral("ctpmap");
+    return names;
+}
+
+QWidget* ShowWindowForShot(TFMain& Main, const QString& Name) {
+    TTunerWindows* w = Main.SmallWindows();
+    if (Name == QLatin1String("main")) return &Main;
+    if (!w) return nullptr;
+    QWidget* shown = nullptr;
+    if (Name == QLatin1String("about")) shown = w->About();
+    for (const auto& [name, page] : kSettingsPages)
+        if (Name == QLatin1String(name)) {
+            w->Settings()->SelectPage(page);
+            shown = w->Settings();
+        }
+    if (Name == QLatin1String("rt")) {
+        const int n = FullestPoint(Main.Flow().State);
+        Main.Grid()->SelectCell(n % 16 + 1, n / 16 + 1);
+        w->ShowSelectedRt();
+        return w->PointView();
+    }
+    if (Name == QLatin1String("export")) shown = w->Export();
+    if (Name == QLatin1String("status")) shown = w->DiagStatus();
+    if (Name == QLatin1String("ctpmap")) shown = w->CtpMap();
+    if (shown) shown->show();
+    return shown;
+}
