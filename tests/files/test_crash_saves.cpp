@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -139,18 +140,22 @@ TEST_F(CrashTest, SessionSaveKilledAtRandomMomentsKeepsTheLastCompletedSave) {
 TEST_F(CrashTest, LiveAppendKilledAtRandomMomentsCutsAtMostTheLastLine) {
     const QString log = Dir.filePath(QStringLiteral("live.log.sess"));
     const QString step = QStringLiteral("20000");
-    // A log that holds lines already, as after a first flush.
-    QProcess init;
-    init.start(QStringLiteral(ORVALIS_CRASH_HELPER), {QStringLiteral("append"), log, step});
-    ASSERT_TRUE(init.waitForStarted());
-    QElapsedTimer first;
-    first.start();
-    while (!init.readAllStandardOutput().contains("done") && first.elapsed() < 30000)
-        init.waitForReadyRead(50);
-    const int flushMs = std::max(10, static_cast<int>(first.elapsed()));
-    init.kill();
-    init.waitForFinished();
-
+    // A log that holds lines already, as after a first flush; how long a flush takes.
+    int flushMs = 0;
+    auto start = [&] {
+        QFile::remove(log);
+        QProcess init;
+        init.start(QStringLiteral(ORVALIS_CRASH_HELPER), {QStringLiteral("append"), log, step});
+        EXPECT_TRUE(init.waitForStarted());
+        QElapsedTimer first;
+        first.start();
+        while (!init.readAllStandardOutput().contains("done") && first.elapsed() < 30000)
+            init.waitForReadyRead(50);
+        flushMs = std::max(10, static_cast<int>(first.elapsed()));
+        init.kill();
+        init.waitForFinished();
+    };
+    start();
     TObjFileLogImport before(log, true);
     ASSERT_TRUE(before.IsParsed);
     int64_t good = before.GetLogList().ItemCount();
@@ -176,6 +181,14 @@ TEST_F(CrashTest, LiveAppendKilledAtRandomMomentsCutsAtMostTheLastLine) {
         good = now;
         rejected = after.GetCountErrorImported();
         if (HasFailure()) break;
+        // A long run starts a new log now and then, so each round reads a log of modest size.
+        if (good > 400000) {
+            start();
+            const TObjFileLogImport fresh(log, true);
+            ASSERT_TRUE(fresh.IsParsed);
+            good = fresh.GetLogList().ItemCount();
+            rejected = fresh.GetCountErrorImported();
+        }
     }
     std::printf("%d kills, %d cut a line\n", Rounds, cuts);
 }
