@@ -104,6 +104,7 @@ TEST_F(CrashTest, SessionSaveKilledAtRandomMomentsKeepsTheLastCompletedSave) {
     int64_t held = samples;
 
     int inFlight = 0;
+    int leftovers = 0;
     for (int round = 0; round < Rounds; ++round) {
         // Each run starts from a session of another size than the one on disk, so the count
         // tells which save the files hold.
@@ -129,12 +130,19 @@ TEST_F(CrashTest, SessionSaveKilledAtRandomMomentsKeepsTheLastCompletedSave) {
         EXPECT_EQ(sessions.LoadRejectedLines, 0u) << "round " << round;
         if (run.Started >= 0) ++inFlight;
         held = loaded;
-        // Nothing half-written is left beside the session.
-        const QStringList files = QDir(Dir.path()).entryList(QDir::Files);
+        // Nothing half-written is left beside the session once the folder is cleaned up (a
+        // kill between naming a new file and renaming it over leaves that file).
+        QStringList files = QDir(Dir.path()).entryList(QDir::Files);
+        if (files.size() > 2) ++leftovers;
+        state.Settings->Pathes.SessionDir = Dir.path();
+        state.Settings->Pathes.LogDir = Dir.path();
+        sessions.CleanupFolders();
+        files = QDir(Dir.path()).entryList(QDir::Files);
         EXPECT_EQ(files, (QStringList{"s.ini.sess", "s.log.sess"})) << "round " << round;
         if (HasFailure()) break;
     }
-    std::printf("%d kills, %d of them during a save\n", Rounds, inFlight);
+    std::printf("%d kills, %d of them during a save, %d left a temporary file\n", Rounds, inFlight,
+                leftovers);
 }
 
 TEST_F(CrashTest, LiveAppendKilledAtRandomMomentsCutsAtMostTheLastLine) {

@@ -606,3 +606,15 @@ TEST_F(SessionTest, SampleCountsTravelWithTheSessionConfiguration) {
     for (const TObjRt& rt : State->RtList->Items)
         EXPECT_EQ(rt.Counts, TRtCounts{});
 }
+
+// A crash between a save's naming of its new file and the rename over the old one leaves the
+// temporary file; the clean-up takes it, and never a kept original log.
+TEST_F(SessionTest, CleanupTakesTemporaryFilesOfCutOffSaves) {
+    for (const char* name : {"a.log.sess.Ab12Cd", "a.ini.sess.Zz9Zz9", "a.log.sess.orig",
+                             "a.log.sess.orig10", "a.log.sess.notes.txt"})
+        ASSERT_TRUE(WriteBytes(SessionDir + QLatin1String(name), "x"));
+    Sessions->CleanupFolders();
+    QStringList left = QDir(SessionDir).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"a.log.sess.notes.txt", "a.log.sess.orig", "a.log.sess.orig10"}));
+}

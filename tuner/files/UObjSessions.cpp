@@ -8,8 +8,10 @@
 #include "UObjFileLogImport.h"
 #include "USessionCounts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -335,6 +337,13 @@ void TObjSessions::OpenSession() {
 
 void TObjSessions::CleanupFolders() {
     const QString dir = IncludeTrailing(State.Settings->Pathes.SessionDir);
+    // A save cut off by a crash at the moment its new file got its temporary name leaves that
+    // file ("BASE.log.sess.Ab12Cd"); the session itself is whole, the leftover only takes room.
+    static const QRegularExpression leftover(
+        QStringLiteral("^.+\\.(ini|log)\\.sess\\.[A-Za-z0-9]{6}$"));
+    for (const QString& file : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        if (leftover.match(file).hasMatch() && !file.contains(kLogExt + kKeptLogSuffix))
+            QFile::remove(dir + file);
     for (const QString& file : ListFiles(dir, QStringLiteral(".sess"), true)) {
         const QString base = dir + SessionBaseOf(file);
         if (Exists(base + kLogExt) && FileSizeOf(base + kLogExt) <= 0)

@@ -69,6 +69,8 @@ public:
     void ContinueLastSession();
     void NewSession();
     void OpenSession();
+    // Half sessions and the oldest sessions and general logs beyond their counts go, and so do
+    // the temporary files of saves a crash cut off.
     void CleanupFolders();
 
 private:
