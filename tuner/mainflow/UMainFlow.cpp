@@ -1,6 +1,7 @@
 #include "UMainFlow.h"
 
 #include "NumberFormat.h"
+#include "UFuncOther.h"
 #include "UGridGeometry.h"
 #include "UObjRt.h"
 
@@ -30,10 +31,20 @@ void TMainFlow::Startup() {
     UserBrowsing = false;
     SelectingByProgram = false;
     Sessions.ContinueLastSession();
+    ReportSessionLoad();
     SetGridView(State.Settings->InterfaceUser.GridStatus, true);
     RefreshGridCaptions(false);
     ShowCurrentPoint(SelectedCol, SelectedRow);
     RefreshGrid(true);
+}
+
+void TMainFlow::ReportSessionLoad() {
+    // Lines of the session log that did not load go into the diagnostic status log.
+    const QString report = Sessions.LoadReport();
+    if (report.isEmpty()) return;
+    const QString line = u'[' + NowText() + QStringLiteral("] ") + report;
+    Diagnostic.LogSession.append(line);
+    Window.StatusLogAdded(line);
 }
 
 bool TMainFlow::SaveSessionOrSay() {

@@ -4,9 +4,9 @@
 #include "IMainWindow.h"
 #include "UGridModel.h"
 #include "ULiveTrace.h"
-#include "UProgramInfo.h"
 #include "UObjDiagnostic.h"
 #include "UObjSessions.h"
+#include "UProgramInfo.h"
 #include "URelearn.h"
 #include "URtTrust.h"
 #include "UStudyPanel.h"
@@ -118,4 +118,5 @@ public:
 private:
     IMainWindow& Window;
     bool SaveSessionOrSay();
+    void ReportSessionLoad();
 };
