@@ -125,8 +125,11 @@ QString DecodeText(const QByteArray& bytes) {
 
 QByteArray EncodeText(const QString& text, bool* usedUtf8) {
     QByteArray out;
-    // Windows-1251 bytes that happen to be valid UTF-8 would read back as other letters.
-    if (EncodeCp1251(text, out) && !IsUtf8WithNonAscii(out.constData(), out.size())) {
+    // Windows-1251 bytes that happen to be valid UTF-8, or to begin like a BOM ("юя" is FE FF),
+    // would read back as other letters.
+    if (EncodeCp1251(text, out) && !IsUtf8WithNonAscii(out.constData(), out.size()) &&
+        !out.startsWith("\xEF\xBB\xBF") && !out.startsWith("\xFF\xFE") &&
+        !out.startsWith("\xFE\xFF")) {
         if (usedUtf8) *usedUtf8 = false;
         return out;
     }

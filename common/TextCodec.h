@@ -7,7 +7,8 @@
 // Text files of the system: read with a BOM first (UTF-8, UTF-16), else UTF-8 when the bytes
 // are valid UTF-8 holding non-ASCII characters, else Windows-1251. Written in Windows-1251
 // without BOM; a text that Windows-1251 cannot hold, or whose Windows-1251 bytes would read as
-// UTF-8, is written as UTF-8 with a BOM instead: what is written reads back the same.
+// UTF-8 or begin like a BOM, is written as UTF-8 with a BOM instead: what is written reads back
+// the same.
 
 QString DecodeText(const QByteArray& bytes);
 // Complete, valid UTF-8 holding at least one non-ASCII character (overlong forms, surrogates and

@@ -65,8 +65,10 @@ TEST(TextCodec, IncompleteOrInvalidUtf8IsWindows1251) {
 // Found by fuzzing: "СЄ" in Windows-1251 is D1 AA, which is valid UTF-8 for another letter.
 // Such a text is written as UTF-8 with a BOM, so what is written reads back the same.
 TEST(TextCodec, TextWhoseWindows1251BytesLookLikeUtf8IsWrittenAsUtf8) {
+    // Found by the long run: "юя" in Windows-1251 is FE FF, the UTF-16 BOM.
     for (const QString& text :
-         {QStringLiteral("СЄ"), QStringLiteral("Т°"), QStringLiteral("ab Т°")}) {
+         {QStringLiteral("СЄ"), QStringLiteral("Т°"), QStringLiteral("ab Т°"), QStringLiteral("юя"),
+          QStringLiteral("яю text"), QStringLiteral("п»ї[Global]")}) {
         bool utf8 = false;
         const QByteArray bytes = EncodeText(text, &utf8);
         EXPECT_TRUE(utf8) << text.toStdString();
