@@ -2,12 +2,16 @@
 # Installs what is missing, builds, and runs every test through CTest.
 #   ./test.sh             the normal build in build/
 #   ./test.sh --sanitize  AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/
+# ORVALIS_BENCH=OFF leaves the benchmarks out of the normal build (CI does).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
+# The compiler cache keys on paths relative to the checkout's parent, so another clone of the
+# project (CI's, a second worktree) reuses what this one compiled.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(cd .. && pwd)} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 build=build
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_BENCH="${ORVALIS_BENCH:-ON}")
 if [ "${1:-}" = "--sanitize" ]; then
     build=build-asan
     options=(-DCMAKE_BUILD_TYPE=Debug -DORVALIS_SANITIZE=ON -DORVALIS_BENCH=OFF)

@@ -1,6 +1,7 @@
 #include "RegionalFormat.h"
 #include "UFromMain.h"
 #include "UHintFilter.h"
+#include "UInterfaceFont.h"
 #include "UMapBatch.h"
 #include "UMapEditorUi.h"
 
@@ -33,6 +34,7 @@ int RunWindow(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvalis MapEditor"));
     SetRegional(TRegionalFormat::FromSystem());
+    UseInterfaceFont();
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -45,7 +45,11 @@ grep -q . "$scratch/decode.txt"
 [ -d "$XDG_DATA_HOME/orvalis/logs" ] || { echo "no XDG data folder made" >&2; exit 1; }
 [ ! -e "$usr/bin/logs" ] && [ ! -e "$usr/bin/config.ini" ]
 
+# The README the programs name is the installed one, never the build machine's source.
+[ "$("$usr/bin/orvalis-cli" readme)" = "$(cd "$usr/share/doc/orvalis" && pwd)/README.md" ] ||
+    { echo "the installed programs name another README: $("$usr/bin/orvalis-cli" readme)" >&2; exit 1; }
+
 "$usr/bin/orvamap" --import-ini "$map" -o "$scratch/map.ovm"
 "$usr/bin/orvamap" --show "$scratch/map.ovm" >"$scratch/show.txt"
 grep -q . "$scratch/show.txt"
-echo "installed programs ran: orvalis-cli decode, learn; orvamap --import-ini, --show"
+echo "installed programs ran: orvalis-cli decode, learn, readme; orvamap --import-ini, --show"

@@ -1,6 +1,7 @@
 #include "UFromMain.h"
 
 #include "IniFile.h"
+#include "ReadmePath.h"
 #include "UIniImport.h"
 #include "UMapChecks.h"
 #include "UMapEditorUi.h"
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -58,18 +60,8 @@ QPushButton* MakeButton(const QString& caption, const QString& hint, QWidget* pa
 }
 } // namespace
 
-#ifndef ORVALIS_SOURCE_README
-#define ORVALIS_SOURCE_README ""
-#endif
-
 QUrl ProjectReadmeUrl() {
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate :
-         {exeDir + QStringLiteral("/README.md"), exeDir + QStringLiteral("/../README.md"),
-          exeDir + QStringLiteral("/../../README.md"),
-          exeDir + QStringLiteral("/../share/doc/orvalis/README.md")}) // installed
-        if (QFileInfo::exists(candidate)) return QUrl::fromLocalFile(QDir::cleanPath(candidate));
-    return QUrl::fromLocalFile(QStringLiteral(ORVALIS_SOURCE_README));
+    return QUrl::fromLocalFile(ProgramReadmePath());
 }
 
 TFMain::TFMain(TMapEditorUi& ui, QWidget* parent) : QWidget(parent), Ui(ui), GridView(nullptr) {
@@ -107,14 +99,15 @@ void TFMain::CreateControls() {
     LabelDescription->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     Grid = new QTableWidget(1, kGridColumnCount, this);
-    // The column widths are the map editor's own, made for a small grid font: a point less than
-    // the window's keeps eight hex digits whole in the 60-pixel columns.
+    // The grid's font is a point smaller than the window's, as the documented column widths
+    // were made for; columns grow where their texts need more (FitColumns).
     QFont gridFont = Grid->font();
     if (gridFont.pointSizeF() > 8) gridFont.setPointSizeF(gridFont.pointSizeF() - 1);
     Grid->setFont(gridFont);
     Grid->horizontalHeader()->setFont(gridFont);
     Grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Grid->setTextElideMode(Qt::ElideNone);
+    Grid->setTextElideMode(Qt::ElideRight);
+    Grid->setWordWrap(false);
     for (int c = 0; c < kGridColumnCount; ++c) {
         Grid->setHorizontalHeaderItem(c, new QTableWidgetItem(GridColumnHeader(c)));
         Grid->setColumnWidth(c, kColumnWidths[c]);
@@ -129,6 +122,7 @@ void TFMain::CreateControls() {
     Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
     Grid->viewport()->installEventFilter(this);
+    connect(Grid, &QTableWidget::itemChanged, this, [this] { FitColumns(); });
 
     GridMenu = new QMenu(this);
     ActionDelete = GridMenu->addAction(QStringLiteral("Удалить калибровку"));
@@ -183,13 +177,45 @@ void TFMain::ClearGrid() {
     Grid->setRowCount(1);
     for (int c = 0; c < Grid->columnCount(); ++c)
         if (QTableWidgetItem* item = Grid->item(0, c)) item->setText(QString());
+    FitColumns();
 }
 
 void TFMain::FillGrid(const TCalibrationList& list) {
+    const QSignalBlocker quiet(Grid); // one fit at the end, not one per cell
     for (const TCalibration& item : list.Items) {
         Grid->setRowCount(Grid->rowCount() + 1);
         item.GridSave(GridView, GridView.RowCount() - 2);
     }
+    FitColumns();
+}
+
+void TFMain::FitColumns() {
+    if (!Grid) return;
+    // Room for the cell's margins and focus frame, and for the header's section padding.
+    constexpr int kCellPadding = 8;
+    constexpr int kHeaderPadding = 10;
+    const QFontMetrics cells(Grid->font());
+    const QFontMetrics headers(Grid->horizontalHeader()->font());
+    std::vector<int> documented(kColumnWidths, kColumnWidths + kGridColumnCount);
+    std::vector<int> needed(kGridColumnCount, 0);
+    for (int c = 0; c < kGridColumnCount; ++c) {
+        needed[c] = headers.horizontalAdvance(GridColumnHeader(c)) + kHeaderPadding;
+        if (c == 0) continue; // names may end in "…"
+        for (int r = 0; r < Grid->rowCount(); ++r)
+            if (const QTableWidgetItem* item = Grid->item(r, c))
+                needed[c] =
+                    std::max(needed[c], cells.horizontalAdvance(item->text()) + kCellPadding);
+    }
+    const std::vector<int> widths =
+        FitColumnWidths(documented, needed, Grid->viewport()->width(), needed[0]);
+    const QSignalBlocker quiet(Grid);
+    for (int c = 0; c < kGridColumnCount; ++c)
+        Grid->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+    for (int r = 0; r < Grid->rowCount(); ++r)
+        if (QTableWidgetItem* item = Grid->item(r, 0)) {
+            const bool cut = cells.horizontalAdvance(item->text()) + kCellPadding > widths[0];
+            item->setToolTip(cut ? item->text() : QString());
+        }
 }
 
 TCalibrationList TFMain::GridList() const {
@@ -303,6 +329,7 @@ void TFMain::DeleteCalibration() {
 }
 
 bool TFMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Grid->viewport() && event->type() == QEvent::Resize) FitColumns();
     if (watched == Grid->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QModelIndex index = Grid->indexAt(mouse->position().toPoint());

@@ -35,6 +35,9 @@ public:
 
     void ClearGrid();
     void RefreshCaption();
+    // Columns as wide as their headers and texts need; the names take the rest of the width
+    // and end in "…" where they are longer, with the whole name in the cell's hint.
+    void FitColumns();
     // The descriptions the grid holds (the entry row excluded).
     TCalibrationList GridList() const;
 

@@ -1,5 +1,7 @@
 #include "UGridHelpers.h"
 
+#include <algorithm>
+
 #include <QTableWidget>
 
 void GridDeleteRow(int row, QTableWidget* grid) {
@@ -40,4 +42,16 @@ void TTableGrid::SetCell(int column, int row, const QString& text) {
         item->setText(text);
     else
         Table->setItem(row - 1, column, new QTableWidgetItem(text));
+}
+
+std::vector<int> FitColumnWidths(const std::vector<int>& Documented, const std::vector<int>& Needed,
+                                 int Available, int MinFirst) {
+    std::vector<int> widths(Documented.size(), 0);
+    int others = 0;
+    for (size_t c = 1; c < Documented.size(); ++c) {
+        widths[c] = std::max(Documented[c], c < Needed.size() ? Needed[c] : 0);
+        others += widths[c];
+    }
+    if (!widths.empty()) widths[0] = std::max(MinFirst, Available - others);
+    return widths;
 }

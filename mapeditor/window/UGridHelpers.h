@@ -2,7 +2,15 @@
 
 #include "UStringGrid.h"
 
+#include <vector>
+
 class QTableWidget;
+
+// Column widths of the map editor's grid: every column but the first is as wide as its
+// documented width, or wider where its header or a cell needs more (Needed); the first column
+// (the names) takes the room that is left of Available, but never less than MinFirst.
+std::vector<int> FitColumnWidths(const std::vector<int>& Documented, const std::vector<int>& Needed,
+                                 int Available, int MinFirst);
 
 // Deletes one row of a table: it becomes the current row, every row below moves up by one and
 // the last row is dropped.

@@ -125,6 +125,34 @@ TEST_F(PointViewTest, SamplesTheRowsNeverShowedSurviveSave) {
     EXPECT_EQ(Point().LogList.Items[0].ItemRPM, 1380);
 }
 
+// Live samples show up as new rows while the window is open; a deleted new row is gone at
+// "Сохранить" like any other, and a point that lost samples meanwhile gets no rows appended.
+TEST_F(PointViewTest, SamplesArrivingWhileOpenBecomeNewRows) {
+    Keep(kPoint, 1380, 37, 300.0f, 1.0f, 1);
+    Show();
+    EXPECT_EQ(View->AppendNewSamples(), 0);
+    Keep(kPoint, 1380, 37, 310.0f, 1.0f, 2);
+    Keep(kPoint, 1380, 37, 320.0f, 1.0f, 3);
+    EXPECT_EQ(View->AppendNewSamples(), 2);
+    ASSERT_EQ(View->RowCount(), 5); // header, 3 samples, the empty row
+    EXPECT_EQ(Row(2), (QStringList{"1", "1380", "37", "310", "1"}));
+    EXPECT_FALSE(View->IsNewRow(1));
+    EXPECT_TRUE(View->IsNewRow(2));
+    EXPECT_TRUE(View->IsNewRow(3));
+    EXPECT_FALSE(View->IsNewRow(4));
+
+    EXPECT_TRUE(View->DeleteRow(2)); // the user saw it and dropped it
+    EXPECT_TRUE(View->IsNewRow(2));  // the former row 3
+    View->Save();
+    ASSERT_EQ(Point().GetHitCount(), 2u);
+    EXPECT_EQ(Point().LogList.Items[1].CounterTime, 3u);
+    EXPECT_FALSE(View->IsNewRow(2)); // saved: the rows are filled afresh
+
+    State->RtList->GetByNum(kPoint).Clear();
+    Keep(kPoint, 1380, 37, 330.0f, 1.0f, 4);
+    EXPECT_EQ(View->AppendNewSamples(), 0);
+}
+
 TEST_F(PointViewTest, ColourScalesFollowTheGrid) {
     Keep(kPoint, 1390, 36, 312.0f, 0.9f);
     Keep(kPoint, 1375, 38, 300.0f, 1.1f);

@@ -36,6 +36,20 @@ TEST(SelectFolder, StoresTheChosenFolderWithoutTrailingSeparator) {
 TEST(AboutAndStatus, TitleAndTheStatusListExtent) {
     EXPECT_EQ(ProgramTitle(), QStringLiteral("Orvalis 2.0 beta (14.05.2013)"));
     EXPECT_TRUE(AboutQtLine().startsWith(QStringLiteral("Qt 6.")));
+
+    // The about rows: the README and the program folder open on a click; a missing README
+    // says so instead of naming a path that is not there.
+    const TAboutInfo found = AboutInfo(QStringLiteral("/usr/share/doc/orvalis/README.md"),
+                                       QStringLiteral("/home/u/.local/share/orvalis/"),
+                                       QStringLiteral("/home/u/.config/orvalis/config.ini"));
+    ASSERT_EQ(found.Rows.size(), 4u);
+    EXPECT_EQ(found.Rows[0].Text, AboutQtLine());
+    EXPECT_EQ(found.Rows[1].Path, QStringLiteral("/home/u/.local/share/orvalis/"));
+    EXPECT_EQ(found.Rows[2].Path, QString());
+    EXPECT_EQ(found.Rows[3].Path, QStringLiteral("/usr/share/doc/orvalis/README.md"));
+    const TAboutInfo missing = AboutInfo(QString(), QStringLiteral("/p/"), QStringLiteral("/p/c"));
+    EXPECT_EQ(missing.Rows[3].Text, QStringLiteral("не найдено"));
+    EXPECT_TRUE(missing.Rows[3].Path.isEmpty());
     const auto width = [](const QString& s) { return static_cast<int>(s.size()) * 7; };
     EXPECT_EQ(StatusLogExtent({}, width), 2);
     EXPECT_EQ(StatusLogExtent({QStringLiteral("ab"), QStringLiteral("abcd"), QString()}, width),

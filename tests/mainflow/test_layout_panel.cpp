@@ -42,6 +42,36 @@ TEST(Layout, BottomRowThresholds) {
     EXPECT_EQ(BottomLayout(1000, 992, 60).ButtonLeft,
               (std::array<int, 6>{8, 76, 144, 212, 280, 348}));
     EXPECT_EQ(BottomLayout(900, 892, 60).ButtonLeft[4], 220);
+
+    // 929 and 930 keep the layout in force but follow the right edge; before any layout that is
+    // the design state, "Текущая точка" shown.
+    const TBottomLayout wide = BottomLayout(1000, 992, 60);
+    for (int w : {929, 930}) {
+        const TBottomLayout kept = BottomLayout(w, w - 8, 60, wide);
+        EXPECT_FALSE(kept.Changed);
+        EXPECT_TRUE(kept.Wide);
+        EXPECT_EQ(kept.ButtonLeft, wide.ButtonLeft);
+        EXPECT_EQ(kept.ViewGroupLeft, w - 8 - 414 - 172);
+        const TBottomLayout first = BottomLayout(w, w - 8, 60);
+        EXPECT_FALSE(first.Wide);
+        EXPECT_TRUE(first.CurrentPointVisible);
+        EXPECT_EQ(first.ViewGroupLeft, w - 8 - 284 - 172);
+        EXPECT_EQ(first.ButtonLeft, BottomLayout(900, 892, 60).ButtonLeft);
+    }
+    // The outer width: the frame, but at least the 16 pixels the rules were made for. The
+    // default client width 784 is then 800, where "Текущая точка" keeps its shown design state.
+    EXPECT_EQ(OuterWindowWidth(784, 800), 800);
+    EXPECT_EQ(OuterWindowWidth(784, 784), 800);
+    EXPECT_EQ(OuterWindowWidth(784, 788), 800);
+    EXPECT_EQ(OuterWindowWidth(784, 824), 824);
+    EXPECT_TRUE(BottomLayout(OuterWindowWidth(784, 784), 784, 60).CurrentPointKept);
+}
+
+TEST(Layout, TheLiveChartTakesOnlyWhatTheGridCanSpare) {
+    EXPECT_EQ(ChartDockRoom(kReadableGridHeight + 200, 130), 200);
+    EXPECT_EQ(ChartDockRoom(kReadableGridHeight + 130, 130), 130);
+    EXPECT_EQ(ChartDockRoom(kReadableGridHeight + 129, 130), 0); // floats
+    EXPECT_EQ(ChartDockRoom(100, 130), 0);
 }
 
 TEST(Layout, WindowOpensWhereItWasOnlyWhenThatIsOnAScreen) {

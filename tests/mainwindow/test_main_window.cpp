@@ -5,6 +5,7 @@
 #include "UChartDock.h"
 #include "UFormMain.h"
 #include "UGridWidget.h"
+#include "ULayoutRules.h"
 #include "UStudyPanelWidget.h"
 
 #include <QAction>
@@ -100,20 +101,39 @@ TEST_F(MainWindow, StartsInAnEmptyFolderAndTheViewKeysSwitchViews) {
 
 TEST_F(MainWindow, BottomRowFollowsTheWidthThresholds) {
     Open();
-    Window->resize(1000, 600);
-    QCoreApplication::processEvents();
+    // The rules compare the outer width; offscreen the frame is thinner than 16 pixels, so 16
+    // count for it.
+    const auto outer = [this](int w, int h) {
+        Window->resize(w - 16, h);
+        QCoreApplication::processEvents();
+    };
+    // At the default size "Текущая точка" keeps its shown design state.
+    EXPECT_TRUE(Window->CurrentPointGroup()->isVisible());
+    outer(1000, 600);
     EXPECT_TRUE(SubButtonsVisible());
     EXPECT_TRUE(Window->CurrentPointGroup()->isVisible());
-    Window->resize(929, 600); // 929 and 930 change nothing
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(SubButtonsVisible());
-    Window->resize(900, 600);
-    QCoreApplication::processEvents();
+    for (int w : {929, 930}) { // no layout change, but the groups stay anchored
+        outer(w, 600);
+        outer(w, 520);
+        EXPECT_TRUE(SubButtonsVisible());
+        const QRect view = Window->ViewButtonsGroup()->geometry();
+        const QRect status = Window->StatusLineGroup()->geometry();
+        EXPECT_EQ(view.bottom(), status.bottom()) << w;
+        EXPECT_LT(view.right(), status.left()) << w;
+    }
+    outer(900, 600);
     EXPECT_FALSE(SubButtonsVisible());
     EXPECT_TRUE(Window->CurrentPointGroup()->isVisible());
-    Window->resize(799, 600); // keeps "Текущая точка" as it was
-    QCoreApplication::processEvents();
+    outer(799, 600); // keeps "Текущая точка" as it was
     EXPECT_TRUE(Window->CurrentPointGroup()->isVisible());
+    // Narrow: the status panels keep their widths side by side; the last ones are cut at the
+    // edge, none is drawn over another.
+    Window->resize(500, 600);
+    QCoreApplication::processEvents();
+    for (int i = 1; i < 7; ++i)
+        EXPECT_GT(Window->StatusPanel(i)->geometry().left(),
+                  Window->StatusPanel(i - 1)->geometry().right())
+            << i;
     Window->resize(700, 600);
     QCoreApplication::processEvents();
     EXPECT_FALSE(Window->CurrentPointGroup()->isVisible());
@@ -231,8 +251,19 @@ TEST_F(MainWindow, LiveChartIsShownFromTheViewMenuAndRemembered) {
     Open();
     EXPECT_FALSE(Window->ChartAction()->isChecked());
     Window->ChartAction()->trigger();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(Window->Chart()->isVisible());
     EXPECT_TRUE(Window->Flow().State.Settings->InterfaceUser.LiveChart);
+    // At the default size it docks and leaves the grid readable; in a low window it floats.
+    EXPECT_FALSE(Window->Chart()->isFloating());
+    EXPECT_GE(Window->Grid()->height(), kReadableGridHeight);
+    Window->resize(784, 480);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Window->Chart()->isFloating());
+    Window->resize(784, 700);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Window->Chart()->isFloating());
+    EXPECT_GE(Window->Grid()->height(), kReadableGridHeight);
     Window->close();
     Window.reset();
     TFMain again(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true));

@@ -1,6 +1,8 @@
 #include "AppDir.h"
+#include "ReadmePath.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -26,4 +28,30 @@ TEST(AppDir, InstalledLayoutIsNeverThePortableFolder) {
     ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("usr/share/orvalis"))));
     EXPECT_TRUE(IsInstalledProgramDir(bin));
     EXPECT_FALSE(IsInstalledProgramDir(root.path()));
+}
+
+// Each layout names its own README; an installed program never names the build's source tree.
+TEST(AppDir, ReadmeOfEachLayout) {
+    QTemporaryDir root;
+    const auto path = [&](const char* p) { return root.filePath(QString::fromUtf8(p)); };
+    const auto touch = [&](const char* p) {
+        const QString f = path(p);
+        QDir().mkpath(QFileInfo(f).path());
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    touch("src/README.md");
+    const QString source = path("src/README.md");
+    ASSERT_TRUE(QDir().mkpath(path("build/bin")));
+    ASSERT_TRUE(QDir().mkpath(path("usr/bin")));
+    ASSERT_TRUE(QDir().mkpath(path("usr/share/orvalis")));
+    ASSERT_TRUE(QDir().mkpath(path("portable")));
+    touch("portable/README.md");
+
+    EXPECT_EQ(FindProgramReadme(path("build/bin"), source), source); // a build tree
+    EXPECT_EQ(FindProgramReadme(path("build/bin"), path("gone/README.md")), QString());
+    EXPECT_EQ(FindProgramReadme(path("portable"), source), path("portable/README.md"));
+    EXPECT_EQ(FindProgramReadme(path("usr/bin"), source), QString()); // installed without docs
+    touch("usr/share/doc/orvalis/README.md");
+    EXPECT_EQ(FindProgramReadme(path("usr/bin"), source), path("usr/share/doc/orvalis/README.md"));
 }

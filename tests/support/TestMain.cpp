@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #ifdef ORVALIS_TEST_WIDGETS
+#include "UInterfaceFont.h"
+
 #include <QApplication>
 using TTestApplication = QApplication;
 #else
@@ -15,6 +17,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     TTestApplication app(argc, argv);
+#ifdef ORVALIS_TEST_WIDGETS
+    // The windows are tested in the font they are laid out for.
+    UseInterfaceFont();
+#endif
     SetRegional(TRegionalFormat::Russian());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

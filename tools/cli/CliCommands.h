@@ -23,3 +23,5 @@ int CmdSessionInfo(const QStringList& args);
 int CmdExportCte(const QStringList& args);
 // Headless diagnostics against a serial device.
 int CmdDiag(const QStringList& args);
+// Where the README of this program is (the installed one for an installed program).
+int CmdReadme(const QStringList& args);

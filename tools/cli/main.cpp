@@ -12,7 +12,8 @@ extern const TCliCommand kCliCommands[] = {
      "learn [--json] [--firmware FILE] [--config FILE]\n"
      "    learns from live-data blocks on standard input, one hex block per line;\n"
      "    exits 1 when a line was rejected (each is named on standard error)\n"
-     "orvalis-cli learn --log FILE [--format 1|2] [--firmware FILE] [--config FILE] [--cte OUT.cte] [--json]\n"
+     "orvalis-cli learn --log FILE [--format 1|2] [--firmware FILE] [--config FILE] [--cte "
+     "OUT.cte] [--json]\n"
      "    re-learns from a recorded general log, or another program's log, under the given\n"
      "    settings",
      CmdLearn},
@@ -34,11 +35,11 @@ extern const TCliCommand kCliCommands[] = {
      "orvalis-cli diag --list-ports [--json]\n"
      "    lists the serial devices the system reports",
      CmdDiag},
+    {"readme", "readme\n    prints where the README of this program is", CmdReadme},
 };
 extern const int kCliCommandCount = sizeof(kCliCommands) / sizeof(kCliCommands[0]);
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     SetRegional(TRegionalFormat::FromSystem());
     QStringList args = app.arguments().mid(1);
@@ -48,7 +49,6 @@ int main(int argc, char** argv)
     }
     const QString name = args.takeFirst();
     for (int i = 0; i < kCliCommandCount; ++i)
-        if (name == QLatin1String(kCliCommands[i].Name))
-            return kCliCommands[i].Run(args);
+        if (name == QLatin1String(kCliCommands[i].Name)) return kCliCommands[i].Run(args);
     return UsageError(QStringLiteral("unknown command \"%1\"").arg(name));
 }

@@ -87,19 +87,49 @@ void TPointViewModel::FillPointView() {
     Rows.clear();
     EmptyRow = {};
     const TObjRt& rt = State.RtList->GetByNum(static_cast<uint8_t>(PointViewRtNum));
-    Snapshot.assign(rt.LogList.Items.begin(), rt.LogList.Items.end());
-    int i = 0;
-    for (const TObjLogItem& item : rt.LogList.Items) {
-        Rows.push_back({QString::number(i++), QString::number(item.ItemRPM),
+    Snapshot.clear();
+    NewRows.clear();
+    AppendRowsFrom(rt, false);
+}
+
+void TPointViewModel::AppendRowsFrom(const TObjRt& rt, bool New) {
+    const auto& items = rt.LogList.Items;
+    for (size_t k = Snapshot.size(); k < items.size(); ++k) {
+        const TObjLogItem& item = items[k];
+        Snapshot.push_back(item);
+        Rows.push_back({QString::number(k), QString::number(item.ItemRPM),
                         QString::number(item.ItemDros),
                         FormatGeneral(RoundDecimals(item.ItemFlowAirCycle, 1)),
                         FormatGeneral(RoundDecimals(item.ItemKoef, 3))});
+        NewRows.push_back(New);
     }
+}
+
+int TPointViewModel::AppendNewSamples() {
+    const TObjRt& rt = State.RtList->GetByNum(static_cast<uint8_t>(PointViewRtNum));
+    const auto& items = rt.LogList.Items;
+    if (items.size() <= Snapshot.size() ||
+        !std::equal(Snapshot.begin(), Snapshot.end(), items.begin()))
+        return 0;
+    const size_t before = Rows.size();
+    AppendRowsFrom(rt, true);
+    return static_cast<int>(Rows.size() - before);
+}
+
+QString TPointViewModel::RowHint(int Row) const {
+    return IsNewRow(Row) ? QStringLiteral("Новая запись: пришла, пока окно было открыто")
+                         : QString();
+}
+
+bool TPointViewModel::IsNewRow(int Row) const {
+    return Row >= 1 && Row <= static_cast<int>(NewRows.size()) &&
+           NewRows[static_cast<size_t>(Row - 1)];
 }
 
 bool TPointViewModel::DeleteRow(int Row) {
     if (!IsSampleRow(Row, RowCount())) return false;
     Rows.erase(Rows.begin() + (Row - 1));
+    NewRows.erase(NewRows.begin() + (Row - 1));
     return true;
 }
 

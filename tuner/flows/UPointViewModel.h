@@ -66,6 +66,14 @@ public:
     // passes them) and fills the rows from its samples.
     void ShowPointView(int RtNum, int Rpm, int Dros);
     void FillPointView();
+    // Samples that reached the point after the rows were filled become rows of their own at the
+    // end, marked new (IsNewRow), so that "Сохранить" keeps only what the user has seen. Nothing
+    // is added when the point lost samples meanwhile (a clear, a re-learning): those rows no
+    // longer name its samples. Returns the number of rows added.
+    int AppendNewSamples();
+    bool IsNewRow(int Row) const;
+    // The hint of a row's first cell: why a row is marked new; empty for the others.
+    QString RowHint(int Row) const;
     // "Удалить запись": a sample row goes (the point changes only at "Сохранить"); false for the
     // header and the empty last row.
     bool DeleteRow(int Row);
@@ -81,9 +89,11 @@ private:
     TTunerState& State;
     IPointViewHost& Host;
     std::vector<std::array<QString, ColumnCount>> Rows; // the sample rows
+    std::vector<bool> NewRows;                          // per row: came while shown
     std::array<QString, ColumnCount> EmptyRow;
-    // The samples as they were when the rows were filled.
+    // The samples as they were when the rows were filled or last appended.
     std::vector<TObjLogItem> Snapshot;
+    void AppendRowsFrom(const TObjRt& rt, bool New);
 };
 
 // A cell of column 3 or 4: a real number with the regional decimal separator (the other

@@ -47,4 +47,6 @@ public:
     // Closes an open menu or popup (the grid follows the live point again).
     virtual void CloseMenus() = 0;
     virtual void StatusLogAdded(const QString& Line) { Q_UNUSED(Line); }
+    // A live sample was kept by point RtNum (after the point has it).
+    virtual void PointSampleKept(int RtNum) { Q_UNUSED(RtNum); }
 };

@@ -1,5 +1,6 @@
 #include "ULayoutRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 TCellSizes GridCellSizes(int Extent, int Count) {
@@ -12,14 +13,29 @@ TCellSizes GridCellSizes(int Extent, int Count) {
     return s;
 }
 
-TBottomLayout BottomLayout(int WindowWidth, int ParentWidth, int ButtonWidth) {
+int OuterWindowWidth(int ClientWidth, int FrameWidth) {
+    return ClientWidth + std::max(FrameWidth - ClientWidth, 16);
+}
+
+TBottomLayout BottomLayout(int WindowWidth, int ParentWidth, int ButtonWidth,
+                           const TBottomLayout& Previous) {
     TBottomLayout l;
     const int w = WindowWidth;
-    if (w == 929 || w == 930) return l;
-    l.Changed = true;
     auto edge = [ButtonWidth](double h, int n) {
         return static_cast<int>(std::nearbyint(n * h)) - ButtonWidth;
     };
+    if (w == 929 || w == 930) {
+        l = Previous;
+        l.Changed = false;
+        l.CurrentPointKept = true;
+        if (l.ButtonLeft == std::array<int, 6>{}) {
+            const double h = std::nearbyint((l.ViewGroupWidth - 5) / 4.0);
+            l.ButtonLeft = {edge(h, 1), edge(h, 2), edge(h, 3), edge(h, 3), edge(h, 4), edge(h, 4)};
+        }
+        l.ViewGroupLeft = ParentWidth - l.ViewGroupWidth - 172;
+        return l;
+    }
+    l.Changed = true;
     if (w > 930) {
         l.Wide = true;
         l.CurrentPointVisible = true;
@@ -41,6 +57,11 @@ TBottomLayout BottomLayout(int WindowWidth, int ParentWidth, int ButtonWidth) {
     }
     l.ViewGroupLeft = ParentWidth - l.ViewGroupWidth - 172;
     return l;
+}
+
+int ChartDockRoom(int GridHeightWithoutChart, int ChartMinHeight) {
+    const int spare = GridHeightWithoutChart - kReadableGridHeight;
+    return spare >= ChartMinHeight ? spare : 0;
 }
 
 QRect PlaceWindow(const QRect& Stored, const QList<QRect>& ScreenWorkAreas, const QSize& Minimum) {

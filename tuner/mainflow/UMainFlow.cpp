@@ -194,7 +194,10 @@ void TMainFlow::ProcessNewLogItem(const TObjLogItem& LogItem, bool Repaint) {
         SelectingByProgram = false;
     }
     Grid.MoveLivePoint(LogItem);
-    if (LogItem.AdditIsSave && !ColorTimer.isActive()) ColorTimer.start();
+    if (LogItem.AdditIsSave) {
+        Window.PointSampleKept(RtNumOf(row, col));
+        if (!ColorTimer.isActive()) ColorTimer.start();
+    }
     if (Repaint) Window.RepaintGrid();
 }
 

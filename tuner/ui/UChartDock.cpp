@@ -66,9 +66,10 @@ TChartDock::TChartDock(const TLiveTrace& Trace, QWidget* Parent)
             s->attachAxis(p.Y);
         }
         auto* view = new QChartView(p.Chart, inner);
-        view->setMinimumHeight(130);
+        // Side by side in one row: the panel stays low and leaves its height to the grid.
+        view->setMinimumHeight(110);
         view->setRenderHint(QPainter::Antialiasing, false);
-        grid->addWidget(view, static_cast<int>(i / 2), static_cast<int>(i % 2));
+        grid->addWidget(view, 0, static_cast<int>(i));
     }
     setWidget(inner);
     Timer.setInterval(1000);

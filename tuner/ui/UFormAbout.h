@@ -1,24 +1,25 @@
 #pragma once
 
 #include <QDialog>
+#include <vector>
 
 class QLabel;
 class QPushButton;
 
-// The about window: the program's title, the Qt version it runs on and where its README is.
+// The about window: the program's title, what it is for, the Qt version it runs on, where it
+// keeps its files and its README, and the keys to know.
 class TFAbout : public QDialog {
     Q_OBJECT
 public:
     explicit TFAbout(QWidget* Parent = nullptr);
 
     QLabel* Title = nullptr;
-    QLabel* QtLine = nullptr;
-    QLabel* ReadmeLine = nullptr;
+    QLabel* Purpose = nullptr;
+    QLabel* Companions = nullptr;
+    QLabel* Keys = nullptr;
+    std::vector<QLabel*> RowTexts; // the texts of the rows of AboutInfo, in order
     QPushButton* CloseButton = nullptr;
 
 protected:
     void showEvent(QShowEvent* Event) override;
 };
-
-// The project's README beside the program or in the source tree it was built from.
-QString TunerReadmePath();

@@ -1,8 +1,10 @@
 #include "UFormMain.h"
 
 #include "UChartDock.h"
+#include "UFormRT.h"
 #include "UGridWidget.h"
 #include "ULayoutRules.h"
+#include "UPanelStrip.h"
 #include "UStudyPanelWidget.h"
 #include "UTunerWindows.h"
 
@@ -121,6 +123,7 @@ void TFMain::BuildMenus() {
     connect(ActChart, &QAction::toggled, this, [this](bool on) {
         MainFlow->State.Settings->InterfaceUser.LiveChart = on;
         if (ChartDock && ChartDock->isVisible() != on) ChartDock->setVisible(on);
+        if (on) PlaceChart();
     });
 
     ActStop = menuBar()->addAction(QStringLiteral("Стоп"));
@@ -270,16 +273,18 @@ void TFMain::BuildStatusBar() {
                                           QStringLiteral("Прошивка:"),
                                           QStringLiteral("[НЕТ]"),
                                           QString()};
+    auto* strip = new TPanelStrip;
     for (size_t i = 0; i < Panels.size(); ++i) {
         auto* l = new QLabel(texts[i]);
-        l->setFixedWidth(widths[i]);
         l->setAlignment((i == 2 || i == 4 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         l->installEventFilter(this);
-        bar->addWidget(l);
+        strip->AddPanel(l, widths[i]);
         Panels[i] = l;
     }
+    strip->installEventFilter(this);
+    bar->addWidget(strip, 1);
     bar->installEventFilter(this);
 }
 
@@ -295,6 +300,7 @@ void TFMain::Startup() {
         PlaceWindow(QRect(ui.FormPositionX, ui.FormPositionY, ui.FormWidth, ui.FormHeight), screens,
                     minimumSize());
     setGeometry(placed);
+    Placed = true;
     if (ui.FormMaximize) setWindowState(windowState() | Qt::WindowMaximized);
     StudyWidget->SetChecks(s.Control);
     ActChart->setChecked(ui.LiveChart);
@@ -399,6 +405,10 @@ void TFMain::CloseMenus() {
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
 }
 
+void TFMain::PointSampleKept(int RtNum) {
+    if (Windows) Windows->PointView()->PointSampleKept(RtNum);
+}
+
 void TFMain::StatusLogAdded(const QString& Line) {
     StatusLogLines << Line;
 }
@@ -462,12 +472,36 @@ void TFMain::closeEvent(QCloseEvent* Event) {
 void TFMain::resizeEvent(QResizeEvent* Event) {
     QMainWindow::resizeEvent(Event);
     LayoutPage();
+    PlaceChart();
+}
+
+void TFMain::PlaceChart() {
+    if (!ChartDock || ChartDock->isHidden() || !GridWidget) return;
+    if (ChartDock->isFloating() && !ChartFloatedByLayout) return; // the user's own choice
+    const int docked = ChartDock->isFloating() ? 0 : ChartDock->height();
+    const int room =
+        ChartDockRoom(GridWidget->height() + docked, ChartDock->minimumSizeHint().height());
+    if (room == 0) {
+        // Docked, the chart would squeeze the grid past reading: it floats below the window.
+        if (!ChartDock->isFloating()) {
+            ChartFloatedByLayout = true;
+            ChartDock->setMaximumHeight(QWIDGETSIZE_MAX);
+            ChartDock->setFloating(true);
+            ChartDock->setGeometry(geometry().left(), geometry().bottom() - 200, width(), 200);
+        }
+        return;
+    }
+    ChartDock->setMaximumHeight(room);
+    if (ChartDock->isFloating()) {
+        ChartDock->setFloating(false);
+        ChartFloatedByLayout = false;
+    }
 }
 
 bool TFMain::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == Page && Event->type() == QEvent::Resize) LayoutPage();
     if (Event->type() == QEvent::MouseButtonDblClick &&
-        (Watched == statusBar() ||
+        (Watched == statusBar() || (Panels[0] && Watched == Panels[0]->parentWidget()) ||
          std::find(Panels.begin(), Panels.end(), Watched) != Panels.end())) {
         if (Windows) Windows->ShowDiagStatus();
         return true;
@@ -491,8 +525,12 @@ void TFMain::LayoutPage() {
     StatusGroup->setGeometry(pw - kStatusWidth - 4, bottomTop, kStatusWidth, kBottomHeight);
     CurrentPointBox->setGeometry(8, bottomTop, 320, kBottomHeight);
 
-    const TBottomLayout l = BottomLayout(width(), pw, kLargeButton);
-    if (!l.Changed) return;
+    // Before the window has its size the bottom row keeps its design state.
+    if (!Placed) return;
+    // The rules compare the outer width, as the window's design did.
+    const TBottomLayout l =
+        BottomLayout(OuterWindowWidth(width(), frameGeometry().width()), pw, kLargeButton, Bottom);
+    Bottom = l;
     if (!l.CurrentPointKept) CurrentPointBox->setVisible(l.CurrentPointVisible);
     ViewGroup->setGeometry(l.ViewGroupLeft, bottomTop, l.ViewGroupWidth, kBottomHeight);
     const int buttonTop = 22;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IMainWindow.h"
+#include "ULayoutRules.h"
 #include "UMainFlow.h"
 
 #include <QMainWindow>
@@ -34,6 +35,8 @@ public:
     QLabel* StatusLineLabel() const { return StatusLine; }
     QLabel* TitleLabel() const { return Title; }
     QGroupBox* CurrentPointGroup() const { return CurrentPointBox; }
+    QGroupBox* ViewButtonsGroup() const { return ViewGroup; }
+    QGroupBox* StatusLineGroup() const { return StatusGroup; }
     QLabel* CurrentPointValue(int Index) const { return PointValues[static_cast<size_t>(Index)]; }
     QPushButton* ViewButton(TViewButton Button) const {
         return ViewButtonWidgets[static_cast<size_t>(Button)];
@@ -79,6 +82,7 @@ public:
     void ShowDiagnosticRunning(bool Running) override;
     void CloseMenus() override;
     void StatusLogAdded(const QString& Line) override;
+    void PointSampleKept(int RtNum) override;
 
     // Tests answer the questions instead of a user.
     std::function<bool(const QString&)> AnswerYesNo;
@@ -126,6 +130,8 @@ private:
     QGroupBox* StatusGroup = nullptr;
     QLabel* StatusLine = nullptr;
     std::array<QLabel*, 7> Panels{};
+    TBottomLayout Bottom; // the bottom row's layout in force
+    bool Placed = false;  // Startup gave the window its size
     // After MainFlow: the windows go before the objects they show.
     std::unique_ptr<TTunerWindows> Windows;
 
@@ -133,6 +139,9 @@ private:
     void BuildPage();
     void BuildStatusBar();
     void LayoutPage();
+    // The live chart docks with the room the grid can spare, or floats.
+    void PlaceChart();
+    bool ChartFloatedByLayout = false;
     void RelearnFromLog();
     void SaveGridPicture();
 };

@@ -151,8 +151,11 @@ void TFRT::FillPointView() {
             }
             item->setText(PointView.Cell(r + 1, c));
             item->setTextAlignment(Qt::AlignCenter);
-            item->setToolTip(QString());
+            item->setToolTip(c == 0 ? PointView.RowHint(r + 1) : QString());
             item->setForeground(QBrush());
+            QFont font = Table->font();
+            font.setBold(c == 0 && PointView.IsNewRow(r + 1));
+            item->setFont(font);
             Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
             if (c > 0) flags |= Qt::ItemIsEditable;
             item->setFlags(flags);
@@ -203,6 +206,11 @@ void TFRT::CellEdited(int TableRow, int Column) {
 void TFRT::DeleteRow(int TableRow) {
     if (!PointView.DeleteRow(TableRow + 1)) return;
     FillPointView();
+}
+
+void TFRT::PointSampleKept(int RtNum) {
+    if (!isVisible() || RtNum != PointView.PointViewRtNum) return;
+    if (PointView.AppendNewSamples() > 0) FillPointView();
 }
 
 void TFRT::Save() {

@@ -24,6 +24,9 @@ public:
     // "Удалить запись" for a table row; "Сохранить".
     void DeleteRow(int TableRow);
     void Save();
+    // A live sample was kept by point RtNum: while that point is shown, its new samples appear
+    // as rows marked new.
+    void PointSampleKept(int RtNum);
 
     // The colour of every cell, by the model's rows and columns; lives as long as the window.
     TGridTableColor PointViewColors;

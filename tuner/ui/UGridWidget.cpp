@@ -95,6 +95,7 @@ void TGridWidget::paintEvent(QPaintEvent* Event) {
         CachedPixelSize = normal.pixelSize();
     }
     const TPaintFonts fonts{normal, bold};
+    if (Event->rect().contains(rect())) SmallestPixels = 0;
     for (int r = 0; r < kCells; ++r)
         for (int c = 0; c < kCells; ++c)
             if (Event->rect().intersects(CellRect(c, r).adjusted(-1, -1, 1, 1)))
@@ -148,10 +149,12 @@ void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) 
         // A text too wide shrinks rather than being clipped by the grid lines.
         fontHeight = std::max(1, static_cast<int>(std::nearbyint(double(avail) / w * fontHeight)));
         font.setPixelSize(fontHeight);
+        SmallestPixels = SmallestPixels ? std::min(SmallestPixels, fontHeight) : fontHeight;
         w = QFontMetrics(font).horizontalAdvance(marked.Text);
         p.setFont(font);
         p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, marked.Text);
     } else {
+        SmallestPixels = SmallestPixels ? std::min(SmallestPixels, fontHeight) : fontHeight;
         p.setFont(font);
         const QSizeF size = cached->size();
         p.drawStaticText(QPointF(textRect.left() + (textRect.width() - size.width()) / 2.0,

@@ -28,6 +28,8 @@ public:
     // Cell under a point of the widget, or (-1, -1).
     QPoint CellAt(const QPoint& Pos) const;
     QRect CellRect(int GridCol, int GridRow) const;
+    // The smallest pixel size a cell text was drawn in by the last full paint (0 before one).
+    int SmallestTextPixels() const { return SmallestPixels; }
 
 signals:
     void CellSelected(int GridCol, int GridRow);
@@ -54,5 +56,6 @@ private:
     };
     mutable QHash<QString, QStaticText> TextCache;
     int CachedPixelSize = 0;
+    mutable int SmallestPixels = 0;
     void DrawCell(class QPainter& P, const TPaintFonts& Fonts, int GridCol, int GridRow) const;
 };

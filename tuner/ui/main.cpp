@@ -2,6 +2,7 @@
 #include "UDemo.h"
 #include "UFormMain.h"
 #include "UHintFilter.h"
+#include "UInterfaceFont.h"
 #include "UObjSettings.h"
 #include "UScreenshots.h"
 
@@ -10,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(ProgramName));
     SetRegional(TRegionalFormat::FromSystem());
+    UseInterfaceFont();
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -82,8 +85,12 @@ int main(int argc, char** argv) {
     THintFilter hints;
     app.installEventFilter(&hints);
 
-    auto settings = std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true,
-                                                   QRect(0, 0, 784, 582));
+    // A first start opens centred on the screen's work area.
+    QRect firstPlace(0, 0, 784, 582);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        firstPlace.moveCenter(screen->availableGeometry().center());
+    auto settings =
+        std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true, firstPlace);
     TDemoEcu ecu;
     QString demoError;
     if (demo) {
