@@ -9,14 +9,18 @@
 #include "UFormSettings.h"
 #include "UFromExport.h"
 #include "UGridWidget.h"
+#include "UHintFilter.h"
 #include "UTunerWindows.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QImage>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -87,5 +91,69 @@ TEST(TextFits, TunerWindows) {
     }
     options.hide();
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    qunsetenv("ORVALIS_HOME");
+}
+
+// Hints wrap at blanks to stay within 400 pixels; '#' still breaks a line.
+TEST(TextFits, HintsWrapWithinTheirWidth) {
+    const QFontMetrics fm(QToolTip::font());
+    const int width = kHintMaxWidth - 16;
+    const QString longLine =
+        QStringLiteral("Стационарность оборотов и дросселя: ") +
+        QStringLiteral("обороты и положение дросселя не меняются ").repeated(6);
+    const struct {
+        QString In;
+        QStringList Lines; // empty: only checked to fit and to keep every word
+    } cases[] = {
+        {QStringLiteral("Коротко"), {QStringLiteral("Коротко")}},
+        {QStringLiteral("Первая#Вторая"), {QStringLiteral("Первая"), QStringLiteral("Вторая")}},
+        {longLine, {}},
+        {QStringLiteral("Слово ") + QString(200, u'ж'),
+         {QStringLiteral("Слово"), QString(200, u'ж')}},
+    };
+    for (const auto& c : cases) {
+        const QStringList lines = WrapHint(c.In, fm, width).split(u'\n');
+        if (!c.Lines.isEmpty()) {
+            EXPECT_EQ(lines, c.Lines);
+            continue;
+        }
+        EXPECT_GT(lines.size(), 1);
+        for (const QString& line : lines)
+            EXPECT_LE(fm.horizontalAdvance(line), width) << line.toStdString();
+        EXPECT_EQ(lines.join(u' ').simplified(), c.In.simplified());
+    }
+}
+
+// Every hint of the main window fits 400 pixels once wrapped, and the bar's "Старт" shows its own.
+TEST(TextFits, MainWindowHints) {
+    QTemporaryDir home;
+    qputenv("ORVALIS_HOME", home.path().toUtf8());
+    TFMain main(std::make_unique<TObjSettings>(QString(), false, QRect(0, 0, 784, 582)));
+    main.AnswerYesNo = [](const QString&) { return false; };
+    main.OnMessage = [](const QString&) {};
+    main.Startup();
+    main.show();
+    Settle();
+    const QFontMetrics fm(QToolTip::font());
+    QStringList hints;
+    for (const QWidget* w : main.findChildren<QWidget*>())
+        hints << w->toolTip();
+    for (const QAction* a : main.findChildren<QAction*>())
+        hints << a->toolTip();
+    for (const QString& hint : hints)
+        for (const QString& line : WrapHint(hint, fm, kHintMaxWidth - 16).split(u'\n'))
+            EXPECT_LE(fm.horizontalAdvance(line) + 16, kHintMaxWidth) << line.toStdString();
+
+    THintFilter filter;
+    QMenuBar* bar = main.menuBar();
+    QAction* start = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == QStringLiteral("Старт")) start = a;
+    ASSERT_NE(start, nullptr);
+    const QPoint at = bar->actionGeometry(start).center();
+    QHelpEvent help(QEvent::ToolTip, at, bar->mapToGlobal(at));
+    EXPECT_TRUE(filter.eventFilter(bar, &help));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Начать сеанс диагностики "));
+    QToolTip::hideText();
     qunsetenv("ORVALIS_HOME");
 }
