@@ -74,7 +74,9 @@ struct TSettingDesc {
     int Step = 1;
 };
 
-// Every setting, in the order the save writes them.
+// Every setting, in the order the save writes them. A new setting is a member of its
+// section's record in TObjSettings plus one row here; a spin field or check box also gets its
+// place in the settings window's builder, which takes its limits from the row.
 std::span<const TSettingDesc> SettingsTable();
 
 // The key of a setting; for Columns, the key of one column.
