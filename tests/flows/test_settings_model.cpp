@@ -1,3 +1,4 @@
+#include "DocumentedSettings.h"
 #include "FlowTestSupport.h"
 #include "TestSupport.h"
 #include "UFuncOther.h"
@@ -274,4 +275,24 @@ TEST_F(SettingsTest, PagesDebugFromStartAndThreeHiddenWhileDiagnosticsRun) {
     Model->SetDiagnosticRunning(false);
     EXPECT_TRUE(Model->PageVisible(TSettingsPage::Logs));
     EXPECT_EQ(TSettingsModel::PageCaption(TSettingsPage::ComPort), QStringLiteral("COM порт"));
+}
+
+// Each documented spin field keeps its setting inside the documented limits, both ways out.
+TEST_F(SettingsTest, EverySpinFieldKeepsItsDocumentedLimits) {
+    for (const TDocumentedSetting& e : DocumentedSettings()) {
+        if (e.Step == 0) continue;
+        int32_t& value = *static_cast<int32_t*>(e.Field(S()));
+        for (const auto& [written, kept] :
+             {std::pair{e.Min - 1000, e.Min}, std::pair{e.Max + 1000, e.Max},
+              std::pair{e.Min + e.Step, e.Min + e.Step}}) {
+            value = written;
+            ShowAndApply();
+            EXPECT_EQ(value, kept) << e.Section << '/' << e.Key;
+        }
+    }
+    const auto spins = std::count_if(
+        Model->SettingFields().begin(), Model->SettingFields().end(),
+        [](const TSettingField& f) { return f.Desc->Control == TSettingControl::Spin; });
+    EXPECT_EQ(spins, std::count_if(DocumentedSettings().begin(), DocumentedSettings().end(),
+                                   [](const TDocumentedSetting& e) { return e.Step != 0; }));
 }

@@ -139,3 +139,37 @@ TEST_F(SettingsWindowTest, PagesWhileDiagnosticsRun) {
     Make();
     EXPECT_TRUE(Window->PageShown(TSettingsPage::Debug));
 }
+
+// The window's spin fields and check boxes come from the settings table: each sits on the page
+// the table names and shows its own setting, not a neighbour's.
+TEST_F(SettingsWindowTest, EveryFieldOfTheTableShowsItsSettingOnItsPage) {
+    TObjSettings& s = Settings();
+    s.Debug.Enabled = true;
+    std::vector<std::pair<const TSettingDesc*, int>> shown;
+    int i = 0;
+    for (const TSettingDesc& d : SettingsTable()) {
+        const TSettingRef field = d.Field(s);
+        if (d.Control == TSettingControl::Spin) {
+            *std::get<int32_t*>(field) = d.Max - d.Step * (i % 3);
+            shown.emplace_back(&d, *std::get<int32_t*>(field));
+        } else if (d.Control == TSettingControl::Check) {
+            *std::get<bool*>(field) = i % 2 == 0;
+            shown.emplace_back(&d, i % 2 == 0);
+        } else {
+            continue;
+        }
+        ++i;
+    }
+    Make();
+    Window->show();
+    for (const auto& [d, value] : shown) {
+        QWidget* w = Window->FieldWidget(*d);
+        ASSERT_NE(w, nullptr) << d->Key;
+        EXPECT_TRUE(Window->PageWidget(d->Page)->isAncestorOf(w)) << d->Key;
+        if (auto* spin = qobject_cast<TSpinEdit*>(w))
+            EXPECT_EQ(spin->value(), value) << d->Key;
+        else
+            EXPECT_EQ(qobject_cast<QCheckBox*>(w)->isChecked(), value != 0) << d->Key;
+    }
+    EXPECT_EQ(shown.size(), 20u);
+}

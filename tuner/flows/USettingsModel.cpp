@@ -8,9 +8,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
-constexpr int kComEntries = 10;
 
 bool ParseInt(const QString& text, int& value) {
     bool ok = false;
@@ -22,6 +22,11 @@ bool ParseInt(const QString& text, int& value) {
 QString ExistingOrWorking(const QString& shown) {
     if (!shown.isEmpty() && QFileInfo(shown).isDir()) return IncludeTrailing(shown);
     return IncludeTrailing(QDir::toNativeSeparators(QDir::currentPath()));
+}
+
+// "COM 1" up to the last port the table allows.
+int ComEntries(TObjSettings& s) {
+    return FindSetting(s, &s.ComPort.Port)->Max;
 }
 
 TPortEntry ComEntry(int n) {
@@ -65,9 +70,37 @@ int SelectOrAppend(QStringList& Items, const QString& Text) {
     return static_cast<int>(Items.size() - 1);
 }
 
+namespace {
+std::vector<TSettingField> BindFields() {
+    std::vector<TSettingField> fields;
+    for (const TSettingDesc& d : SettingsTable())
+        if (d.Control == TSettingControl::Spin || d.Control == TSettingControl::Check)
+            fields.push_back({&d, TSpinField{d.Min, d.Max, d.Step, d.Min}, false});
+    return fields;
+}
+} // namespace
+
 TSettingsModel::TSettingsModel(TObjSettings& Settings, ISettingsView& View)
-    : Settings(Settings), View(View), DebugPage(Settings.Debug.Enabled) {
-    for (int n = 1; n <= kComEntries; ++n)
+    : Settings(Settings), View(View), DebugPage(Settings.Debug.Enabled), Fields(BindFields()),
+      TimeOutsRead(SpinOf(Settings.ComPort.TimeOutsRead)),
+      TimeOutsWrite(SpinOf(Settings.ComPort.TimeOutsWrite)),
+      TimeOutsQuery(SpinOf(Settings.ComPort.TimeOutsQuery)),
+      AttempQuery(SpinOf(Settings.ComPort.AttempQuery)),
+      AttempRecconect(SpinOf(Settings.ComPort.AttempRecconect)),
+      RpmDrosCycleCount(SpinOf(Settings.Study.RpmDrosCycleCount)),
+      RpmDrosRadiusRPM(SpinOf(Settings.Study.RpmDrosRadiusRPM)),
+      RpmDrosRadiusDros(SpinOf(Settings.Study.RpmDrosRadiusDros)),
+      O2CycleCount(SpinOf(Settings.Study.O2CycleCount)),
+      O2LastCycle(CheckOf(Settings.Study.O2LastCycle)), MinHit(SpinOf(Settings.Study.MinHit)),
+      Twat(SpinOf(Settings.Study.Twat)), LogMaxCount(SpinOf(Settings.Log.MaxCount)),
+      LogAutoSave(CheckOf(Settings.Log.AutoSave)),
+      SessionMaxCount(SpinOf(Settings.Session.MaxCount)),
+      AutoOpen(CheckOf(Settings.Session.AutoOpen)),
+      TryUnpack(CheckOf(Settings.CtpImport.TryUnpack)),
+      SaveComLog(CheckOf(Settings.Debug.SaveComLog)),
+      DebugDiagThread(CheckOf(Settings.Debug.DebugDiagThread)),
+      DataInterval(SpinOf(Settings.Debug.DataInterval)) {
+    for (int n = 1; n <= ComEntries(Settings); ++n)
         PortItems.push_back(ComEntry(n));
     const QStringList speeds{QStringLiteral("10400"), QStringLiteral("38400"),
                              QStringLiteral("57600")};
@@ -76,6 +109,13 @@ TSettingsModel::TSettingsModel(TObjSettings& Settings, ISettingsView& View)
     FormatItems = {QStringLiteral("ICD, Brelkor"), QStringLiteral("EcuEdit")};
     for (int i = 0; i < kLogColumnCount; ++i)
         Columns[static_cast<size_t>(i)].Caption = LogColumnCaption(i);
+}
+
+TSettingField& TSettingsModel::FieldOf(const void* Field) {
+    const TSettingDesc* d = FindSetting(Settings, Field);
+    for (TSettingField& f : Fields)
+        if (f.Desc == d) return f;
+    throw std::logic_error("no spin field or check box edits this setting");
 }
 
 void TSettingsModel::SetFoundPorts(const std::vector<TPortInfo>& Ports) {
@@ -94,7 +134,7 @@ int TSettingsModel::AddPortEntry(const TPortEntry& Entry) {
 
 void TSettingsModel::LoadPort() {
     PortItems.clear();
-    for (int n = 1; n <= kComEntries; ++n)
+    for (int n = 1; n <= ComEntries(Settings); ++n)
         PortItems.push_back(ComEntry(n));
     for (const TPortInfo& p : FoundPorts)
         if (!p.Device.isEmpty()) AddPortEntry(DeviceEntry(p.Device, p.Description));
@@ -163,32 +203,19 @@ void TSettingsModel::LoadControls() {
     // 2. The speed lists.
     SpeedIndex = SelectOrAppend(SpeedItems, QString::number(s.ComPort.Speed));
     SpeedDiagIndex = SelectOrAppend(SpeedDiagItems, QString::number(s.ComPort.SpeedDiag));
-    // 3. "COM порт" and "Отладка", then "Обучение".
-    TimeOutsRead.Load(s.ComPort.TimeOutsRead);
-    TimeOutsWrite.Load(s.ComPort.TimeOutsWrite);
-    TimeOutsQuery.Load(s.ComPort.TimeOutsQuery);
-    AttempQuery.Load(s.ComPort.AttempQuery);
-    AttempRecconect.Load(s.ComPort.AttempRecconect);
-    SaveComLog = s.Debug.SaveComLog;
-    DebugDiagThread = s.Debug.DebugDiagThread;
-    DataInterval.Load(s.Debug.DataInterval);
-    RpmDrosCycleCount.Load(s.Study.RpmDrosCycleCount);
-    RpmDrosRadiusRPM.Load(s.Study.RpmDrosRadiusRPM);
-    RpmDrosRadiusDros.Load(s.Study.RpmDrosRadiusDros);
-    // The bar's range follows the cycles before its position is set.
-    SetO2CycleCount(s.Study.O2CycleCount);
+    // 3, 4. Every spin field and check box. The bar's range follows the cycles before its
+    // position is set.
+    for (TSettingField& f : Fields) {
+        const TSettingRef field = f.Desc->Field(Settings);
+        if (f.Desc->Control == TSettingControl::Spin)
+            f.Spin.Load(*std::get<int32_t*>(field));
+        else
+            f.Checked = *std::get<bool*>(field);
+    }
+    UpdateSwitchRange();
     SetSwitchPosition(s.Study.O2CountSwitch);
     UpdateSwitchRange();
-    O2LastCycle = s.Study.O2LastCycle;
-    MinHit.Load(s.Study.MinHit);
-    Twat.Load(s.Study.Twat);
-    // 4.
-    TryUnpack = s.CtpImport.TryUnpack;
     UnpackerProgText = s.CtpImport.UnpackerProg;
-    LogMaxCount.Load(s.Log.MaxCount);
-    SessionMaxCount.Load(s.Session.MaxCount);
-    LogAutoSave = s.Log.AutoSave;
-    AutoOpen = s.Session.AutoOpen;
     // 5. An unknown format shows the first entry.
     FormatIndex = s.Log.Format >= 1 && s.Log.Format <= FormatItems.size() ? s.Log.Format - 1 : 0;
     // 6.
@@ -212,32 +239,17 @@ void TSettingsModel::StoreControls() {
         s.ComPort.Speed = SpeedItems[SpeedIndex].toInt();
     if (SpeedDiagIndex >= 0 && SpeedDiagIndex < SpeedDiagItems.size())
         s.ComPort.SpeedDiag = SpeedDiagItems[SpeedDiagIndex].toInt();
-    // 2.
-    s.ComPort.AttempQuery = AttempQuery.Value;
-    s.ComPort.AttempRecconect = AttempRecconect.Value;
-    s.ComPort.TimeOutsWrite = TimeOutsWrite.Value;
-    s.ComPort.TimeOutsRead = TimeOutsRead.Value;
-    s.ComPort.TimeOutsQuery = TimeOutsQuery.Value;
-    s.Debug.SaveComLog = SaveComLog;
-    s.Debug.DebugDiagThread = DebugDiagThread;
-    s.Debug.DataInterval = DataInterval.Value;
-    // 3.
-    s.Study.RpmDrosCycleCount = RpmDrosCycleCount.Value;
-    s.Study.RpmDrosRadiusRPM = RpmDrosRadiusRPM.Value;
-    s.Study.RpmDrosRadiusDros = RpmDrosRadiusDros.Value;
-    s.Study.O2CycleCount = O2CycleCount.Value;
+    // 2 to 4. Every spin field and check box, then the bar, the unpacker and the format.
+    for (const TSettingField& f : Fields) {
+        const TSettingRef field = f.Desc->Field(s);
+        if (f.Desc->Control == TSettingControl::Spin)
+            *std::get<int32_t*>(field) = f.Spin.Value;
+        else
+            *std::get<bool*>(field) = f.Checked;
+    }
     s.Study.O2CountSwitch = SwitchPosition;
-    s.Study.O2LastCycle = O2LastCycle;
-    s.Study.MinHit = MinHit.Value;
-    s.Study.Twat = Twat.Value;
-    // 4.
-    s.CtpImport.TryUnpack = TryUnpack;
     s.CtpImport.UnpackerProg = UnpackerProgText;
-    s.Log.AutoSave = LogAutoSave;
-    s.Log.MaxCount = LogMaxCount.Value;
     s.Log.Format = FormatIndex + 1;
-    s.Session.AutoOpen = AutoOpen;
-    s.Session.MaxCount = SessionMaxCount.Value;
     // 5. A folder that is gone becomes the working folder.
     s.Pathes.LogDir = ExistingOrWorking(LogDirText);
     s.Pathes.SessionDir = ExistingOrWorking(SessionDirText);

@@ -3,6 +3,7 @@
 #include "UObjSessions.h"
 #include "UObjSettings.h"
 #include "USelectFolder.h"
+#include "USettingsTable.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,15 +53,32 @@ struct TColumnItem {
     bool Enabled = true; // the always-written columns are checked and disabled
 };
 
-enum class TSettingsPage { ComPort, Study, Logs, Sessions, Firmware, Debug };
+// A spin field or check box of the window and the setting it edits.
+struct TSettingField {
+    const TSettingDesc* Desc = nullptr;
+    TSpinField Spin;
+    bool Checked = false;
+};
 
 // The settings window's controls as values: LoadControls fills them from the settings at every
 // showing, StoreControls writes them back ("Применить", and "Ок" before closing); "Отмена"
 // stores nothing. The window mirrors these fields in its widgets and calls the setters below
 // for the controls whose change does more than keep a value.
 class TSettingsModel {
+    TObjSettings& Settings;
+    ISettingsView& View;
+    const bool DebugPage;
+    // Declared before the named fields below, which refer into it.
+    std::vector<TSettingField> Fields;
+
 public:
     TSettingsModel(TObjSettings& Settings, ISettingsView& View);
+    TSettingsModel(const TSettingsModel&) = delete;
+    TSettingsModel& operator=(const TSettingsModel&) = delete;
+
+    // Every spin field and check box, in the order of the settings table; LoadControls and
+    // StoreControls move them all. The named ones below are these.
+    const std::vector<TSettingField>& SettingFields() const { return Fields; }
 
     // "COM порт"
     std::vector<TPortEntry> PortItems;
@@ -69,30 +87,30 @@ public:
     int SpeedIndex = -1;
     QStringList SpeedDiagItems;
     int SpeedDiagIndex = -1;
-    TSpinField TimeOutsRead{100, 5000, 20, 100};
-    TSpinField TimeOutsWrite{100, 5000, 20, 100};
-    TSpinField TimeOutsQuery{50, 4500, 20, 50};
-    TSpinField AttempQuery{0, 99, 1, 0};
-    TSpinField AttempRecconect{0, 99, 1, 0};
+    TSpinField& TimeOutsRead;
+    TSpinField& TimeOutsWrite;
+    TSpinField& TimeOutsQuery;
+    TSpinField& AttempQuery;
+    TSpinField& AttempRecconect;
 
     // "Обучение"
-    TSpinField RpmDrosCycleCount{1, 10, 1, 1};
-    TSpinField RpmDrosRadiusRPM{50, 100, 10, 50};
-    TSpinField RpmDrosRadiusDros{0, 100, 10, 0};
-    TSpinField O2CycleCount{2, 20, 1, 2};
+    TSpinField& RpmDrosCycleCount;
+    TSpinField& RpmDrosRadiusRPM;
+    TSpinField& RpmDrosRadiusDros;
+    TSpinField& O2CycleCount;
     // The track bar of "Станционарность по ДК" and the read-only box beside it.
     int SwitchMin = 0;
     int SwitchMax = 1;
     int SwitchPosition = 0;
     QString SwitchText = QStringLiteral("0");
-    bool O2LastCycle = false;
-    TSpinField MinHit{2, 20, 1, 2};
-    TSpinField Twat{-40, 120, 10, -40};
+    bool& O2LastCycle;
+    TSpinField& MinHit;
+    TSpinField& Twat;
 
     // "Логи"
     QString LogDirText;
-    TSpinField LogMaxCount{2, 999, 1, 2};
-    bool LogAutoSave = false;
+    TSpinField& LogMaxCount;
+    bool& LogAutoSave;
     QStringList FormatItems;
     int FormatIndex = 0;
     std::array<TColumnItem, 49> Columns;
@@ -101,17 +119,17 @@ public:
 
     // "Сессии"
     QString SessionDirText;
-    TSpinField SessionMaxCount{2, 999, 1, 2};
-    bool AutoOpen = false;
+    TSpinField& SessionMaxCount;
+    bool& AutoOpen;
 
     // "Прошивка"
-    bool TryUnpack = false;
+    bool& TryUnpack;
     QString UnpackerProgText;
 
     // "Отладка"
-    bool SaveComLog = false;
-    bool DebugDiagThread = false;
-    TSpinField DataInterval{50, 10000, 100, 50};
+    bool& SaveComLog;
+    bool& DebugDiagThread;
+    TSpinField& DataInterval;
 
     // The ports the system reports, offered after "COM 1".."COM 10" from the next LoadControls.
     void SetFoundPorts(const std::vector<TPortInfo>& Ports);
@@ -150,15 +168,16 @@ public:
     static QString PageCaption(TSettingsPage Page);
 
 private:
-    TObjSettings& Settings;
-    ISettingsView& View;
-    const bool DebugPage;
     bool DiagnosticRunning = false;
     std::vector<TPortInfo> FoundPorts;
 
     void LoadPort();
     void StorePort();
     int AddPortEntry(const TPortEntry& Entry);
+    // The window's field of the setting kept in Field.
+    TSettingField& FieldOf(const void* Field);
+    TSpinField& SpinOf(const int32_t& Field) { return FieldOf(&Field).Spin; }
+    bool& CheckOf(const bool& Field) { return FieldOf(&Field).Checked; }
 };
 
 // A speed list: the entry whose text is the speed, appended when there is none.

@@ -12,6 +12,7 @@
 #include "UStudyPanel.h"
 #include "UTunerState.h"
 
+#include <QRect>
 #include <QTimer>
 #include <memory>
 
@@ -19,6 +20,12 @@
 struct TGeneralLogMenu {
     QString StartCaption;
     bool StopEnabled = false;
+};
+
+// The main window's placement: its bounds, and whether it is maximized.
+struct TWindowPlacement {
+    QRect Bounds;
+    bool Maximized = false;
 };
 
 // The tuner's main window without widgets: it owns the long-lived objects, runs the start-up
@@ -53,6 +60,19 @@ public:
     // then settings, session, logs and the surplus files. False when the settings or the
     // session could not be written (the user was told).
     bool Shutdown();
+
+    // The settings the main window shows and changes itself.
+    TWindowPlacement StoredPlacement() const;
+    // At close, before Shutdown saves the settings.
+    void StorePlacement(const TWindowPlacement& Placement);
+    bool LiveChartShown() const;
+    void SetLiveChart(bool Shown);
+    bool TrustMarksShown() const;
+    TSettingsControl LearningSwitches() const;
+    // The serial device to talk to from now on (demo mode's simulated ECU).
+    void UseDevice(const QString& Device);
+    // "Сохранить таблицу как PNG...": the save dialog, in the log folder.
+    TFileDialogRequest PictureDialog() const;
 
     // Menu and buttons.
     void StartDiagnostics();

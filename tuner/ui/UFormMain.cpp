@@ -121,7 +121,7 @@ void TFMain::BuildMenus() {
     ActChart->setCheckable(true);
     ActChart->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     connect(ActChart, &QAction::toggled, this, [this](bool on) {
-        MainFlow->State.Settings->InterfaceUser.LiveChart = on;
+        MainFlow->SetLiveChart(on);
         if (ChartDock && ChartDock->isVisible() != on) ChartDock->setVisible(on);
         if (on) PlaceChart();
     });
@@ -289,22 +289,18 @@ void TFMain::BuildStatusBar() {
 }
 
 void TFMain::Startup() {
-    TObjSettings& s = *MainFlow->State.Settings;
-    const TSettingsInterfaceUser& ui = s.InterfaceUser;
+    const TWindowPlacement stored = MainFlow->StoredPlacement();
     QList<QRect> screens;
     for (QScreen* screen : QGuiApplication::screens())
         screens << screen->availableGeometry();
     if (QScreen* primary = QGuiApplication::primaryScreen())
         screens.move(screens.indexOf(primary->availableGeometry()), 0);
-    const QRect placed =
-        PlaceWindow(QRect(ui.FormPositionX, ui.FormPositionY, ui.FormWidth, ui.FormHeight), screens,
-                    minimumSize());
-    setGeometry(placed);
+    setGeometry(PlaceWindow(stored.Bounds, screens, minimumSize()));
     Placed = true;
-    if (ui.FormMaximize) setWindowState(windowState() | Qt::WindowMaximized);
-    StudyWidget->SetChecks(s.Control);
-    ActChart->setChecked(ui.LiveChart);
-    ActTrustMarks->setChecked(ui.TrustMarks);
+    if (stored.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+    StudyWidget->SetChecks(MainFlow->LearningSwitches());
+    ActChart->setChecked(MainFlow->LiveChartShown());
+    ActTrustMarks->setChecked(MainFlow->TrustMarksShown());
     MainFlow->Startup();
     LayoutPage();
     Windows = std::make_unique<TTunerWindows>(*this);
@@ -433,13 +429,7 @@ void TFMain::RelearnFromLog() {
 }
 
 void TFMain::SaveGridPicture() {
-    TFileDialogRequest request;
-    request.Title = QStringLiteral("Сохранить таблицу как PNG");
-    request.FileName = MainFlow->State.GetSessionName() + QStringLiteral(".png");
-    request.InitialDir = MainFlow->State.Settings->Pathes.LogDir;
-    request.Filter = QStringLiteral("Изображение PNG (*.png)");
-    request.DefaultExt = QStringLiteral("png");
-    const QString path = AskSaveFileName(request);
+    const QString path = AskSaveFileName(MainFlow->PictureDialog());
     if (path.isEmpty()) return;
     // Written beside and renamed over, as every file of the tuner.
     QSaveFile file(path);
@@ -456,13 +446,7 @@ void TFMain::closeEvent(QCloseEvent* Event) {
         return;
     }
     if (!ShutDone) {
-        TSettingsInterfaceUser& ui = MainFlow->State.Settings->InterfaceUser;
-        const QRect g = geometry();
-        ui.FormWidth = g.width();
-        ui.FormHeight = g.height();
-        ui.FormPositionX = g.x();
-        ui.FormPositionY = g.y();
-        ui.FormMaximize = isMaximized();
+        MainFlow->StorePlacement({geometry(), isMaximized()});
         MainFlow->Shutdown();
         ShutDone = true;
     }

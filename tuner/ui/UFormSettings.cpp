@@ -132,7 +132,7 @@ TFSettings::TFSettings(TObjSettings& Settings, std::function<void(bool)> Recalc,
 TFSettings::~TFSettings() = default;
 
 QWidget* TFSettings::BuildComPortPage() {
-    const TSettingsModel& m = SettingsModel;
+    TSettingsModel& m = SettingsModel;
     auto* port = new QGroupBox(QStringLiteral("COM порт"));
     auto* g = new QGridLayout(port);
     Port = new QComboBox;
@@ -175,9 +175,9 @@ QWidget* TFSettings::BuildComPortPage() {
     const QString queryHint = QStringLiteral("Данную задержку требует протокол. При этом по "
                                              "протоколу минимальная задержка может быть не "
                                              "меньше чем 100 мсек.");
-    TimeOutsRead = Hinted(new TSpinEdit(m.TimeOutsRead), kTimeOutHint);
-    TimeOutsWrite = Hinted(new TSpinEdit(m.TimeOutsWrite), kTimeOutHint);
-    TimeOutsQuery = Hinted(new TSpinEdit(m.TimeOutsQuery), queryHint);
+    TimeOutsRead = Hinted(SpinFor(m.TimeOutsRead), kTimeOutHint);
+    TimeOutsWrite = Hinted(SpinFor(m.TimeOutsWrite), kTimeOutHint);
+    TimeOutsQuery = Hinted(SpinFor(m.TimeOutsQuery), queryHint);
     const std::array<std::pair<QString, TSpinEdit*>, 3> rows = {
         std::pair{QStringLiteral("Таймаут чтения"), TimeOutsRead},
         std::pair{QStringLiteral("Таймаут записи"), TimeOutsWrite},
@@ -199,8 +199,8 @@ QWidget* TFSettings::BuildComPortPage() {
         QStringLiteral("В случае если возникла какая либо ошибка либо не удалось подключиться "
                        "или открыть COM порт будет произведенно несколько попыток "
                        "переподключения");
-    AttempQuery = Hinted(new TSpinEdit(m.AttempQuery), queryCountHint);
-    AttempRecconect = Hinted(new TSpinEdit(m.AttempRecconect), reconnectHint);
+    AttempQuery = Hinted(SpinFor(m.AttempQuery), queryCountHint);
+    AttempRecconect = Hinted(SpinFor(m.AttempRecconect), reconnectHint);
     a->addWidget(
         Caption(QStringLiteral("Колличество повторных попыток послать запрос"), queryCountHint), 0,
         0);
@@ -214,14 +214,14 @@ QWidget* TFSettings::BuildComPortPage() {
 }
 
 QWidget* TFSettings::BuildStudyPage() {
-    const TSettingsModel& m = SettingsModel;
+    TSettingsModel& m = SettingsModel;
     auto* rpm = new QGroupBox(QStringLiteral("Станционарность RPM/Дросель"));
     auto* r = new QGridLayout(rpm);
     const QString cyclesHint = QStringLiteral("Минимальное колличество циклов зафиксированных в "
                                               "одной режимной точке до начала станционарности");
-    RpmDrosCycleCount = Hinted(new TSpinEdit(m.RpmDrosCycleCount), cyclesHint);
-    RpmDrosRadiusRPM = Hinted(new TSpinEdit(m.RpmDrosRadiusRPM), kRadiusHint);
-    RpmDrosRadiusDros = Hinted(new TSpinEdit(m.RpmDrosRadiusDros), kRadiusHint);
+    RpmDrosCycleCount = Hinted(SpinFor(m.RpmDrosCycleCount), cyclesHint);
+    RpmDrosRadiusRPM = Hinted(SpinFor(m.RpmDrosRadiusRPM), kRadiusHint);
+    RpmDrosRadiusDros = Hinted(SpinFor(m.RpmDrosRadiusDros), kRadiusHint);
     r->addWidget(Caption(QStringLiteral("Колличество циклов"), cyclesHint), 0, 0);
     r->addWidget(RpmDrosCycleCount, 0, 1);
     r->addWidget(Caption(QStringLiteral("Радиус PRM/Дросель (%)"), kRadiusHint), 1, 0);
@@ -235,7 +235,7 @@ QWidget* TFSettings::BuildStudyPage() {
     auto* o2 = new QGroupBox(QStringLiteral("Станционарность по ДК"));
     auto* o = new QGridLayout(o2);
     const QString o2Hint = QStringLiteral("Колличество \"запоминаемых\" циклов");
-    O2CycleCount = Hinted(new TSpinEdit(m.O2CycleCount), o2Hint);
+    O2CycleCount = Hinted(SpinFor(m.O2CycleCount), o2Hint);
     Switch = Hinted(new QSlider(Qt::Horizontal), kSwitchHint);
     Switch->setTickPosition(QSlider::TicksBelow);
     Switch->setPageStep(1);
@@ -243,11 +243,11 @@ QWidget* TFSettings::BuildStudyPage() {
     SwitchBox->setAlignment(Qt::AlignCenter);
     SwitchBox->setFocusPolicy(Qt::NoFocus);
     SwitchBox->setFixedWidth(40);
-    O2LastCycle =
-        Hinted(new QCheckBox(QStringLiteral("Учитывать \"Флаг состояния ДК в прошлом цикле\"")),
-               QStringLiteral("Учитываются показания текущего цикла и прошлого цикла. "
-                              "Если найденно не соответствие значит было еще одно "
-                              "незафиксированное диагностикой переключение."));
+    O2LastCycle = Hinted(
+        CheckFor(m.O2LastCycle, QStringLiteral("Учитывать \"Флаг состояния ДК в прошлом цикле\"")),
+        QStringLiteral("Учитываются показания текущего цикла и прошлого цикла. "
+                       "Если найденно не соответствие значит было еще одно "
+                       "незафиксированное диагностикой переключение."));
     o->addWidget(Caption(QStringLiteral("Колличество контролируемых циклов"), o2Hint), 0, 0);
     o->addWidget(O2CycleCount, 0, 1);
     o->addWidget(Caption(QStringLiteral("Минимальное колличество переходов Rich-Lean и "
@@ -276,8 +276,8 @@ QWidget* TFSettings::BuildStudyPage() {
                                               "соответствует данному значению");
     const QString twatHint =
         QStringLiteral("Минимальная температура охлождающей жидкости для начала обучения");
-    MinHit = Hinted(new TSpinEdit(m.MinHit), minHitHint);
-    Twat = Hinted(new TSpinEdit(m.Twat), twatHint);
+    MinHit = Hinted(SpinFor(m.MinHit), minHitHint);
+    Twat = Hinted(SpinFor(m.Twat), twatHint);
     p->addWidget(
         Caption(QStringLiteral("Минимальное количество записей каждой РТ для начала коррекции:"),
                 minHitHint),
@@ -290,7 +290,7 @@ QWidget* TFSettings::BuildStudyPage() {
 }
 
 QWidget* TFSettings::BuildLogsPage() {
-    const TSettingsModel& m = SettingsModel;
+    TSettingsModel& m = SettingsModel;
     auto* settings = new QGroupBox(QStringLiteral("Настройки"));
     auto* g = new QGridLayout(settings);
     const QString dirHint =
@@ -304,9 +304,10 @@ QWidget* TFSettings::BuildLogsPage() {
         "программы");
     LogDir = Hinted(ReadOnlyText(), dirHint);
     LogDirButton = Hinted(BrowseButton(), dirHint);
-    LogMaxCount = Hinted(new TSpinEdit(m.LogMaxCount), countHint);
-    LogAutoSave = Hinted(new QCheckBox(QStringLiteral("Начинать сохранять лог автоматически")),
-                         QStringLiteral("Лог будет начат автоматически с запуском диагностики"));
+    LogMaxCount = Hinted(SpinFor(m.LogMaxCount), countHint);
+    LogAutoSave =
+        Hinted(CheckFor(m.LogAutoSave, QStringLiteral("Начинать сохранять лог автоматически")),
+               QStringLiteral("Лог будет начат автоматически с запуском диагностики"));
     Format = Hinted(new QComboBox, formatHint);
     g->addWidget(Caption(QStringLiteral("Папка лог файлов"), dirHint), 0, 0);
     auto* dir = new QHBoxLayout;
@@ -354,19 +355,20 @@ QWidget* TFSettings::BuildLogsPage() {
 }
 
 QWidget* TFSettings::BuildSessionsPage() {
-    const TSettingsModel& m = SettingsModel;
+    TSettingsModel& m = SettingsModel;
     auto* settings = new QGroupBox(QStringLiteral("Настройки"));
     auto* g = new QGridLayout(settings);
     const QString dirHint =
         QStringLiteral("В данную папку будут автоматически сохранятся файлы сессий");
     SessionDir = Hinted(ReadOnlyText(), dirHint);
     SessionDirButton = Hinted(BrowseButton(), dirHint);
-    SessionMaxCount = Hinted(new TSpinEdit(m.SessionMaxCount),
+    SessionMaxCount = Hinted(SpinFor(m.SessionMaxCount),
                              QStringLiteral("Необходимо для предотвращения переполнения папки с "
                                             "сессиями. Будут удалятся самые старые сессии для "
                                             "того чтобы осовободить место новым."));
     AutoOpen = Hinted(
-        new QCheckBox(QStringLiteral("Пытаться найти и продолжить прошлую сессию автоматически")),
+        CheckFor(m.AutoOpen,
+                 QStringLiteral("Пытаться найти и продолжить прошлую сессию автоматически")),
         QStringLiteral("Если установлен данный флаг то прошлая сессия будет автоматически "
                        "открыта и продолженна. Если флаг не установлен, при запуске программы "
                        "будет открыто диалоговое окно с вопросом - надо ли открывать прошлую "
@@ -393,10 +395,11 @@ QWidget* TFSettings::BuildFirmwarePage() {
         QStringLiteral("Для распаковки прошивки необходима сторонняя программа - Enigma. "
                        "Подходит только ее консольная версия. Здесь необходимо указать путь до "
                        "данной программы.");
-    TryUnpack = Hinted(new QCheckBox(QStringLiteral("Предлагать распаковывать")),
-                       QStringLiteral("Если размер файла прошивки меньше чем 64кб, то скорее "
-                                      "всего он упакован. Если флаг установленн то программа "
-                                      "попытается распаковать данную прошивку."));
+    TryUnpack =
+        Hinted(CheckFor(SettingsModel.TryUnpack, QStringLiteral("Предлагать распаковывать")),
+               QStringLiteral("Если размер файла прошивки меньше чем 64кб, то скорее "
+                              "всего он упакован. Если флаг установленн то программа "
+                              "попытается распаковать данную прошивку."));
     UnpackerProg = Hinted(ReadOnlyText(), progHint);
     UnpackerButton = Hinted(BrowseButton(), progHint);
     g->addWidget(TryUnpack, 0, 0, 1, 2);
@@ -413,9 +416,10 @@ QWidget* TFSettings::BuildFirmwarePage() {
 QWidget* TFSettings::BuildDebugPage() {
     auto* settings = new QGroupBox(QStringLiteral("Настройки"));
     auto* g = new QGridLayout(settings);
-    SaveComLog = new QCheckBox(QStringLiteral("Запись лога COM порта"));
-    DebugDiagThread = new QCheckBox(QStringLiteral("Режим отладки класса работы с COM портом"));
-    DataInterval = new TSpinEdit(SettingsModel.DataInterval);
+    SaveComLog = CheckFor(SettingsModel.SaveComLog, QStringLiteral("Запись лога COM порта"));
+    DebugDiagThread = CheckFor(SettingsModel.DebugDiagThread,
+                               QStringLiteral("Режим отладки класса работы с COM портом"));
+    DataInterval = SpinFor(SettingsModel.DataInterval);
     g->addWidget(SaveComLog, 0, 0, 1, 3);
     g->addWidget(DebugDiagThread, 1, 0, 1, 3);
     g->addWidget(Caption(QStringLiteral("Задержка между новыми данными в режиме отладки")), 2, 0);
@@ -462,6 +466,45 @@ void TFSettings::showEvent(QShowEvent* Event) {
     QDialog::showEvent(Event);
 }
 
+TSpinEdit* TFSettings::SpinFor(TSpinField& Field) {
+    auto* edit = new TSpinEdit(Field);
+    SpinEdits.emplace_back(&Field, edit);
+    return edit;
+}
+
+QCheckBox* TFSettings::CheckFor(bool& Checked, const QString& Text) {
+    auto* box = new QCheckBox(Text);
+    CheckBoxes.emplace_back(&Checked, box);
+    return box;
+}
+
+QWidget* TFSettings::FieldWidget(const TSettingDesc& Desc) const {
+    for (const TSettingField& f : SettingsModel.SettingFields()) {
+        if (f.Desc != &Desc) continue;
+        for (const auto& [field, edit] : SpinEdits)
+            if (field == &f.Spin) return edit;
+        for (const auto& [checked, box] : CheckBoxes)
+            if (checked == &f.Checked) return box;
+    }
+    return nullptr;
+}
+
+QWidget* TFSettings::PageWidget(TSettingsPage Page) const {
+    return PageWidgets[static_cast<size_t>(Page)];
+}
+
+void TFSettings::ShowFields() {
+    // Quietly: a shown value is no edit (the cycles would move the bar).
+    for (const auto& [field, edit] : SpinEdits) {
+        const QSignalBlocker block(edit);
+        edit->Show(*field);
+    }
+    for (const auto& [checked, box] : CheckBoxes) {
+        const QSignalBlocker block(box);
+        box->setChecked(*checked);
+    }
+}
+
 void TFSettings::ShowPorts() {
     QStringList texts;
     for (const TPortEntry& e : SettingsModel.PortItems)
@@ -501,31 +544,9 @@ void TFSettings::ShowModel() {
     ShowPorts();
     SetTexts(Speed, m.SpeedItems, m.SpeedIndex);
     SetTexts(SpeedDiag, m.SpeedDiagItems, m.SpeedDiagIndex);
-    TimeOutsRead->Show(m.TimeOutsRead);
-    TimeOutsWrite->Show(m.TimeOutsWrite);
-    TimeOutsQuery->Show(m.TimeOutsQuery);
-    AttempQuery->Show(m.AttempQuery);
-    AttempRecconect->Show(m.AttempRecconect);
-    SaveComLog->setChecked(m.SaveComLog);
-    DebugDiagThread->setChecked(m.DebugDiagThread);
-    DataInterval->Show(m.DataInterval);
-    RpmDrosCycleCount->Show(m.RpmDrosCycleCount);
-    RpmDrosRadiusRPM->Show(m.RpmDrosRadiusRPM);
-    RpmDrosRadiusDros->Show(m.RpmDrosRadiusDros);
-    {
-        const QSignalBlocker block(O2CycleCount);
-        O2CycleCount->Show(m.O2CycleCount);
-    }
+    ShowFields();
     ShowSwitch();
-    O2LastCycle->setChecked(m.O2LastCycle);
-    MinHit->Show(m.MinHit);
-    Twat->Show(m.Twat);
-    TryUnpack->setChecked(m.TryUnpack);
     UnpackerProg->setText(m.UnpackerProgText);
-    LogMaxCount->Show(m.LogMaxCount);
-    SessionMaxCount->Show(m.SessionMaxCount);
-    LogAutoSave->setChecked(m.LogAutoSave);
-    AutoOpen->setChecked(m.AutoOpen);
     SetTexts(Format, m.FormatItems, m.FormatIndex);
     LogDir->setText(m.LogDirText);
     SessionDir->setText(m.SessionDirText);
@@ -541,28 +562,13 @@ void TFSettings::TakeWidgets() {
     m.SetPortText(Port->currentText());
     m.SpeedIndex = Speed->currentIndex();
     m.SpeedDiagIndex = SpeedDiag->currentIndex();
-    const auto take = [](TSpinField& f, const TSpinEdit* e) { f.Load(e->Taken(f)); };
-    take(m.TimeOutsRead, TimeOutsRead);
-    take(m.TimeOutsWrite, TimeOutsWrite);
-    take(m.TimeOutsQuery, TimeOutsQuery);
-    take(m.AttempQuery, AttempQuery);
-    take(m.AttempRecconect, AttempRecconect);
-    m.SaveComLog = SaveComLog->isChecked();
-    m.DebugDiagThread = DebugDiagThread->isChecked();
-    take(m.DataInterval, DataInterval);
-    take(m.RpmDrosCycleCount, RpmDrosCycleCount);
-    take(m.RpmDrosRadiusRPM, RpmDrosRadiusRPM);
-    take(m.RpmDrosRadiusDros, RpmDrosRadiusDros);
-    m.SetO2CycleCount(O2CycleCount->Taken(m.O2CycleCount));
+    for (const auto& [field, edit] : SpinEdits)
+        field->Load(edit->Taken(*field));
+    for (const auto& [checked, box] : CheckBoxes)
+        *checked = box->isChecked();
+    // The bar's range follows the cycles as typed before its position is taken.
+    m.UpdateSwitchRange();
     m.SetSwitchPosition(Switch->value());
-    m.O2LastCycle = O2LastCycle->isChecked();
-    take(m.MinHit, MinHit);
-    take(m.Twat, Twat);
-    m.TryUnpack = TryUnpack->isChecked();
-    take(m.LogMaxCount, LogMaxCount);
-    take(m.SessionMaxCount, SessionMaxCount);
-    m.LogAutoSave = LogAutoSave->isChecked();
-    m.AutoOpen = AutoOpen->isChecked();
     m.FormatIndex = Format->currentIndex();
     // Folder texts, the unpacker path and the check list are in the model already.
 }

@@ -6,6 +6,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -39,6 +41,11 @@ public:
 
     // "Применить" without the button: widgets to the model, the model to the settings.
     void Apply();
+
+    // The spin field or check box that edits Desc, and the widget of a page: tests check that
+    // every setting the table places on a page is edited there.
+    QWidget* FieldWidget(const TSettingDesc& Desc) const;
+    QWidget* PageWidget(TSettingsPage Page) const;
 
     // ISettingsView
     QString BrowseForFolder(const QString& Title, const QString& InitialFolder) override;
@@ -97,6 +104,12 @@ private:
     TSettingsModel SettingsModel;
     std::function<void(bool)> Recalc;
     std::array<QWidget*, 6> PageWidgets{};
+    // The widgets of the model's spin fields and check boxes, shown and taken all alike.
+    std::vector<std::pair<TSpinField*, TSpinEdit*>> SpinEdits;
+    std::vector<std::pair<bool*, QCheckBox*>> CheckBoxes;
+
+    TSpinEdit* SpinFor(TSpinField& Field);
+    QCheckBox* CheckFor(bool& Checked, const QString& Text);
 
     QWidget* BuildComPortPage();
     QWidget* BuildStudyPage();
@@ -107,6 +120,7 @@ private:
 
     // Model to widgets and back.
     void ShowModel();
+    void ShowFields();
     void ShowPorts();
     void ShowSwitch();
     void ShowColumns();

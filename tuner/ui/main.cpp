@@ -93,14 +93,9 @@ int main(int argc, char** argv) {
         std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true, firstPlace);
     TDemoEcu ecu;
     QString demoError;
-    if (demo) {
-        if (ecu.Start(demoError)) {
-            settings->ComPort.Device = ecu.Device();
-        } else {
-            demo = false;
-        }
-    }
+    if (demo && !ecu.Start(demoError)) demo = false;
     TFMain window(std::move(settings), demo);
+    if (demo) window.Flow().UseDevice(ecu.Device());
     window.Startup();
     window.show();
     if (!demoError.isEmpty())
