@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n locales
-          libgtest-dev libgmock-dev libbenchmark-dev python3)
+          libgtest-dev libgmock-dev libbenchmark-dev python3 dpkg-dev file strace)
 [ "${ORVALIS_WANT_XVFB:-0}" = 1 ] && packages+=(xvfb)
 # The fuzzing harnesses (fuzz/run.sh): clang and its sanitizer and libFuzzer runtimes.
 [ "${ORVALIS_WANT_FUZZ:-0}" = 1 ] && packages+=(clang libclang-rt-dev)

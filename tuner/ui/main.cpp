@@ -4,6 +4,7 @@
 #include "UHintFilter.h"
 #include "UObjSettings.h"
 #include "UScreenshots.h"
+#include "UTunerWindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     TDemoEcu ecu;
     QString demoError;
     if (demo) {
-        if (ecu.Start(demoError)) {
+        if (ecu.Start(DemoProgramFolder(), demoError)) {
             settings->ComPort.Device = ecu.Device();
         } else {
             demo = false;
@@ -100,7 +101,13 @@ int main(int argc, char** argv) {
         QMessageBox::information(&window, QString::fromLatin1(ProgramName),
                                  QStringLiteral("Не удалось запустить симулятор ЭБУ (") +
                                      demoError + u')');
-    if (demo) QTimer::singleShot(0, &window, [&window] { window.Flow().StartDiagnostics(); });
+    if (demo)
+        QTimer::singleShot(0, &window, [&window, &ecu] {
+            // The simulated ECU's own firmware, through the same import as a user's, so that
+            // the difference views have something to compare with.
+            window.SmallWindows()->Import().ImportFirmware(ecu.FirmwarePath(), false);
+            window.Flow().StartDiagnostics();
+        });
     if (exitWhenShown)
         QTimer::singleShot(0, &window, [&window] {
             QFile status(QStringLiteral("/proc/self/status"));
