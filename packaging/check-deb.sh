@@ -30,6 +30,8 @@ for f in bin/orvalis-cli bin/orvamap share/applications/orvamap.desktop \
 done
 if [ -e "$usr/bin/orvalis" ]; then
     [ -e "$usr/share/applications/orvalis.desktop" ] || { echo "no desktop entry for orvalis" >&2; exit 1; }
+    # The live chart's library, which a hand-kept list once left out.
+    [[ "$depends" == *libqt6charts6* ]] || { echo "Depends lacks libqt6charts6: $depends" >&2; exit 1; }
 fi
 grep -q '^Name\[ru\]=' "$usr/share/applications/orvamap.desktop"
 grep -q '^Categories=' "$usr/share/applications/orvamap.desktop"
@@ -39,11 +41,11 @@ export HOME=$scratch/home XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/c
 unset ORVALIS_HOME LD_LIBRARY_PATH
 mkdir -p "$HOME"
 
-# Every run traced: which shared objects it opened.
+# Every run traced: which shared objects it loaded.
 n=0
 run() {
     n=$((n + 1))
-    strace -f -qq -e trace=openat -e status=successful -o "$scratch/trace.$n" "$@"
+    strace -f -qq -e trace=openat,mmap -e status=successful -o "$scratch/trace.$n" "$@"
 }
 
 run "$usr/bin/orvalis-cli" decode 61 01 79 92 12 c3 00 00 00 00 81 80 00 15 55 21 21 8c 14 00 99 \
@@ -58,17 +60,25 @@ run "$usr/bin/orvamap" --import-ini "$map" -o "$scratch/map.ovm"
 run "$usr/bin/orvamap" --show "$scratch/map.ovm" >"$scratch/show.txt"
 grep -q . "$scratch/show.txt"
 
+ran="orvalis-cli decode, learn; orvamap --import-ini, --show"
 # The tuner's window, drawn offscreen and grabbed: Qt's platform plugin and every library of
 # the window are loaded.
-run env QT_QPA_PLATFORM=offscreen "$usr/bin/orvalis" --screenshot-window main "$scratch/main.png" 0.5
-[ -s "$scratch/main.png" ] || { echo "the installed tuner drew no window" >&2; exit 1; }
+if [ -e "$usr/bin/orvalis" ]; then
+    run env QT_QPA_PLATFORM=offscreen "$usr/bin/orvalis" --screenshot-window main \
+        "$scratch/main.png" 0.5
+    [ -s "$scratch/main.png" ] || { echo "the installed tuner drew no window" >&2; exit 1; }
+    ran="$ran; orvalis offscreen"
+fi
 
 # The simulated ECU: it writes its firmware image, serves, and ends on Ctrl-C.
-run timeout -s INT 2 "$usr/bin/orvalis-ecusim" --warm --firmware "$scratch/ecu.bin" \
-    >"$scratch/ecusim.txt" 2>"$scratch/ecusim.err" || [ $? -eq 124 ]
-grep -q '^/dev/' "$scratch/ecusim.txt" || { echo "the installed simulator served no device" >&2; exit 1; }
-[ "$(stat -c %s "$scratch/ecu.bin")" = 65536 ]
+if [ -e "$usr/bin/orvalis-ecusim" ]; then
+    run timeout -s INT 2 "$usr/bin/orvalis-ecusim" --warm --firmware "$scratch/ecu.bin" \
+        >"$scratch/ecusim.txt" 2>"$scratch/ecusim.err" || [ $? -eq 124 ]
+    grep -q '^/dev/' "$scratch/ecusim.txt" ||
+        { echo "the installed simulator served no device" >&2; exit 1; }
+    [ "$(stat -c %s "$scratch/ecu.bin")" = 65536 ]
+    ran="$ran; orvalis-ecusim"
+fi
 
 python3 "$(dirname "$0")/deb-libs-check.py" "$depends" "$scratch/root" "$scratch"/trace.*
-echo "installed programs ran: orvalis-cli decode, learn; orvamap --import-ini, --show;" \
-    "orvalis offscreen; orvalis-ecusim"
+echo "installed programs ran: $ran"

@@ -4,7 +4,8 @@ package itself and what its Depends bring in.
 
     deb-libs-check.py DEPENDS PACKAGE_ROOT TRACE...
 
-DEPENDS is the package's Depends field; each TRACE an strace log of successful openat calls.
+DEPENDS is the package's Depends field; each TRACE an strace log (-f) of successful openat and
+mmap calls.
 The packages a fresh system would install for DEPENDS are taken from this system's installed
 packages: every dependency, recursively, with the first installed choice of each alternative
 (as apt would install it) and the installed providers of a virtual package. Prints the
@@ -58,19 +59,36 @@ def closure(depends, deps, providers):
     return wanted
 
 
-def opened_libraries(traces, root):
+def loaded_libraries(traces, root):
+    """Shared objects mapped executable: what the loader linked or dlopen() loaded, not the
+    plugin files Qt only opens to read their metadata."""
     libs = set()
-    pattern = re.compile(r'openat\([^"]*"([^"]+)"')
+    opened = re.compile(r'^(\d+) +openat\([^"]*"([^"]+)".*?(?:= (\d+)|<unfinished \.\.\.>)$')
+    resumed = re.compile(r'^(\d+) +<\.\.\. openat resumed>.*= (\d+)$')
+    mapped = re.compile(r'^(\d+) +mmap\([^,]*, [^,]*, ([^,]*), [^,]*, (\d+),')
+    inside = os.path.realpath(root) + "/"
     for trace in traces:
+        files, pending = {}, {}
         with open(trace, encoding="utf-8", errors="replace") as f:
             for line in f:
-                m = pattern.search(line)
-                if not m or "= -1" in line:
+                line = line.rstrip("\n")
+                m = opened.match(line)
+                if m:
+                    pid, path, fd = m.groups()
+                    if fd is None:
+                        pending[pid] = path
+                    else:
+                        files[(pid, fd)] = path
                     continue
-                path = m.group(1)
-                if re.search(r"\.so(\.|$)", os.path.basename(path)) and \
-                        not os.path.realpath(path).startswith(os.path.realpath(root) + "/"):
-                    libs.add(path)
+                m = resumed.match(line)
+                if m and m.group(1) in pending:
+                    files[(m.group(1), m.group(2))] = pending.pop(m.group(1))
+                    continue
+                m = mapped.match(line)
+                if m and "PROT_EXEC" in m.group(2):
+                    path = files.get((m.group(1), m.group(3)))
+                    if path and not os.path.realpath(path).startswith(inside):
+                        libs.add(path)
     return libs
 
 
@@ -100,7 +118,7 @@ def main():
     depends, root, traces = sys.argv[1], sys.argv[2], sys.argv[3:]
     deps, providers = installed_packages()
     wanted = closure(depends, deps, providers)
-    libs = opened_libraries(traces, root)
+    libs = loaded_libraries(traces, root)
     outside = {p: o for p, o in owners(sorted(libs)).items() if not o & wanted}
     for path, own in sorted(outside.items()):
         print("not brought in by Depends: %s (%s)" % (path, ", ".join(sorted(own)) or "no package"))

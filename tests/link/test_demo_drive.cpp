@@ -73,8 +73,10 @@ TEST(DemoDrive, TeachesAHundredPointsInThreeMinutesOnItsOwnFirmware) {
     for (const TObjRt& rt : state.RtList->Items) {
         const int i = RtRpmIndex(rt.RtNum);
         const int j = RtDrosIndex(rt.RtNum);
-        if (j == 0 && i >= 13) EXPECT_EQ(rt.GetHitCount(), 0u) << "overrun point " << i;
-        if (j >= 14 && i <= 3) EXPECT_EQ(rt.GetHitCount(), 0u) << "lugging point " << i;
+        const bool overrun = j == 0 && i >= 13;
+        const bool lugging = j >= 14 && i <= 3;
+        EXPECT_FALSE((overrun || lugging) && rt.GetHitCount() > 0)
+            << "point " << i << "," << j << " learned " << rt.GetHitCount() << " samples";
         if (rt.GetHitCount() < static_cast<uint32_t>(minHit)) continue;
         ++taught;
         // The learned filling moves from the firmware's toward the engine's.
