@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
@@ -78,7 +79,14 @@ int RunWindow(int argc, char** argv, const TShot& shot = TShot()) {
 int main(int argc, char** argv) {
     const QStringList args = Arguments(argc, argv);
     TShot shot;
-    if (IsShotCall(args, shot)) return RunWindow(argc, argv, shot);
+    if (IsShotCall(args, shot)) {
+        // A missing map would stop the grab behind a message box.
+        if (!shot.Map.isEmpty() && !QFileInfo::exists(shot.Map)) {
+            std::fprintf(stderr, "orvamap: no map %s\n", qPrintable(shot.Map));
+            return 1;
+        }
+        return RunWindow(argc, argv, shot);
+    }
     if (IsMapBatchCall(args)) return RunBatch(argc, argv);
     return RunWindow(argc, argv);
 }
