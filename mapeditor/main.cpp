@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -30,7 +32,22 @@ int RunBatch(int argc, char** argv) {
     return RunMapBatch(app.arguments().mid(1), out, err);
 }
 
-int RunWindow(int argc, char** argv) {
+// For the documentation: the window with a map loaded (a calibration tool's INI or XML map, or
+// a map file), grabbed to a PNG once drawn, then closed.
+struct TShot {
+    QString File;
+    QString Map;
+};
+
+bool IsShotCall(const QStringList& args, TShot& shot) {
+    if (args.size() < 2 || args.size() > 3 || args[0] != QLatin1String("--screenshot"))
+        return false;
+    shot.File = args[1];
+    shot.Map = args.value(2);
+    return true;
+}
+
+int RunWindow(int argc, char** argv, const TShot& shot = TShot()) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvalis MapEditor"));
     SetRegional(TRegionalFormat::FromSystem());
@@ -44,11 +61,34 @@ int RunWindow(int argc, char** argv) {
     TQtMapEditorUi ui;
     TFMain window(ui);
     window.show();
+    if (!shot.File.isEmpty()) {
+        if (shot.Map.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
+            window.ImportIniFile(shot.Map);
+        else if (shot.Map.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+            window.ImportXmlFile(shot.Map);
+        else if (!shot.Map.isEmpty())
+            window.LoadMapFile(shot.Map);
+        QTimer::singleShot(1000, &window, [&window, &shot] {
+            if (!window.grab().save(shot.File))
+                std::fprintf(stderr, "orvamap: cannot write %s\n", qPrintable(shot.File));
+            window.close();
+        });
+    }
     return QApplication::exec();
 }
 } // namespace
 
 int main(int argc, char** argv) {
-    if (IsMapBatchCall(Arguments(argc, argv))) return RunBatch(argc, argv);
+    const QStringList args = Arguments(argc, argv);
+    TShot shot;
+    if (IsShotCall(args, shot)) {
+        // A missing map would stop the grab behind a message box.
+        if (!shot.Map.isEmpty() && !QFileInfo::exists(shot.Map)) {
+            std::fprintf(stderr, "orvamap: no map %s\n", qPrintable(shot.Map));
+            return 1;
+        }
+        return RunWindow(argc, argv, shot);
+    }
+    if (IsMapBatchCall(args)) return RunBatch(argc, argv);
     return RunWindow(argc, argv);
 }

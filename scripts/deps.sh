@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n locales
-          libgtest-dev libgmock-dev libbenchmark-dev python3 ccache
+          libgtest-dev libgmock-dev libbenchmark-dev python3 ccache dpkg-dev file strace
           fonts-wine)
 [ "${ORVALIS_WANT_XVFB:-0}" = 1 ] && packages+=(xvfb)
 # The fuzzing harnesses (fuzz/run.sh): clang and its sanitizer and libFuzzer runtimes.

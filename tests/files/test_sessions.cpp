@@ -238,12 +238,12 @@ TEST_F(SessionTest, ConfigurationKeysFallBackToTheModelInUse) {
     State->DefaultCtpProgram->ValuePCN[1] = 0.5;
     State->DefaultCtpProgram->ValueRPM[15] = 7777;
     const QString base = Base("cfg");
-    // Wrong decimal separator, garbage, a missing key, and an empty log (a session without
+    // Either decimal separator, garbage, a missing key, and an empty log (a session without
     // samples) that still loads.
     ASSERT_TRUE(WriteBytes(base + QStringLiteral(".ini.sess"),
                            "[CtpProg]\r\nProgName=fw.bin\r\nValueStepRPM=abc\r\n"
                            "ValuePCN.0.0=1.5\r\nValuePCN.0.1=1,25\r\nValueRPM.0=0x100\r\n"
-                           "ValueBCN.0.2=-\r\nGarbage line\r\n"));
+                           "ValueBCN.0.2=-\r\nValuePCN.0.2=1.2.3\r\nGarbage line\r\n"));
     ASSERT_TRUE(WriteBytes(base + QStringLiteral(".log.sess"), ""));
     QString error;
     ASSERT_TRUE(Sessions->LoadSession(base, error)) << error.toStdString();
@@ -251,8 +251,9 @@ TEST_F(SessionTest, ConfigurationKeysFallBackToTheModelInUse) {
     const TObjCtpProgram& p = State->GetActiveCtpProgram();
     EXPECT_EQ(p.ProgName, QStringLiteral("fw.bin"));
     EXPECT_EQ(p.ValueStepRPM, State->DefaultCtpProgram->ValueStepRPM);
-    EXPECT_DOUBLE_EQ(p.ValuePCN[0], 0.75); // "1.5" on a Russian system is no number
+    EXPECT_DOUBLE_EQ(p.ValuePCN[0], 1.5); // a point on a system with a decimal comma
     EXPECT_DOUBLE_EQ(p.ValuePCN[1], 1.25);
+    EXPECT_DOUBLE_EQ(p.ValuePCN[2], State->DefaultCtpProgram->ValuePCN[2]);
     EXPECT_EQ(p.ValueRPM[0], 256);
     EXPECT_EQ(p.ValueRPM[15], 7777);
     EXPECT_EQ(p.ValueBCN[2], State->DefaultCtpProgram->ValueBCN[2]);
@@ -260,7 +261,47 @@ TEST_F(SessionTest, ConfigurationKeysFallBackToTheModelInUse) {
     SetRegional(TRegionalFormat::English());
     ASSERT_TRUE(Sessions->LoadSession(base, error));
     EXPECT_DOUBLE_EQ(State->GetActiveCtpProgram().ValuePCN[0], 1.5);
-    EXPECT_DOUBLE_EQ(State->GetActiveCtpProgram().ValuePCN[1], 1.25); // kept from the model
+    EXPECT_DOUBLE_EQ(State->GetActiveCtpProgram().ValuePCN[1], 1.25); // a comma, read as well
+    SetRegional(TRegionalFormat::Russian());
+}
+
+// A session saved under one decimal separator and loaded under the other keeps its firmware's
+// PCN table instead of falling back to the built-in one; the writer keeps the regional form.
+TEST_F(SessionTest, FirmwareTablesSurviveAChangeOfDecimalSeparator) {
+    struct TCase {
+        TRegionalFormat Writer, Reader;
+        const char* Written;
+    };
+    const TCase cases[] = {{TRegionalFormat::English(), TRegionalFormat::Russian(), "1.2890625"},
+                           {TRegionalFormat::Russian(), TRegionalFormat::English(), "1,2890625"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Written);
+        SetRegional(c.Writer);
+        Restart();
+        State->ImportedCtpProgram = std::make_unique<TObjCtpProgram>();
+        TObjCtpProgram& fw = *State->ImportedCtpProgram;
+        fw.ProgName = QStringLiteral("fw.bin");
+        for (size_t k = 0; k < fw.ValuePCN.size(); ++k)
+            fw.ValuePCN[k] = 0.5 + static_cast<double>(k) / 128;
+        fw.ValuePCN[7] = 1.2890625;
+        State->CtpProgramImported = true;
+        const TObjCtpProgram saved = fw;
+        const QString base = Base("moved");
+        ASSERT_TRUE(Sessions->SaveSessionConfig(base));
+        ASSERT_TRUE(WriteBytes(base + QStringLiteral(".log.sess"), ""));
+        const TIniFile ini(base + QStringLiteral(".ini.sess"));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("CtpProg"), QStringLiteral("ValuePCN.0.7"), {}),
+                  QLatin1String(c.Written));
+
+        SetRegional(c.Reader);
+        Restart();
+        QString error;
+        ASSERT_TRUE(Sessions->LoadSession(base, error)) << error.toStdString();
+        const TObjCtpProgram& loaded = State->GetActiveCtpProgram();
+        EXPECT_EQ(loaded.ProgName, QStringLiteral("fw.bin"));
+        for (size_t k = 0; k < saved.ValuePCN.size(); ++k)
+            ASSERT_DOUBLE_EQ(loaded.ValuePCN[k], saved.ValuePCN[k]) << "element " << k;
+    }
     SetRegional(TRegionalFormat::Russian());
 }
 

@@ -8,9 +8,12 @@
 #include "TextCodec.h"
 #include "UFuncHex.h"
 #include "UGridGeometry.h"
+#include "UObjCtpProgram.h"
 #include "UObjLogItem.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -168,6 +171,86 @@ TEST(EcuModel, TruthTableAsCalibrationExport) {
     EXPECT_EQ(lines[258], QString());
 }
 
+// The image the ECU runs on reads back, through the tuner's firmware model, to the model's grid
+// and firmware tables, and those miss the engine's truth by the documented pattern.
+TEST(EcuModel, FirmwareImageIsTheOneTheEcuRunsOn) {
+    const TEcuEngineModel model;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ecu.bin"));
+    ASSERT_TRUE(model.WriteFirmwareImage(path));
+    TObjCtpProgram firmware(path);
+    ASSERT_TRUE(firmware.Parse()) << firmware.ParseError.toStdString();
+    EXPECT_EQ(firmware.ValueStepRPM, 30);
+    EXPECT_EQ(firmware.ValueRPM, model.GridRpm());
+    EXPECT_EQ(firmware.ValueDros, model.GridDros());
+    int compared = 0;
+    for (int i = 0; i < kGridSize; ++i)
+        for (int j = 0; j < kGridSize; ++j) {
+            const auto k = static_cast<size_t>(CtpTableIndex(i, j));
+            ASSERT_EQ(firmware.ValueBCN[k], model.FirmwareBcn(i, j)) << i << "," << j;
+            ASSERT_DOUBLE_EQ(firmware.ValuePCN[k], model.FirmwarePcn(i, j)) << i << "," << j;
+            // Rich at low load, lean at high load, and the closed loop takes it back; small
+            // fillings only within the image's resolution.
+            const double error = double(model.FirmwareBcn(i, j)) / model.TrueBcn(i, j) - 1;
+            EXPECT_EQ(error > 0, j <= 7) << i << "," << j << ": " << error;
+            EXPECT_EQ(model.TrueKoef(i, j) < 1, j <= 7) << i << "," << j;
+            if (model.TrueBcn(i, j) < 150) continue;
+            ++compared;
+            EXPECT_GE(std::abs(error), 0.045) << i << "," << j;
+            EXPECT_LE(std::abs(error), 0.125) << i << "," << j;
+        }
+    EXPECT_GT(compared, 100);
+
+    // Written once: an equal file is left alone, another one replaced.
+    const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(model.WriteFirmwareImage(path));
+    EXPECT_EQ(QFileInfo(path).lastModified(), old);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("not an image");
+    }
+    ASSERT_TRUE(model.WriteFirmwareImage(path));
+    EXPECT_EQ(QFileInfo(path).size(), 65536);
+    QString error;
+    EXPECT_FALSE(model.WriteFirmwareImage(dir.filePath(QStringLiteral("no/such/ecu.bin")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// Axes the image format cannot hold are refused rather than written wrong.
+TEST(EcuFirmwareImage, RefusesAxesTheFormatCannotHold) {
+    const TEcuEngineModel model;
+    const TEcuFirmwareTables good = model.Firmware();
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(BuildFirmwareImage(good, image));
+    ASSERT_EQ(image.size(), 65536u);
+    struct TCase {
+        const char* Name;
+        void (*Spoil)(TEcuFirmwareTables&);
+    };
+    const TCase cases[] = {
+        {"step 25", [](TEcuFirmwareTables& t) { t.StepRpm = 25; }},
+        {"speed off the step", [](TEcuFirmwareTables& t) { t.Rpm[3] += 7; }},
+        {"speed falling", [](TEcuFirmwareTables& t) { t.Rpm[4] = t.Rpm[3]; }},
+        {"speed beyond 255 steps", [](TEcuFirmwareTables& t) { t.Rpm[15] = 7680; }},
+        {"top speed below 255 steps", [](TEcuFirmwareTables& t) { t.Rpm[15] = 7620; }},
+        {"throttle beyond 100", [](TEcuFirmwareTables& t) { t.Dros[15] = 101; }},
+        {"throttle falling", [](TEcuFirmwareTables& t) { t.Dros[1] = 0; }},
+    };
+    for (const TCase& c : cases) {
+        TEcuFirmwareTables t = good;
+        c.Spoil(t);
+        std::vector<uint8_t> out = {1, 2, 3};
+        EXPECT_FALSE(BuildFirmwareImage(t, out)) << c.Name;
+        EXPECT_EQ(out.size(), 3u) << c.Name; // untouched
+    }
+}
+
 TEST(EcuSimArgs, GoodAndBadCommandLines) {
     TEcuSimArgs args;
     std::string error;
@@ -181,6 +264,11 @@ TEST(EcuSimArgs, GoodAndBadCommandLines) {
     EXPECT_EQ(args.Sim.Behaviour.SilentAfter, 5);
     EXPECT_TRUE(args.Sim.Behaviour.RefuseSpeed);
     EXPECT_EQ(args.Sim.Seed, 9u);
+    EXPECT_EQ(args.Sim.Model.Drive, TEcuDrive::Sweep);
+    ASSERT_TRUE(ParseEcuSimArgs({"--drive", "road", "--firmware", "ecu.bin"}, args, error))
+        << error;
+    EXPECT_EQ(args.Sim.Model.Drive, TEcuDrive::Road);
+    EXPECT_EQ(args.Firmware, "ecu.bin");
 
     const std::vector<std::vector<std::string>> bad = {{"--drop"},
                                                        {"--drop", "1.5"},
@@ -191,6 +279,9 @@ TEST(EcuSimArgs, GoodAndBadCommandLines) {
                                                        {"--tick-ms", "0"},
                                                        {"--time-scale", "nan"},
                                                        {"--bogus"},
+                                                       {"--drive", "fast"},
+                                                       {"--drive"},
+                                                       {"--firmware"},
                                                        {"extra"},
                                                        {"--delay-ms", "99999999"}};
     for (const auto& b : bad) {

@@ -4,6 +4,9 @@
 #include "UGridGeometry.h"
 #include "UObjCtpProgram.h"
 
+#include <QFile>
+#include <QSaveFile>
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +32,18 @@ double GridPosition(const std::array<int32_t, 16>& grid, double v) {
     return 15;
 }
 
+// How far the firmware the ECU runs on misses the engine's true filling: rich (more filling
+// assumed than there is) at low load, lean at high load, 5.5 to 11 %, rippling a little with
+// speed.
+double FirmwareError(int RpmIndex, int DrosIndex) {
+    const double load = DrosIndex <= 7 ? 0.065 + 0.035 * (7 - DrosIndex) / 7.0
+                                       : -(0.065 + 0.035 * (DrosIndex - 8) / 7.0);
+    return load + (load > 0 ? 0.01 : -0.01) * std::sin(0.8 * RpmIndex);
+}
+
+// Road speed per engine speed in each gear (0: stopped), km/h per 1000 rpm.
+constexpr double kKmhPer1000[6] = {0, 8, 14.5, 21, 28, 35};
+
 uint8_t ClampByte(double v) {
     return static_cast<uint8_t>(std::clamp(std::nearbyint(v), 0.0, 255.0));
 }
@@ -41,19 +56,59 @@ void PutWord(std::vector<uint8_t>& b, size_t at, double v) {
 } // namespace
 
 TEcuEngineModel::TEcuEngineModel(const TEcuModelOptions& Options) : Options(Options) {
-    const TObjCtpProgram firmware;
-    Rpm = firmware.ValueRPM;
-    Dros = firmware.ValueDros;
+    const TObjCtpProgram defaults;
+    Rpm = defaults.ValueRPM;
+    Dros = defaults.ValueDros;
+    FirmwareTables.StepRpm = defaults.ValueStepRPM;
+    FirmwareTables.Rpm = Rpm;
+    FirmwareTables.Dros = Dros;
     for (int i = 0; i < kGridSize; ++i)
         for (int j = 0; j < kGridSize; ++j) {
             const size_t point = static_cast<size_t>(RtNumOf(i, j));
             const size_t stored = static_cast<size_t>(CtpTableIndex(i, j));
             const double shape = 1 + 0.08 * std::sin(0.7 * i + 0.3) * std::cos(0.45 * j);
             Bcn[point] = static_cast<int>(
-                std::clamp(std::nearbyint(firmware.ValueBCN[stored] * shape), 1.0, 680.0));
-            Koef[point] = ClampByte((1 + 0.04 * std::cos(0.5 * i + 0.35 * j)) * 256 - 128);
-            FwPcn[point] = firmware.ValuePCN[stored];
+                std::clamp(std::nearbyint(defaults.ValueBCN[stored] * shape), 1.0, 680.0));
+            const double error = FirmwareError(i, j);
+            FirmwareTables.BcnBytes[stored] = ClampByte(Bcn[point] * (1 + error) * 3 / 8);
+            FirmwareTables.PcnBytes[stored] = ClampByte(defaults.ValuePCN[stored] * 128);
+            FwPcn[point] = FirmwareTables.PcnBytes[stored] / 128.0;
+            // The closed loop takes back what the firmware's error puts in.
+            Koef[point] = ClampByte(256 / (1 + error) - 128);
         }
+}
+
+int TEcuEngineModel::FirmwareBcn(int RpmIndex, int DrosIndex) const {
+    const uint8_t b =
+        FirmwareTables.BcnBytes[static_cast<size_t>(CtpTableIndex(RpmIndex, DrosIndex))];
+    return static_cast<int>(std::nearbyint(b * 8.0 / 3.0));
+}
+
+double TEcuEngineModel::FirmwarePcn(int RpmIndex, int DrosIndex) const {
+    return FwPcn[static_cast<size_t>(RtNumOf(RpmIndex, DrosIndex))];
+}
+
+std::vector<uint8_t> TEcuEngineModel::FirmwareImage() const {
+    std::vector<uint8_t> image;
+    BuildFirmwareImage(FirmwareTables, image); // the default grid always fits
+    return image;
+}
+
+bool TEcuEngineModel::WriteFirmwareImage(const QString& Path, QString* Error) const {
+    const std::vector<uint8_t> image = FirmwareImage();
+    const QByteArray bytes(reinterpret_cast<const char*>(image.data()),
+                           static_cast<qsizetype>(image.size()));
+    QFile present(Path);
+    if (present.open(QIODevice::ReadOnly) && present.size() == bytes.size() &&
+        present.readAll() == bytes)
+        return true;
+    present.close();
+    QSaveFile f(Path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        if (Error) *Error = f.errorString();
+        return false;
+    }
+    return true;
 }
 
 int TEcuEngineModel::TrueBcn(int RpmIndex, int DrosIndex) const {
@@ -138,6 +193,8 @@ TEcuEngineState TEcuEngineModel::StateAt(double t) const {
     if (t < warmEnd) {
         s.Rpm = idleRpm + 10 * Noise(t, 1);
         s.Throttle = 0;
+    } else if (Options.Drive == TEcuDrive::Road) {
+        RoadAt(t, idleRpm, s);
     } else {
         const double inSweep = std::fmod(t - warmEnd, SweepSeconds());
         const int leg = static_cast<int>(inSweep / LegSeconds());
@@ -203,12 +260,53 @@ TEcuEngineState TEcuEngineModel::StateAt(double t) const {
     auto purgeAt = [warmEnd](double at) {
         return at >= warmEnd && std::fmod(at - warmEnd, kPurgePeriod) >= kPurgePeriod - kPurgeOn;
     };
-    s.Adsorber = purgeAt(t);
-    s.LastAdsorber = purgeAt(t - 0.02);
+    auto roadPurgeAt = [this, warmEnd](double at) {
+        return at >= warmEnd && Road.At(at - warmEnd).Purge;
+    };
+    const bool road = Options.Drive == TEcuDrive::Road;
+    s.Adsorber = road ? roadPurgeAt(t) : purgeAt(t);
+    s.LastAdsorber = road ? roadPurgeAt(t - 0.02) : purgeAt(t - 0.02);
 
     s.CycleAir = AirAt(s.Rpm, s.Throttle);
-    s.Speed = t < warmEnd || s.Idle ? 0 : std::min(200.0, s.Rpm / 38);
+    if (road)
+        s.Speed = t < warmEnd
+                      ? 0
+                      : std::min(200.0, s.Rpm * kKmhPer1000[Road.At(t - warmEnd).Gear] / 1000);
+    else
+        s.Speed = t < warmEnd || s.Idle ? 0 : std::min(200.0, s.Rpm / 38);
     return s;
+}
+
+double TEcuEngineModel::RpmAtPosition(double Position) const {
+    const double p = std::clamp(Position, 0.0, 15.0);
+    const int i = std::min(static_cast<int>(p), 14);
+    const double f = p - i;
+    return Rpm[static_cast<size_t>(i)] * (1 - f) + Rpm[static_cast<size_t>(i + 1)] * f;
+}
+
+void TEcuEngineModel::RoadAt(double Seconds, double IdleRpm, TEcuEngineState& s) const {
+    const TRoadPoint r = Road.At(Seconds - WarmupEnd());
+    if (r.Idle) {
+        s.Rpm = IdleRpm + 10 * Noise(Seconds, 1);
+        s.Throttle = 0;
+        return;
+    }
+    // A held speed wanders a little, well inside its point; the throttle foot too, where the
+    // point is wide enough.
+    const double pos = r.Holding ? r.Pos + 0.12 * Noise(Seconds, 2) : r.Pos;
+    s.Rpm = RpmAtPosition(pos);
+    s.Throttle = r.Throttle;
+    const auto node = std::find(Dros.begin(), Dros.end(), static_cast<int32_t>(r.Throttle));
+    if (node != Dros.end() && r.Throttle > 0 && r.Throttle < 75) {
+        const size_t j = static_cast<size_t>(node - Dros.begin());
+        const double below = j > 0 ? Dros[j] - Dros[j - 1] : 2;
+        const double above = j < 15 ? Dros[j + 1] - Dros[j] : 2;
+        if (std::min(below, above) > 4) s.Throttle += std::nearbyint(Noise(Seconds, 3));
+        if (r.Holding) {
+            s.NodeRpm = static_cast<int>(std::nearbyint(r.Pos));
+            s.NodeDros = static_cast<int>(j);
+        }
+    }
 }
 
 std::vector<uint8_t> TEcuEngineModel::LiveData(double Seconds) const {

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "EcuFirmwareImage.h"
+#include "EcuRoadDrive.h"
 #include "UGridGeometry.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <vector>
+
+// What the engine does after the warm-up: a raster sweep over every grid node (each held for
+// DwellSeconds), or a road-like drive.
+enum class TEcuDrive { Sweep, Road };
 
 struct TEcuModelOptions {
     // Start at working temperature instead of a cold start with a warm-up at idle.
@@ -17,6 +23,7 @@ struct TEcuModelOptions {
     double DwellSeconds = 2.5;
     double RampSeconds = 0.5;
     uint32_t Seed = 1;
+    TEcuDrive Drive = TEcuDrive::Sweep;
 };
 
 // What the engine does at one instant of the drive cycle.
@@ -45,12 +52,14 @@ struct TEcuEngineState {
     int NodeDros = -1;
 };
 
-// A drive cycle over the tuner's default grid: a cold start and warm-up at idle, then sweeps
-// through every throttle column, climbing the speed nodes with a dwell at each, each sweep
-// ending in an overrun with fuel cut and a return to idle. The oxygen sensor switches in closed
-// loop, the canister is purged now and then, full throttle enriches. Air per cycle comes from
-// a known "true" filling table, and the closed-loop coefficient from a known correction, so
-// learning can be checked against them. The state is a pure function of model time.
+// A drive cycle over the tuner's default grid: a cold start and warm-up at idle, then either
+// sweeps through every throttle column, climbing the speed nodes with a dwell at each, each
+// sweep ending in an overrun with fuel cut and a return to idle, or a road-like drive. The
+// oxygen sensor switches in closed loop, the canister is purged now and then, full throttle
+// enriches. Air per cycle comes from a known "true" filling table. The ECU runs on firmware
+// tables that miss it by a known pattern (rich at low load, lean at high load), and its closed
+// loop corrects by that much, so learning can be checked against both. The state is a pure
+// function of model time.
 class TEcuEngineModel {
 public:
     explicit TEcuEngineModel(const TEcuModelOptions& Options = TEcuModelOptions());
@@ -64,12 +73,22 @@ public:
     int TrueBcn(int RpmIndex, int DrosIndex) const;
     double TrueKoef(int RpmIndex, int DrosIndex) const;
     double TruePcn(int RpmIndex, int DrosIndex) const;
+    // The firmware the ECU runs on: its BCN and PCN by RPM index and throttle index, and as an
+    // image that the tuner imports.
+    int FirmwareBcn(int RpmIndex, int DrosIndex) const;
+    double FirmwarePcn(int RpmIndex, int DrosIndex) const;
+    const TEcuFirmwareTables& Firmware() const { return FirmwareTables; }
+    std::vector<uint8_t> FirmwareImage() const;
+    // Writes the image unless the file holds it already.
+    bool WriteFirmwareImage(const QString& Path, QString* Error = nullptr) const;
     const std::array<int32_t, 16>& GridRpm() const { return Rpm; }
     const std::array<int32_t, 16>& GridDros() const { return Dros; }
 
     double WarmupEnd() const;
     // One sweep over all sixteen throttle columns.
     double SweepSeconds() const;
+    // One lap of the road drive.
+    double RoadLapSeconds() const { return Road.LapSeconds(); }
 
     // The true BCN table as a CTP calibration export section.
     QString TruthCteText() const;
@@ -82,9 +101,13 @@ private:
     std::array<int, kRtCount> Bcn{};      // by point number (RtNumOf)
     std::array<uint8_t, kRtCount> Koef{}; // raw closed-loop correction per point
     std::array<double, kRtCount> FwPcn{}; // the firmware's PCN per point
+    TEcuFirmwareTables FirmwareTables;
+    TEcuRoadDrive Road;
 
     double LegSeconds() const;
     double Noise(double Seconds, int Channel) const;
     double AirAt(double Rpm, double Throttle) const;
     uint8_t KoefAt(double Rpm, double Throttle) const;
+    double RpmAtPosition(double Position) const;
+    void RoadAt(double Seconds, double IdleRpm, TEcuEngineState& State) const;
 };

@@ -19,11 +19,14 @@ const char* EcuSimUsage() {
            "  --silent-after N     answer N requests, then nothing\n"
            "  --warm               start with a warm engine\n"
            "  --warmup-s S         warm-up time at idle (default 120)\n"
-           "  --dwell-s S          time held at each grid node (default 2.5)\n"
+           "  --dwell-s S          time held at each grid node of the sweep (default 2.5)\n"
+           "  --drive sweep|road   after the warm-up, sweep every grid node (default) or\n"
+           "                       drive a road-like lap\n"
            "  --time-scale X       model seconds per real second (default 1)\n"
            "  --tick-ms N          advance the model N ms per live-data answer instead\n"
            "  --seed N             seed of faults and wobble (default 1)\n"
            "  --truth-cte FILE     write the true air filling table as a .cte file\n"
+           "  --firmware FILE      write the image of the firmware the ECU runs on\n"
            "  --link PATH          also make PATH a symbolic link to the device\n";
 }
 
@@ -125,6 +128,19 @@ bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std
             if (!seconds(Out.Sim.Model.WarmupSeconds, 0, 36000)) return false;
         } else if (a == "--dwell-s") {
             if (!seconds(Out.Sim.Model.DwellSeconds, 0.01, 3600)) return false;
+        } else if (a == "--drive") {
+            std::string v;
+            if (!value(v)) return false;
+            if (v == "sweep") {
+                Out.Sim.Model.Drive = TEcuDrive::Sweep;
+            } else if (v == "road") {
+                Out.Sim.Model.Drive = TEcuDrive::Road;
+            } else {
+                Error = "--drive takes sweep or road, not \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--firmware") {
+            if (!value(Out.Firmware)) return false;
         } else if (a == "--truth-cte") {
             if (!value(Out.TruthCte)) return false;
         } else if (a == "--link") {

@@ -8,6 +8,7 @@
 struct TEcuSimArgs {
     TEcuSimOptions Sim;
     std::string TruthCte; // write the true BCN table here
+    std::string Firmware; // write the image of the firmware the ECU runs on here
     std::string Link;     // a symbolic link to the device, for a stable name
     bool Help = false;
 };

@@ -64,6 +64,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (!args.Firmware.empty()) {
+        QString why;
+        if (!server.Model().WriteFirmwareImage(QString::fromStdString(args.Firmware), &why)) {
+            std::fprintf(stderr, "orvalis-ecusim: cannot write %s: %s\n", args.Firmware.c_str(),
+                         why.toLocal8Bit().constData());
+            return 1;
+        }
+    }
     if (!server.Open(&error) || !server.Start()) {
         std::fprintf(stderr, "orvalis-ecusim: cannot open a pseudo-terminal: %s\n", error.c_str());
         return 1;

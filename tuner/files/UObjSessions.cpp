@@ -2,7 +2,6 @@
 
 #include "IniFile.h"
 #include "NumberFormat.h"
-#include "RegionalFormat.h"
 #include "UFuncOther.h"
 #include "UGridGeometry.h"
 #include "UObjFileLogImport.h"
@@ -33,15 +32,10 @@ QString FileNamePart(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
-// A number written with the regional separator only: a file from a system with the other
-// separator keeps the value in use.
-bool ReadRegionalDecimal(const TIniFile& ini, const QString& key, double& value) {
-    const QString text = ini.ReadString(kSection, key, QString()).trimmed();
-    const QChar other = Regional().DecimalSeparator == u',' ? u'.' : u',';
-    if (text.isEmpty() || text.contains(other)) return false;
-    QString plain = text;
-    plain.replace(Regional().DecimalSeparator, u'.');
-    return ParseDecimal(plain, value);
+// A real written under either decimal separator: a session moves between systems with
+// different regional settings and must keep its firmware tables.
+bool ReadDecimal(const TIniFile& ini, const QString& key, double& value) {
+    return ParseDecimal(ini.ReadString(kSection, key, QString()), value);
 }
 
 QString BcnKey(int i, int j) {
@@ -216,7 +210,7 @@ bool TObjSessions::LoadSession(const QString& Base, QString& Error) {
             model->ValueBCN[k] = ini.ReadInteger(kSection, BcnKey(dros, rpm), active.ValueBCN[k]);
             double pcn = active.ValuePCN[k];
             model->ValuePCN[k] =
-                ReadRegionalDecimal(ini, PcnKey(dros, rpm), pcn) ? pcn : active.ValuePCN[k];
+                ReadDecimal(ini, PcnKey(dros, rpm), pcn) ? pcn : active.ValuePCN[k];
         }
     const TRtCountsTable counts = ReadRtCounts(ini);
 

@@ -4,10 +4,11 @@
 #include <QStandardPaths>
 
 #ifdef ORVALIS_HAS_ECUSIM
-#include "EcuPtyServer.h"
+#include "EcuDemoOptions.h"
 #endif
 
 struct TDemoEcu::TImpl {
+    QString Firmware;
 #ifdef ORVALIS_HAS_ECUSIM
     std::unique_ptr<TEcuPtyServer> Server;
 #endif
@@ -16,27 +17,33 @@ struct TDemoEcu::TImpl {
 TDemoEcu::TDemoEcu() : Impl(std::make_unique<TImpl>()) {}
 TDemoEcu::~TDemoEcu() = default;
 
-bool TDemoEcu::Start(QString& Error) {
+bool TDemoEcu::Start(const QString& Folder, QString& Error) {
 #ifdef ORVALIS_HAS_ECUSIM
-    TEcuSimOptions o;
-    o.Model.Warm = true;
-    // A tenth of a model second per answer and a short dwell at each grid node: about one
-    // point a second, each long enough to pass the stationarity checks.
-    o.TickMs = 150;
-    o.Model.DwellSeconds = 1.2;
-    o.Model.RampSeconds = 0.3;
-    Impl->Server = std::make_unique<TEcuPtyServer>(o);
+    Impl->Server = std::make_unique<TEcuPtyServer>(DemoEcuOptions());
+    const QString firmware = QDir(Folder).filePath(QStringLiteral("demo-ecu.bin"));
+    QString why;
+    if (!Impl->Server->Model().WriteFirmwareImage(firmware, &why)) {
+        Error = firmware + QStringLiteral(": ") + why;
+        Impl->Server.reset();
+        return false;
+    }
     std::string error;
     if (!Impl->Server->Open(&error) || !Impl->Server->Start()) {
         Error = QString::fromStdString(error);
         Impl->Server.reset();
         return false;
     }
+    Impl->Firmware = firmware;
     return true;
 #else
+    Q_UNUSED(Folder);
     Error = QStringLiteral("симулятор ЭБУ недоступен на этой платформе");
     return false;
 #endif
+}
+
+QString TDemoEcu::FirmwarePath() const {
+    return Impl->Firmware;
 }
 
 QString TDemoEcu::Device() const {

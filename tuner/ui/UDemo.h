@@ -5,15 +5,19 @@
 
 class TObjSettings;
 
-// Demo mode: a simulated ECU on a pseudo-terminal inside the process, driven through a
-// drive cycle quickly enough to visit many points within a minute.
+// Demo mode: a simulated ECU on a pseudo-terminal inside the process, on a road-like drive
+// that teaches a hundred points within a few minutes, and the image of the firmware it runs
+// on, for the tuner to import.
 class TDemoEcu {
 public:
     TDemoEcu();
     ~TDemoEcu();
-    // Starts the simulator; false with the reason when this platform or machine cannot.
-    bool Start(QString& Error);
+    // Writes the firmware image into Folder (once: an equal file stays) and starts the
+    // simulator; false with the reason when this platform or machine cannot.
+    bool Start(const QString& Folder, QString& Error);
     QString Device() const;
+    // The image written by Start.
+    QString FirmwarePath() const;
 
 private:
     struct TImpl;

@@ -5,6 +5,7 @@
 #include "UInterfaceFont.h"
 #include "UObjSettings.h"
 #include "UScreenshots.h"
+#include "UTunerWindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
         std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true, firstPlace);
     TDemoEcu ecu;
     QString demoError;
-    if (demo && !ecu.Start(demoError)) demo = false;
+    if (demo && !ecu.Start(DemoProgramFolder(), demoError)) demo = false;
     TFMain window(std::move(settings), demo);
     if (demo) window.Flow().UseDevice(ecu.Device());
     window.Startup();
@@ -102,7 +103,13 @@ int main(int argc, char** argv) {
         QMessageBox::information(&window, QString::fromLatin1(ProgramName),
                                  QStringLiteral("Не удалось запустить симулятор ЭБУ (") +
                                      demoError + u')');
-    if (demo) QTimer::singleShot(0, &window, [&window] { window.Flow().StartDiagnostics(); });
+    if (demo)
+        QTimer::singleShot(0, &window, [&window, &ecu] {
+            // The simulated ECU's own firmware, through the same import as a user's, so that
+            // the difference views have something to compare with.
+            window.SmallWindows()->Import().ImportFirmware(ecu.FirmwarePath(), false);
+            window.Flow().StartDiagnostics();
+        });
     if (exitWhenShown)
         QTimer::singleShot(0, &window, [&window] {
             QFile status(QStringLiteral("/proc/self/status"));

@@ -1,0 +1,151 @@
+#include "EcuRoadDrive.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+// The tuner's default throttle grid: a leg holds a throttle on a node so that it stays well
+// inside its point.
+constexpr double kDros[16] = {0, 2, 4, 6, 8, 10, 14, 18, 23, 29, 37, 46, 56, 66, 80, 100};
+// Grid nodes per second in a part-throttle pull: about two seconds in each point.
+constexpr double kPullRate = 0.5;
+constexpr double kHoldSeconds = 2.0;
+constexpr double kShiftSeconds = 0.6;
+
+class TLapWriter {
+public:
+    std::vector<TRoadLeg>& Plan;
+
+    void Idle(double Seconds, bool Purge = false) {
+        TRoadLeg l;
+        l.Seconds = Seconds;
+        l.Idle = true;
+        l.Purge = Purge;
+        Plan.push_back(l);
+    }
+    void Pull(int Gear, int Dros, double From, double To) {
+        Add(Gear, (To - From) / kPullRate, From, To, kDros[Dros]);
+    }
+    // The clutch in and the throttle closed while the speed falls to the next gear's.
+    void Shift(int Gear, double From, double To) { Add(Gear, kShiftSeconds, From, To, 0); }
+    // Speed held over small hills: the throttle moves from node to node.
+    void Cruise(int Gear, double Pos, std::initializer_list<int> Dros) {
+        for (int j : Dros)
+            Add(Gear, kHoldSeconds, Pos, Pos, kDros[j]);
+    }
+    void Coast(int Gear, double From, double To, double Seconds, bool Purge = false) {
+        Add(Gear, Seconds, From, To, 0, Purge);
+    }
+    void KickDown(int Gear, double From, double To, double Seconds) {
+        Add(Gear, Seconds, From, To, 100, true);
+    }
+
+private:
+    void Add(int Gear, double Seconds, double From, double To, double Throttle,
+             bool Purge = false) {
+        TRoadLeg l;
+        l.Seconds = Seconds;
+        l.PosFrom = From;
+        l.PosTo = To;
+        l.ThrottleFrom = l.ThrottleTo = Throttle;
+        l.Gear = Gear;
+        l.Purge = Purge;
+        Plan.push_back(l);
+    }
+};
+} // namespace
+
+TEcuRoadDrive::TEcuRoadDrive() {
+    TLapWriter w{Plan};
+    // Town: pulling away, up through the gears, short cruises, a coast to the next light.
+    w.Idle(3);
+    w.Pull(1, 2, 2.5, 4.5);
+    w.Shift(2, 4.5, 3.5);
+    w.Pull(2, 4, 3.5, 6.5);
+    w.Shift(3, 6.5, 4.5);
+    w.Pull(3, 6, 4.5, 8.5);
+    w.Shift(4, 8.5, 6.5);
+    w.Cruise(4, 7, {11, 12});
+    w.Pull(4, 3, 6.5, 9.5);
+    w.Cruise(4, 9, {4});
+    w.Coast(4, 9.3, 6.6, 2.5);
+    w.Pull(3, 8, 5.5, 9.5);
+    w.Shift(4, 9.5, 7.5);
+    w.Pull(4, 5, 7.5, 11.5);
+    // Out of town: cruising, a kick-down to overtake and the overrun after it.
+    w.Cruise(5, 11, {3, 6, 4, 8});
+    w.KickDown(4, 10.6, 13.7, 2.5);
+    w.Coast(4, 13.7, 10.5, 3.0, true);
+    w.Pull(3, 10, 6.5, 12.5);
+    w.Pull(3, 9, 12.5, 13.5);
+    w.Coast(3, 13.4, 8.6, 2.5);
+    w.Pull(4, 7, 8.5, 12.5);
+    w.Cruise(5, 12, {5, 6, 9});
+    w.Pull(3, 11, 7.5, 13.5);
+    w.Coast(4, 13.4, 9.5, 2.5);
+    w.Cruise(5, 10, {1, 2, 3});
+    w.Pull(3, 12, 7.5, 13.5);
+    w.Coast(3, 13.4, 7.5, 3);
+    w.Pull(3, 13, 7.5, 13.5);
+    w.Coast(4, 13.4, 8.5, 3);
+    w.Cruise(5, 8, {1, 2});
+    w.Pull(2, 1, 3.5, 7.5);
+    w.Coast(2, 7.5, 2.3, 4);
+    w.Idle(2, true);
+    // Suburbs: gentler starts, slower cruises.
+    w.Pull(1, 3, 2.5, 6.5);
+    w.Shift(2, 6.5, 4.5);
+    w.Pull(2, 5, 4.5, 7.5);
+    w.Shift(3, 7.5, 5.5);
+    w.Pull(3, 7, 5.5, 8.5);
+    w.Shift(4, 8.5, 6.5);
+    w.Pull(4, 9, 6.5, 11.5);
+    w.Cruise(5, 10, {6, 4, 8});
+    w.Cruise(5, 9, {6, 9});
+    w.Coast(5, 9.4, 7.6, 2);
+    w.Pull(4, 2, 4.5, 7.5);
+    w.Coast(3, 7.4, 2.3, 3);
+    w.Idle(1.5);
+    w.Pull(1, 4, 2.5, 5.5);
+    w.Shift(2, 5.5, 4.5);
+    w.Pull(2, 6, 4.5, 5.5);
+    w.Pull(2, 8, 5.5, 6.5);
+    w.Cruise(3, 6, {10, 9, 7});
+    w.Cruise(3, 5, {8, 7});
+    w.Cruise(3, 4, {6, 5, 7, 8});
+    w.Cruise(2, 3, {5, 6});
+    // A hill road: long climbs in a low gear.
+    w.Pull(3, 4, 4.5, 8.5);
+    w.Pull(3, 2, 8.5, 11.5);
+    w.Pull(3, 8, 11.5, 13.5);
+    w.Cruise(3, 13, {7, 6, 5, 10});
+    w.Cruise(4, 12, {4});
+    w.Coast(4, 12.4, 6, 4);
+    w.Coast(2, 6, 2.3, 2);
+    w.Idle(2);
+    for (const TRoadLeg& l : Plan)
+        Lap += l.Seconds;
+}
+
+TRoadPoint TEcuRoadDrive::At(double Seconds) const {
+    double t = std::fmod(std::max(Seconds, 0.0), Lap);
+    for (const TRoadLeg& l : Plan) {
+        if (t >= l.Seconds) {
+            t -= l.Seconds;
+            continue;
+        }
+        const double f = t / l.Seconds;
+        TRoadPoint p;
+        p.Pos = l.PosFrom + (l.PosTo - l.PosFrom) * f;
+        p.Throttle = l.ThrottleFrom + (l.ThrottleTo - l.ThrottleFrom) * f;
+        p.Idle = l.Idle;
+        p.Purge = l.Purge;
+        p.Holding = !l.Idle && l.PosFrom == l.PosTo;
+        p.Gear = l.Gear;
+        return p;
+    }
+    TRoadPoint p; // the very end of the lap, past rounding
+    p.Idle = true;
+    return p;
+}
