@@ -3,6 +3,7 @@
 #include "AppDir.h"
 #include "IniFile.h"
 #include "UFuncOther.h"
+#include "UPrepareSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -73,6 +74,7 @@ void TObjSettings::SetDefaults(const QRect& bounds) {
     Session = TSettingsSession{};
     CtpImport = TSettingsCtpImport{};
     InterfaceUser = TSettingsInterfaceUser{};
+    Prepare = TPrepareOptions{};
     InterfaceUser.FormPositionX = bounds.x();
     InterfaceUser.FormPositionY = bounds.y();
     InterfaceUser.FormWidth = bounds.width();
@@ -160,6 +162,7 @@ void TObjSettings::ConfigLoad() {
     for (int i = 0; i < 49; ++i)
         Log.ExportedValues[static_cast<size_t>(i)] =
             Log.IsDefault || ini.ReadBool(kLog, QStringLiteral("ExportedValues.%1").arg(i), true);
+    LoadPrepareOptions(ini, Prepare);
 
     Pathes.LogDir = ExistingOrWorkingFolder(Pathes.LogDir);
     Pathes.SessionDir = ExistingOrWorkingFolder(Pathes.SessionDir);
@@ -245,6 +248,7 @@ bool TObjSettings::ConfigSave() {
     for (int n = 0; n < 49; ++n)
         ini.WriteBool(kLog, QStringLiteral("ExportedValues.%1").arg(n),
                       Log.ExportedValues[static_cast<size_t>(n)]);
+    SavePrepareOptions(ini, Prepare);
 
     if (!ini.SaveAs(ObjSettingsFilePath)) {
         SaveError = ini.Error();

@@ -1,5 +1,7 @@
 #include "UExportFlow.h"
 
+#include "UPreparedHint.h"
+
 #include <QDir>
 
 TExportFlow::TExportFlow(TTunerState& State, IExportView& View) : State(State), View(View) {}
@@ -28,4 +30,16 @@ TExportResult TExportFlow::Export() {
         return TExportResult::StayOpen;
     }
     return TExportResult::Close;
+}
+
+TPreparedCte TExportFlow::Preview() const {
+    return PrepareCte(*State.RtList, State.Settings->Prepare, State.Settings->Study.MinHit);
+}
+
+QString TExportFlow::CountsText() const {
+    const TPreparedCte p = Preview();
+    QStringList lines;
+    if (Choice != TCteTables::Bcn) lines << QStringLiteral("ПЦН: ") + PreparedCountsText(p.Pcn);
+    if (Choice != TCteTables::Pcn) lines << QStringLiteral("БЦН: ") + PreparedCountsText(p.Bcn);
+    return lines.join(u'\n');
 }

@@ -32,6 +32,13 @@ public:
     TExportResult Export();
     TFileDialogRequest SaveDialog() const;
 
+    // "Подготовка таблиц": the options live in the settings (section ExportPrepare).
+    TPrepareOptions& Options() { return State.Settings->Prepare; }
+    // The tables as "Экспорт" would write them now, and what happened to their points, one
+    // line per chosen table ("ПЦН: обучено 12, заполнено 3, ...").
+    TPreparedCte Preview() const;
+    QString CountsText() const;
+
 private:
     TTunerState& State;
     IExportView& View;
