@@ -12,8 +12,8 @@ extern const TCliCommand kCliCommands[] = {
      "learn [--json] [--firmware FILE] [--config FILE]\n"
      "    learns from live-data blocks on standard input, one hex block per line;\n"
      "    exits 1 when a line was rejected (each is named on standard error)\n"
-     "orvalis-cli learn --log FILE [--format 1|2] [--firmware FILE] [--config FILE] [--cte OUT.cte]\n"
-     "    [--trusted-only] [--fill 1|2|3] [--smooth] [--limit 1..100] [--json]\n"
+     "orvalis-cli learn --log FILE [--format 1|2] [--firmware FILE] [--config FILE]\n"
+     "    [--cte OUT.cte] [--trusted-only] [--fill 1|2|3] [--smooth] [--limit 1..100] [--json]\n"
      "    re-learns from a recorded general log, or another program's log, under the given\n"
      "    settings; --cte writes both tables, prepared as the export window prepares them\n"
      "    (the preparation comes from these flags only, never from the settings file)",
