@@ -140,7 +140,7 @@ TEST(CteExport, EveryPreparationOffIsThePlainFileByteForByte) {
     const TObjRtList fresh(program);
     TObjRtList mixed(program);
     LearnMixed(mixed);
-    for (const TObjRtList* points : {&fresh, &mixed})
+    for (const TObjRtList* points : {&fresh, static_cast<const TObjRtList*>(&mixed)})
         for (TCteTables t : {TCteTables::Pcn, TCteTables::Bcn, TCteTables::Both})
             for (int minHit : {1, 5, 50})
                 EXPECT_EQ(BuildCteLines(PrepareCte(*points, TPrepareOptions{}, minHit), t),

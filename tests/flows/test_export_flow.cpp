@@ -110,3 +110,16 @@ TEST_F(ExportTest, CountsFollowTheOptionsAndTheChoice) {
                              "247\nБЦН: обучено 1, заполнено 8, сглажено 0, ограничено 0, из "
                              "прошивки 247"));
 }
+
+TEST_F(ExportTest, OptionsOutOfRangeAreSaidBeforeAnyFile) {
+    for (auto bad : {std::pair{7, 15}, std::pair{1, 0}, std::pair{1, 101}}) {
+        Export->Options().FillRadius = bad.first;
+        Export->Options().LimitPercent = bad.second;
+        Windows.SaveAnswers = {Out.filePath(QStringLiteral("x.cte"))};
+        EXPECT_EQ(Export->Export(), TExportResult::StayOpen);
+        EXPECT_TRUE(Windows.Dialogs.empty());
+        ASSERT_EQ(Windows.Messages.size(), 1);
+        Windows.Messages.clear();
+        EXPECT_TRUE(QDir(Out.path()).isEmpty());
+    }
+}

@@ -263,6 +263,7 @@ TEST(TablePrepare, HintsSayWhy) {
                              "Ограничено изменение ±15 %: без ограничения было 140"));
     EXPECT_EQ(PreparedPointHint(t, RtNumOf(5, 6)),
               QStringLiteral("Подготовленная таблица: 115 (прошивка 100)\n"
+                             "Заполнено от надёжных соседних точек: 1, радиус 1\n"
                              "Ограничено изменение ±15 %: без ограничения было 120"));
     const TPreparedTable f = PrepareTable(in, Opts(true, 1, false, 0));
     EXPECT_EQ(PreparedPointHint(f, RtNumOf(5, 6)),

@@ -159,8 +159,12 @@ TEST(SettingsDevice, PortNumberMapsToPlatformName) {
 
 TEST_F(Settings, ExportPreparationHasASectionOfItsOwn) {
     {
-        const TObjSettings s(path, true);
+        TObjSettings s(path, true);
         EXPECT_EQ(s.Prepare, TPrepareOptions{}); // all off, radius 1, limit 15
+        ASSERT_TRUE(s.ConfigSave());
+        TIniFile ini;
+        ASSERT_TRUE(ini.Load(path));
+        EXPECT_FALSE(ini.SectionExists(QStringLiteral("ExportPrepare")));
     }
     // Values out of range in the file keep the ones in memory; the rest is read.
     WriteConfig(QStringLiteral("[ExportPrepare]\r\nTrustedOnly=1\r\nFill=1\r\nFillRadius=7\r\n"
@@ -175,4 +179,10 @@ TEST_F(Settings, ExportPreparationHasASectionOfItsOwn) {
     TIniFile ini;
     ASSERT_TRUE(ini.Load(path));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("ExportPrepare"), QStringLiteral("FillRadius"), 0), 3);
+    // Back to the defaults, the section stays and says so.
+    s.Prepare = TPrepareOptions{};
+    ASSERT_TRUE(s.ConfigSave());
+    ASSERT_TRUE(ini.Load(path));
+    EXPECT_FALSE(
+        ini.ReadBool(QStringLiteral("ExportPrepare"), QStringLiteral("TrustedOnly"), true));
 }

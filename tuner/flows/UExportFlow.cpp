@@ -22,9 +22,14 @@ TFileDialogRequest TExportFlow::SaveDialog() const {
 }
 
 TExportResult TExportFlow::Export() {
+    QString error;
+    // Options that the export would refuse are said before a file is chosen.
+    if (!CheckPrepareOptions(State.Settings->Prepare, &error)) {
+        View.ShowMessage(error);
+        return TExportResult::StayOpen;
+    }
     const QString path = View.AskSaveFileName(SaveDialog());
     if (path.isEmpty()) return TExportResult::StayOpen;
-    QString error;
     if (!ExportCte(State, path, Choice, &error)) {
         View.ShowMessage(ExportWriteFailedText(path, error));
         return TExportResult::StayOpen;

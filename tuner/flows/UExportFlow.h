@@ -27,8 +27,9 @@ public:
     // "Поправка циклового наполнения" is chosen when the window is first shown.
     TCteTables Choice = TCteTables::Pcn;
 
-    // "Экспорт": asks for the file and writes it. A cancelled dialog or a file that cannot be
-    // written (reported with a message) leaves the window open.
+    // "Экспорт": asks for the file and writes it. A cancelled dialog, a file that cannot be
+    // written or preparation options out of range (both reported with a message) leave the
+    // window open.
     TExportResult Export();
     TFileDialogRequest SaveDialog() const;
 

@@ -37,6 +37,10 @@ QString PreparedPointHint(const TPreparedTable& Table, int RtNum) {
                      .arg(Table.Options.FillRadius);
         break;
     case TPreparedKind::Limited:
+        if (p.FillSources > 0)
+            lines << QStringLiteral("Заполнено от надёжных соседних точек: %1, радиус %2")
+                         .arg(p.FillSources)
+                         .arg(Table.Options.FillRadius);
         lines << QStringLiteral("Ограничено изменение ±%1 %: без ограничения было %2")
                      .arg(Table.Options.LimitPercent)
                      .arg(ValueText(Table.Table, p.Unlimited));
