@@ -211,6 +211,23 @@ TEST_F(FilesCliTest, LearnFromAGeneralLog) {
             Dir.path());
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
     EXPECT_EQ(SplitLines(DecodeText(ReadBytes(Path("g.cte")))).size(), 517);
+    // Prepared, the file is what the export window writes after the window's re-learning.
+    r = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("g.log"),
+             QStringLiteral("--cte"), Path("p.cte"), QStringLiteral("--trusted-only"),
+             QStringLiteral("--fill"), QStringLiteral("2"), QStringLiteral("--smooth"),
+             QStringLiteral("--limit"), QStringLiteral("10")},
+            Dir.path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    {
+        TTunerState state(std::make_unique<TObjSettings>(QString(), false));
+        TRelearn run(state, Path("g.log"));
+        ASSERT_TRUE(run.Run().Finished);
+        ASSERT_TRUE(run.Commit());
+        state.Settings->Prepare = TPrepareOptions{true, true, 2, true, true, 10};
+        ASSERT_TRUE(ExportCte(state, Path("w.cte"), TCteTables::Both));
+        EXPECT_EQ(ReadBytes(Path("p.cte")), ReadBytes(Path("w.cte")));
+        EXPECT_NE(ReadBytes(Path("p.cte")), ReadBytes(Path("g.cte")));
+    }
 
     r = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("g.log"),
              QStringLiteral("--format"), QStringLiteral("1")},

@@ -109,6 +109,9 @@ QWidget* TFExport::BuildPrepareGroup() {
     LimitSpin->setSuffix(QStringLiteral(" %"));
     CountsLabel = new QLabel;
     CountsLabel->setWordWrap(true);
+    // The window has a fixed size: room for both tables' counts, each wrapped once.
+    CountsLabel->setMinimumHeight(CountsLabel->fontMetrics().lineSpacing() * 4);
+    CountsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto row = [](QWidget* a, QWidget* b) {
         auto* r = new QHBoxLayout;
