@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     enum { kNear, kTrusted, kAll, kSets };
     const char* setNames[kSets] = {"untrusted next to a trusted point", "trusted points",
                                    "all 256 points"};
-    TRms firmware[kSets], documented[kSets], ready[kSets];
+    TRms firmware[kSets], plainRms[kSets], ready[kSets];
     int worseThanSe = 0;
     double worstExcess = 0;
     for (int n = 0; n < kRtCount; ++n) {
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
         for (int s = 0; s < kSets; ++s) {
             if (!sets[s]) continue;
             firmware[s].Add(input.Points[sn].Firmware, truth);
-            documented[s].Add(plain.Points[sn].Value, truth);
+            plainRms[s].Add(plain.Points[sn].Value, truth);
             ready[s].Add(prepared.Points[sn].Value, truth);
         }
         if (trusted[sn]) {
@@ -125,20 +125,20 @@ int main(int argc, char** argv) {
                 prepared.Count(TPreparedKind::Learned), prepared.Count(TPreparedKind::Filled),
                 prepared.Count(TPreparedKind::Smoothed), prepared.Count(TPreparedKind::Limited),
                 prepared.Count(TPreparedKind::Firmware));
-    std::printf("%-36s %6s %10s %10s %10s\n", "RMS % error against the truth", "points",
-                "firmware", "plain", "prepared");
+    std::printf("%-36s %6s %10s %10s %10s\n", "RMS % error against the truth", "points", "firmware",
+                "plain", "prepared");
     for (int s = 0; s < kSets; ++s)
         std::printf("%-36s %6d %10.3f %10.3f %10.3f\n", setNames[s], ready[s].Count,
-                    firmware[s].Value(), documented[s].Value(), ready[s].Value());
+                    firmware[s].Value(), plainRms[s].Value(), ready[s].Value());
 
     const double nearGain =
-        documented[kNear].Value() > 0 ? 1 - ready[kNear].Value() / documented[kNear].Value() : 0;
+        plainRms[kNear].Value() > 0 ? 1 - ready[kNear].Value() / plainRms[kNear].Value() : 0;
     std::printf("untrusted next to trusted: prepared is %.1f %% closer than plain (goal >= 40 "
                 "%%): %s\n",
                 nearGain * 100, nearGain >= 0.4 ? "met" : "MISSED");
     std::printf("all points: prepared %.3f vs plain %.3f (goal: no worse): %s\n",
-                ready[kAll].Value(), documented[kAll].Value(),
-                ready[kAll].Value() <= documented[kAll].Value() ? "met" : "MISSED");
+                ready[kAll].Value(), plainRms[kAll].Value(),
+                ready[kAll].Value() <= plainRms[kAll].Value() ? "met" : "MISSED");
     std::printf("trusted points further from the truth than plain beyond their standard error: "
                 "%d (worst by %.3f) (goal 0): %s\n",
                 worseThanSe, worstExcess, worseThanSe == 0 ? "met" : "MISSED");

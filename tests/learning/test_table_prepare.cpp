@@ -205,7 +205,7 @@ TEST(TablePrepare, EdgesZeroFirmwareAndNoTrustedPoint) {
         TPrepareInput in = Flat(1.5, TPrepareTable::Pcn);
         Learn(in, 0, 0, 1.99209f);
         Learn(in, 0, 1, 0.5);
-        in.Points[2].Firmware = 1.9921875; // above the documented bound by itself
+        in.Points[2].Firmware = 1.9921875; // above the PCN bound by itself
         const TPreparedTable t = PrepareTable(in, Opts(false, 0, false, 15));
         for (int n : {0, 1}) {
             const double v = t.Points[static_cast<size_t>(n)].Value;

@@ -22,7 +22,7 @@ void LoadPrepareOptions(const TIniFile& Ini, TPrepareOptions& O) {
 }
 
 void SavePrepareOptions(TIniFile& Ini, const TPrepareOptions& O) {
-    // A file that never had the section keeps the documented sections only while all is off.
+    // A file that never had the section keeps its usual sections only while all is off.
     if (O == TPrepareOptions{} && !Ini.SectionExists(kSection)) return;
     Ini.WriteBool(kSection, QStringLiteral("TrustedOnly"), O.TrustedOnly);
     Ini.WriteBool(kSection, QStringLiteral("Fill"), O.Fill);

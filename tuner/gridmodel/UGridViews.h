@@ -64,7 +64,7 @@ const std::array<TGridViewInfo, 2>& PreparedGridViews();
 bool IsPreparedView(int Code);
 // The prepared view that follows view Code in the menu (16 and 128), or nullptr.
 const TGridViewInfo* PreparedViewAfter(int Code);
-// A documented or a prepared view; nullptr for a code that is neither.
+// One of the eight views or a prepared one; nullptr for a code that is neither.
 const TGridViewInfo* FindAnyGridView(int Code);
 
 const std::array<TViewButtonInfo, kViewButtonCount>& ViewButtons();
