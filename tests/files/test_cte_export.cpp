@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "TextCodec.h"
 #include "UCteExport.h"
+#include "UTunerState.h"
 
 #include <QTemporaryDir>
 
@@ -109,4 +110,70 @@ TEST(CteExport, ExportRemembersTheFolder) {
     EXPECT_EQ(state.Settings->Pathes.ExportCte, dir.path());
     EXPECT_EQ(BuildCteLines(*state.RtList, TCteTables::Pcn),
               SplitLines(DecodeText(ReadBytes(path))));
+}
+
+namespace {
+// Points with learning of every kind: trusted (six close samples), a few samples, one sample
+// far off, a PCN over its bound, a BCN over 680 and a firmware value of zero.
+void LearnMixed(TObjRtList& points) {
+    auto learn = [&](int n, int count, float air, float koef) {
+        for (int k = 0; k < count; ++k) {
+            TObjLogItem item;
+            item.AdditIsSave = true;
+            item.ItemFlowAirCycle = air + static_cast<float>(k % 2);
+            item.ItemKoef = koef;
+            points.GetByNum(static_cast<uint8_t>(n)).AddLogItem(item);
+        }
+    };
+    learn(17, 6, 150, 1.07f);
+    learn(18, 6, 90, 0.93f);
+    learn(40, 2, 400, 1.3f);
+    learn(41, 1, 700, 2.5f);
+    points.GetByNum(60).CtpBcn = 0;
+    points.GetByNum(60).CtpPcn = 0;
+    learn(60, 6, 120, 1.1f);
+}
+} // namespace
+
+TEST(CteExport, EveryPreparationOffIsThePlainFileByteForByte) {
+    const TObjCtpProgram program;
+    const TObjRtList fresh(program);
+    TObjRtList mixed(program);
+    LearnMixed(mixed);
+    for (const TObjRtList* points : {&fresh, static_cast<const TObjRtList*>(&mixed)})
+        for (TCteTables t : {TCteTables::Pcn, TCteTables::Bcn, TCteTables::Both})
+            for (int minHit : {1, 5, 50})
+                EXPECT_EQ(BuildCteLines(PrepareCte(*points, TPrepareOptions{}, minHit), t),
+                          BuildCteLines(*points, t));
+}
+
+TEST(CteExport, ExportWritesThePreparedTablesAndRefusesBadOptions) {
+    QTemporaryDir dir;
+    TTunerState state(std::make_unique<TObjSettings>(QString(), false));
+    LearnMixed(*state.RtList);
+    state.Settings->Prepare.TrustedOnly = true;
+    state.Settings->Prepare.Limit = true;
+    const QString path = dir.filePath(QStringLiteral("p.cte"));
+    ASSERT_TRUE(ExportCte(state, path, TCteTables::Both));
+    QString text;
+    ASSERT_TRUE(ReadTextFile(path, text));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(
+        lines.mid(0, 517),
+        BuildCteLines(PrepareCte(*state.RtList, state.Settings->Prepare, 5), TCteTables::Both));
+    // Point 40 (two samples) exports the firmware's BCN, point 17 its learned one.
+    EXPECT_EQ(Value(lines.mid(259), QStringLiteral("X3Z9")),
+              QString::number(state.RtList->GetByNum(40).CtpBcn));
+    EXPECT_EQ(Value(lines.mid(259), QStringLiteral("X2Z2")),
+              QString::number(state.RtList->GetByNum(17).GetBcnLog()));
+
+    for (auto bad : {std::pair{0, 15}, std::pair{7, 15}, std::pair{1, 0}, std::pair{1, 101}}) {
+        WriteBytes(path, "old");
+        state.Settings->Prepare.FillRadius = bad.first;
+        state.Settings->Prepare.LimitPercent = bad.second;
+        QString error;
+        EXPECT_FALSE(ExportCte(state, path, TCteTables::Both, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(ReadBytes(path), QByteArray("old"));
+    }
 }

@@ -211,6 +211,23 @@ TEST_F(FilesCliTest, LearnFromAGeneralLog) {
             Dir.path());
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
     EXPECT_EQ(SplitLines(DecodeText(ReadBytes(Path("g.cte")))).size(), 517);
+    // Prepared, the file is what the export window writes after the window's re-learning.
+    r = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("g.log"),
+             QStringLiteral("--cte"), Path("p.cte"), QStringLiteral("--trusted-only"),
+             QStringLiteral("--fill"), QStringLiteral("2"), QStringLiteral("--smooth"),
+             QStringLiteral("--limit"), QStringLiteral("10")},
+            Dir.path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    {
+        TTunerState state(std::make_unique<TObjSettings>(QString(), false));
+        TRelearn run(state, Path("g.log"));
+        ASSERT_TRUE(run.Run().Finished);
+        ASSERT_TRUE(run.Commit());
+        state.Settings->Prepare = TPrepareOptions{true, true, 2, true, true, 10};
+        ASSERT_TRUE(ExportCte(state, Path("w.cte"), TCteTables::Both));
+        EXPECT_EQ(ReadBytes(Path("p.cte")), ReadBytes(Path("w.cte")));
+        EXPECT_NE(ReadBytes(Path("p.cte")), ReadBytes(Path("g.cte")));
+    }
 
     r = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("g.log"),
              QStringLiteral("--format"), QStringLiteral("1")},
@@ -275,4 +292,72 @@ TEST_F(FilesCliTest, ReadAndLearnFromAnotherProgramsLog) {
     r = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("weather.csv")}, Dir.path());
     EXPECT_EQ(r.Exit, 1);
     EXPECT_TRUE(r.Err.contains(QStringLiteral("\"Wind\", \"Rain\""))) << r.Err.toStdString();
+}
+
+TEST_F(FilesCliTest, ExportPreparesAsTheWindowDoes) {
+    TTunerState state(std::make_unique<TObjSettings>(QString(), false));
+    // Two trusted neighbours (six close samples each) beside the session's thin points.
+    for (const uint8_t n : {uint8_t(100), uint8_t(101)})
+        for (int k = 0; k < 6; ++k) {
+            TObjLogItem item;
+            item.AdditIsSave = true;
+            item.AdditRtNum = n;
+            item.ItemFlowAirCycle = (n == 100 ? 180.0f : 90.0f) + static_cast<float>(k % 2);
+            item.ItemKoef = n == 100 ? 1.08f : 0.9f;
+            state.RtList->GetByNum(n).AddLogItem(item);
+        }
+    const QString base = MakeSession(state);
+    // The export window's write, from the session as the window loads it.
+    TTunerState window(std::make_unique<TObjSettings>(QString(), false));
+    TSilentSessionView view;
+    TObjSessions sessions(window, view);
+    QString error;
+    ASSERT_TRUE(sessions.LoadSession(SessionBaseOf(base), error)) << error.toStdString();
+
+    const struct {
+        QStringList Flags;
+        TPrepareOptions Options;
+    } cases[] = {
+        {{}, TPrepareOptions{}},
+        {{QStringLiteral("--trusted-only"), QStringLiteral("--fill"), QStringLiteral("1"),
+          QStringLiteral("--smooth"), QStringLiteral("--limit"), QStringLiteral("15")},
+         TPrepareOptions{true, true, 1, true, true, 15}},
+        {{QStringLiteral("--fill"), QStringLiteral("3"), QStringLiteral("--limit"),
+          QStringLiteral("4")},
+         TPrepareOptions{false, true, 3, false, true, 4}},
+        {{QStringLiteral("--smooth")}, TPrepareOptions{false, false, 1, true, false, 15}},
+    };
+    for (const auto& c : cases) {
+        window.Settings->Prepare = c.Options;
+        ASSERT_TRUE(ExportCte(window, Path("window.cte"), TCteTables::Both));
+        const TRun r = Cli(QStringList{QStringLiteral("export-cte"), base, QStringLiteral("both"),
+                                       Path("cli.cte")} +
+                               c.Flags,
+                           Dir.path());
+        ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+        EXPECT_EQ(ReadBytes(Path("cli.cte")), ReadBytes(Path("window.cte")))
+            << c.Flags.join(u' ').toStdString();
+    }
+
+    // Bad values: a usage error and no file.
+    for (const QStringList& bad : {QStringList{QStringLiteral("--fill"), QStringLiteral("7")},
+                                   QStringList{QStringLiteral("--fill"), QStringLiteral("0")},
+                                   QStringList{QStringLiteral("--limit"), QStringLiteral("0")},
+                                   QStringList{QStringLiteral("--limit"), QStringLiteral("101")},
+                                   QStringList{QStringLiteral("--limit"), QStringLiteral("5%")},
+                                   QStringList{QStringLiteral("--fill")}}) {
+        const TRun r = Cli(QStringList{QStringLiteral("export-cte"), base, QStringLiteral("pcn"),
+                                       Path("bad.cte")} +
+                               bad,
+                           Dir.path());
+        EXPECT_EQ(r.Exit, 2) << bad.join(u' ').toStdString();
+        EXPECT_TRUE(r.Err.contains(bad.first())) << r.Err.toStdString();
+        EXPECT_FALSE(QFile::exists(Path("bad.cte")));
+    }
+    const TRun learn = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("none.log"),
+                            QStringLiteral("--cte"), Path("bad.cte"), QStringLiteral("--fill"),
+                            QStringLiteral("7")},
+                           Dir.path());
+    EXPECT_EQ(learn.Exit, 2);
+    EXPECT_FALSE(QFile::exists(Path("bad.cte")));
 }

@@ -93,3 +93,33 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenIsReportedAndTheWindowStays) {
     QFile::setPermissions(locked,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
+
+TEST_F(ExportTest, CountsFollowTheOptionsAndTheChoice) {
+    for (int k = 0; k < 6; ++k)
+        Keep(17, 1000, 5, 150, 1.05f); // trusted: six equal samples
+    Keep(40, 2000, 30, 300, 1.2f);     // one sample
+    Export->Choice = TCteTables::Pcn;
+    EXPECT_EQ(Export->CountsText(), QStringLiteral("ПЦН: обучено 2, заполнено 0, сглажено 0, "
+                                                   "ограничено 0, из прошивки 254"));
+    TPrepareOptions& o = Export->Options();
+    EXPECT_EQ(&o, &State->Settings->Prepare);
+    o.TrustedOnly = o.Fill = true;
+    Export->Choice = TCteTables::Both;
+    EXPECT_EQ(Export->CountsText(),
+              QStringLiteral("ПЦН: обучено 1, заполнено 8, сглажено 0, ограничено 0, из прошивки "
+                             "247\nБЦН: обучено 1, заполнено 8, сглажено 0, ограничено 0, из "
+                             "прошивки 247"));
+}
+
+TEST_F(ExportTest, OptionsOutOfRangeAreSaidBeforeAnyFile) {
+    for (auto bad : {std::pair{7, 15}, std::pair{1, 0}, std::pair{1, 101}}) {
+        Export->Options().FillRadius = bad.first;
+        Export->Options().LimitPercent = bad.second;
+        Windows.SaveAnswers = {Out.filePath(QStringLiteral("x.cte"))};
+        EXPECT_EQ(Export->Export(), TExportResult::StayOpen);
+        EXPECT_TRUE(Windows.Dialogs.empty());
+        ASSERT_EQ(Windows.Messages.size(), 1);
+        Windows.Messages.clear();
+        EXPECT_TRUE(QDir(Out.path()).isEmpty());
+    }
+}

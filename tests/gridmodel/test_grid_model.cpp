@@ -309,3 +309,39 @@ TEST_F(GridModel, LiveHighlight) {
     EXPECT_EQ(Model.LivePoint.Col, 1);
     EXPECT_EQ(Model.LivePoint.Row, 0);
 }
+
+TEST_F(GridModel, PreparedViewShowsTheValuesToWriteWithTheirDifference) {
+    // B is trusted (six equal samples) and learns 600 over the firmware's 328; the fill
+    // reaches its eight neighbours, the limit cuts everything to +15 %.
+    LearnAB();
+    TPrepareOptions options;
+    options.TrustedOnly = options.Fill = options.Limit = true;
+    Model.PrepareOptions = &options;
+    Model.SetGridView(kViewBcnPrepared, true);
+    EXPECT_EQ(Model.Title, QStringLiteral("Подготовленная таблица: базовое цикловое наполнение"));
+    ASSERT_NE(Model.PreparedTable(), nullptr);
+    EXPECT_EQ(Text(kB), QStringLiteral(">377")); // 328 * 1.15 = 377.2
+    EXPECT_EQ(Model.PreparedTable()->Points[kB].Kind, TPreparedKind::Limited);
+    EXPECT_EQ(Text(kA), QString::number(300)); // "мало данных": the firmware value, no arrow
+    const int right = kB + 1;
+    const uint16_t fw = Points.GetByNum(right).CtpBcn;
+    EXPECT_EQ(Text(right), u'>' + QString::number(std::min<int>(fw * 115 / 100, 680)));
+    EXPECT_EQ(Model.PreparedTable()->Points[right].Kind, TPreparedKind::Limited);
+    // Coloured on the difference scale: an up arrow is never white, an unchanged cell is.
+    EXPECT_NE(Color(kB), kWindowColor);
+    EXPECT_EQ(Color(kA), 0xFFFFFFu);
+
+    // A new sample reaches the neighbours at once; another view drops the table.
+    Learn(RtNumOf(10, 10), 6, 10, 1.0f);
+    Model.RefreshRtCellByNum(RtNumOf(10, 10));
+    EXPECT_TRUE(Text(RtNumOf(10, 11)).startsWith(u'<')) << Text(RtNumOf(10, 11)).toStdString();
+    Model.SetGridView(128, true);
+    EXPECT_EQ(Model.PreparedTable(), nullptr);
+
+    // The PCN view rounds to three decimals like the other PCN views; all off is the learning.
+    options = TPrepareOptions{};
+    Model.SetGridView(kViewPcnPrepared, true);
+    EXPECT_EQ(ParseCellMarker(Text(kB)).Text,
+              FormatGeneral(RoundDecimals(Points.GetByNum(kB).GetPcnLog(), 3)));
+    EXPECT_EQ(ParseCellMarker(Text(kB)).Marker, TCellMarker::Up);
+}

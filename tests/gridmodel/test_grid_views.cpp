@@ -45,3 +45,23 @@ TEST(GridViews, ButtonsFollowTheLastSource) {
     for (const TViewButtonInfo& b : ViewButtons())
         EXPECT_EQ(b.Hint.isEmpty(), static_cast<int>(b.Button) >= 4) << b.Caption.toStdString();
 }
+
+TEST(GridViews, PreparedViewsFollowTheirGroupsWithShift) {
+    const TGridViewInfo* pcn = PreparedViewAfter(16);
+    const TGridViewInfo* bcn = PreparedViewAfter(128);
+    ASSERT_TRUE(pcn && bcn);
+    EXPECT_EQ(pcn->Code, kViewPcnPrepared);
+    EXPECT_EQ(bcn->Code, kViewBcnPrepared);
+    for (const TGridViewInfo* v : {pcn, bcn}) {
+        EXPECT_EQ(v->MenuCaption, QStringLiteral("Подготовленная таблица"));
+        EXPECT_TRUE(v->Shift);
+        EXPECT_EQ(FindAnyGridView(v->Code), v);
+        EXPECT_EQ(FindGridView(v->Code), nullptr);
+        EXPECT_TRUE(IsPreparedView(v->Code));
+    }
+    EXPECT_EQ(pcn->FunctionKey, 7);
+    EXPECT_EQ(bcn->FunctionKey, 10);
+    for (int code : {1, 4, 32, 64})
+        EXPECT_EQ(PreparedViewAfter(code), nullptr);
+    EXPECT_EQ(FindAnyGridView(64), FindGridView(64));
+}

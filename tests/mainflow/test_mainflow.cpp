@@ -275,3 +275,30 @@ TEST_F(MainFlow, RelearningFromTheGeneralLogGivesTheLiveLearningBack) {
     EXPECT_FALSE(Flow->ExportCsv(QDir(Home.path()).filePath(QStringLiteral("no/dir/t.csv"))));
     EXPECT_TRUE(Window.Messages.last().startsWith(QStringLiteral("Не удалось записать файл")));
 }
+
+TEST_F(MainFlow, PreparedViewIsRestoredMarksFilledPointsAndSaysWhy) {
+    Open(QStringLiteral("[InterfaceUser]\r\nGridStatus=2048\r\n"
+                        "[ExportPrepare]\r\nTrustedOnly=1\r\nFill=1\r\n"));
+    EXPECT_EQ(Flow->Grid.View(), kViewBcnPrepared);
+    TObjRt& rt = Flow->State.RtList->GetByNum(static_cast<uint8_t>(RtNumOf(4, 4)));
+    for (int k = 0; k < 6; ++k) {
+        TObjLogItem s;
+        s.AdditIsSave = true;
+        s.ItemFlowAirCycle = rt.CtpBcn * 1.1f;
+        s.ItemKoef = 1;
+        rt.AddLogItem(s);
+    }
+    Flow->RefreshGrid(true);
+    EXPECT_FALSE(Flow->CellMarked(4, 4)); // learned
+    EXPECT_TRUE(Flow->CellMarked(5, 4));  // filled (throttle 5, RPM 4)
+    EXPECT_FALSE(Flow->CellMarked(6, 4)); // out of reach: the firmware value
+    const QString hint = Flow->CellHint(5, 4);
+    EXPECT_TRUE(hint.startsWith(QStringLiteral("Подготовленная таблица: ")));
+    EXPECT_TRUE(hint.contains(QStringLiteral("Заполнено от надёжных соседних точек: 1, радиус 1")))
+        << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QStringLiteral("Достоверность: "))); // the point's own hint follows
+
+    Flow->SetGridView(1);
+    EXPECT_FALSE(Flow->CellMarked(5, 4));
+    EXPECT_FALSE(Flow->CellHint(5, 4).contains(QStringLiteral("Подготовленная")));
+}

@@ -325,3 +325,23 @@ TEST_F(MainWindow, RelearnFromALogPictureHintsAndMarks) {
         if (a->text() == QStringLiteral("Сохранить таблицу как PNG...")) a->trigger();
     EXPECT_FALSE(QImage(png).isNull());
 }
+
+// The prepared tables are in "Вид" after their groups, on Shift with the group's first key.
+TEST_F(MainWindow, PreparedViewsInTheViewMenu) {
+    Open();
+    const struct {
+        QKeySequence Key;
+        int View;
+    } cases[] = {{QKeySequence(Qt::SHIFT | Qt::Key_F7), kViewPcnPrepared},
+                 {QKeySequence(Qt::SHIFT | Qt::Key_F10), kViewBcnPrepared}};
+    for (const auto& c : cases) {
+        QAction* found = nullptr;
+        for (QAction* a : Window->findChildren<QAction*>())
+            if (a->shortcut() == c.Key) found = a;
+        ASSERT_NE(found, nullptr) << c.Key.toString().toStdString();
+        EXPECT_EQ(found->text(), QStringLiteral("Подготовленная таблица"));
+        found->trigger();
+        EXPECT_EQ(Window->Flow().Grid.View(), c.View);
+        EXPECT_EQ(Window->Flow().State.Settings->InterfaceUser.GridStatus, c.View);
+    }
+}

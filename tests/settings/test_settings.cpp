@@ -156,3 +156,33 @@ TEST(SettingsDevice, PortNumberMapsToPlatformName) {
     s.ComPort.Port = 3;
     EXPECT_EQ(s.PortDeviceName(), QStringLiteral("/dev/ttyS2"));
 }
+
+TEST_F(Settings, ExportPreparationHasASectionOfItsOwn) {
+    {
+        TObjSettings s(path, true);
+        EXPECT_EQ(s.Prepare, TPrepareOptions{}); // all off, radius 1, limit 15
+        ASSERT_TRUE(s.ConfigSave());
+        TIniFile ini;
+        ASSERT_TRUE(ini.Load(path));
+        EXPECT_FALSE(ini.SectionExists(QStringLiteral("ExportPrepare")));
+    }
+    // Values out of range in the file keep the ones in memory; the rest is read.
+    WriteConfig(QStringLiteral("[ExportPrepare]\r\nTrustedOnly=1\r\nFill=1\r\nFillRadius=7\r\n"
+                               "Smooth=1\r\nLimit=1\r\nLimitPercent=0\r\n"));
+    TObjSettings s(path, true);
+    EXPECT_EQ(s.Prepare, (TPrepareOptions{true, true, 1, true, true, 15}));
+    s.Prepare.FillRadius = 3;
+    s.Prepare.LimitPercent = 100;
+    s.Prepare.Smooth = false;
+    ASSERT_TRUE(s.ConfigSave());
+    EXPECT_EQ(TObjSettings(path, true).Prepare, (TPrepareOptions{true, true, 3, false, true, 100}));
+    TIniFile ini;
+    ASSERT_TRUE(ini.Load(path));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("ExportPrepare"), QStringLiteral("FillRadius"), 0), 3);
+    // Back to the defaults, the section stays and says so.
+    s.Prepare = TPrepareOptions{};
+    ASSERT_TRUE(s.ConfigSave());
+    ASSERT_TRUE(ini.Load(path));
+    EXPECT_FALSE(
+        ini.ReadBool(QStringLiteral("ExportPrepare"), QStringLiteral("TrustedOnly"), true));
+}

@@ -5,12 +5,14 @@
 #include "UFromExport.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 
 namespace {
@@ -118,4 +120,32 @@ TEST_F(SmallWindowsTest, MapChooserListsMapsAndOtherChangesNewMapPath) {
     window.DoubleClickItem();
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_TRUE(window.Chooser().ChosenMapPath.endsWith(QStringLiteral("a.ovm")));
+}
+
+TEST_F(SmallWindowsTest, ExportWindowPreparationBoxesWriteTheSettingsAndCount) {
+    for (int k = 0; k < 6; ++k)
+        Keep(17, 1000, 5, 150, 1.05f);
+    State->Settings->Prepare.LimitPercent = 20;
+    TFExport window(*State);
+    int changes = 0;
+    window.OnOptionsChanged = [&changes] { ++changes; };
+    window.show();
+    EXPECT_FALSE(window.TrustedOnlyBox->isChecked());
+    EXPECT_EQ(window.LimitSpin->value(), 20);
+    EXPECT_TRUE(window.CountsLabel->text().contains(QStringLiteral("заполнено 0")));
+
+    window.TrustedOnlyBox->click();
+    window.FillBox->click();
+    window.FillRadiusSpin->setValue(2);
+    const TPrepareOptions& o = State->Settings->Prepare;
+    EXPECT_TRUE(o.TrustedOnly && o.Fill);
+    EXPECT_EQ(o.FillRadius, 2);
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(window.CountsLabel->text(), window.Flow().CountsText());
+    EXPECT_TRUE(window.CountsLabel->text().contains(QStringLiteral("заполнено 15")));
+    // The spin boxes hold the ranges the export accepts.
+    window.FillRadiusSpin->setValue(7);
+    window.LimitSpin->setValue(0);
+    EXPECT_EQ(o.FillRadius, 3);
+    EXPECT_EQ(o.LimitPercent, 1);
 }

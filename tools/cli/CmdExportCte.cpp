@@ -1,10 +1,21 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
+#include "CliPrepare.h"
 #include "CliSession.h"
 #include "UCteExport.h"
 
-// export-cte BASE pcn|bcn|both OUT.cte
-int CmdExportCte(const QStringList& args) {
+#include <QFileInfo>
+
+// export-cte BASE pcn|bcn|both OUT.cte [--trusted-only] [--fill N] [--smooth] [--limit P]
+//            [--config FILE]
+int CmdExportCte(const QStringList& arguments) {
+    QStringList args = arguments;
+    TPrepareOptions prepare;
+    QString error, config;
+    bool hasConfig = false;
+    if (!TakePrepareOptions(args, prepare, error)) return UsageError(error, "export-cte");
+    if (!TakeOption(args, QStringLiteral("--config"), config, hasConfig))
+        return UsageError(QStringLiteral("--config lacks its value"), "export-cte");
     if (args.size() != 3)
         return UsageError(QStringLiteral("session, table choice and output file expected"),
                           "export-cte");
@@ -17,10 +28,17 @@ int CmdExportCte(const QStringList& args) {
         tables = TCteTables::Both;
     else
         return UsageError(QStringLiteral("the table is pcn, bcn or both"), "export-cte");
+    if (hasConfig && !QFileInfo::exists(config)) {
+        Err(QStringLiteral("orvalis-cli export-cte: %1 (Файл не найден.)").arg(config));
+        return 1;
+    }
     const auto state = LoadSessionForCli(args[0], "export-cte");
     if (!state) return 1;
-    QString error;
-    if (!WriteCteFile(args[2], *state->RtList, tables, &error)) {
+    // The trust of the points is judged under the window's MinHit.
+    if (hasConfig) state->Settings->Study = TObjSettings(config, true).Study;
+    const TPreparedCte prepared =
+        PrepareCte(*state->RtList, prepare, state->Settings->Study.MinHit);
+    if (!WriteCteFile(args[2], prepared, tables, &error)) {
         Err(QStringLiteral("orvalis-cli export-cte: %1 (%2)").arg(args[2], error));
         return 1;
     }

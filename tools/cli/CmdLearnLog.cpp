@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
+#include "CliPrepare.h"
 #include "CliSample.h"
 #include "CliSession.h"
 #include "UCteExport.h"
@@ -11,10 +12,14 @@
 #include <QJsonArray>
 #include <memory>
 
-// learn --log FILE [--format 1|2] [--firmware FILE] [--config FILE] [--cte OUT.cte] [--json]
+// learn --log FILE [--format 1|2] [--firmware FILE] [--config FILE] [--cte OUT.cte]
+//       [--trusted-only] [--fill N] [--smooth] [--limit P] [--json]
 int CmdLearnLog(const QStringList& arguments) {
     QStringList args = arguments;
     const bool json = TakeFlag(args, QStringLiteral("--json"));
+    TPrepareOptions prepare;
+    QString prepareError;
+    if (!TakePrepareOptions(args, prepare, prepareError)) return UsageError(prepareError, "learn");
     QString log, formatText, firmware, config, cte;
     bool hasLog = false, hasFormat = false, hasFirmware = false, hasConfig = false, hasCte = false;
     if (!TakeOption(args, QStringLiteral("--log"), log, hasLog) ||
@@ -25,6 +30,9 @@ int CmdLearnLog(const QStringList& arguments) {
         return UsageError(QStringLiteral("an option lacks its value"), "learn");
     if (!args.isEmpty())
         return UsageError(QStringLiteral("unexpected argument %1").arg(args.first()), "learn");
+    if (prepare.AnyOn() && !hasCte)
+        return UsageError(QStringLiteral("--trusted-only, --fill, --smooth and --limit need --cte"),
+                          "learn");
     if (hasFormat && formatText != QLatin1String("1") && formatText != QLatin1String("2"))
         return UsageError(QStringLiteral("--format takes 1 or 2"), "learn");
 
@@ -65,7 +73,8 @@ int CmdLearnLog(const QStringList& arguments) {
 
     if (hasCte) {
         QString error;
-        if (!WriteCteFile(cte, points, TCteTables::Both, &error)) {
+        const TPreparedCte prepared = PrepareCte(points, prepare, state->Settings->Study.MinHit);
+        if (!WriteCteFile(cte, prepared, TCteTables::Both, &error)) {
             Err(QStringLiteral("orvalis-cli learn: %1 (%2)").arg(cte, error));
             return 1;
         }

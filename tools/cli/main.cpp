@@ -12,10 +12,11 @@ extern const TCliCommand kCliCommands[] = {
      "learn [--json] [--firmware FILE] [--config FILE]\n"
      "    learns from live-data blocks on standard input, one hex block per line;\n"
      "    exits 1 when a line was rejected (each is named on standard error)\n"
-     "orvalis-cli learn --log FILE [--format 1|2] [--firmware FILE] [--config FILE] [--cte "
-     "OUT.cte] [--json]\n"
+     "orvalis-cli learn --log FILE [--format 1|2] [--firmware FILE] [--config FILE]\n"
+     "    [--cte OUT.cte] [--trusted-only] [--fill 1|2|3] [--smooth] [--limit 1..100] [--json]\n"
      "    re-learns from a recorded general log, or another program's log, under the given\n"
-     "    settings",
+     "    settings; --cte writes both tables, prepared as the export window prepares them\n"
+     "    (the preparation comes from these flags only, never from the settings file)",
      CmdLearn},
     {"read-log",
      "read-log FILE [--session | --format 1|2] [--json]\n"
@@ -26,7 +27,11 @@ extern const TCliCommand kCliCommands[] = {
      "session-info BASE [--json]\n"
      "    loads a session (BASE.ini.sess and BASE.log.sess): firmware, grids, learned points",
      CmdSessionInfo},
-    {"export-cte", "export-cte BASE pcn|bcn|both OUT.cte\n    writes the CTP export of a session",
+    {"export-cte",
+     "export-cte BASE pcn|bcn|both OUT.cte [--trusted-only] [--fill 1|2|3] [--smooth]\n"
+     "    [--limit 1..100] [--config FILE]\n"
+     "    writes the CTP export of a session, prepared as the export window prepares it; the\n"
+     "    trust of the points follows MinHit of the given settings (the defaults without one)",
      CmdExportCte},
     {"diag",
      "diag [--device PATH] [--seconds N] [--config FILE] [--firmware FILE] [--log FILE] [--json]\n"

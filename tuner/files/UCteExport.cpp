@@ -8,18 +8,34 @@
 #include <QFileInfo>
 
 namespace {
-void AppendSection(QStringList& lines, const TObjRtList& points, bool pcn) {
+// Section of 256 values, X = RPM index + 1 outer, Z = throttle index + 1 inner.
+template <typename TValueOf>
+void AppendSection(QStringList& lines, bool pcn, const TValueOf& valueOf) {
     lines.append(pcn ? QStringLiteral("[454C2B1C]") : QStringLiteral("[279E7F4E]"));
     lines.append(pcn ? QStringLiteral("Name=Поправка циклового наполнения")
                      : QStringLiteral("Name=Базовое цикловое наполнение"));
     for (int a = 1; a <= kGridSize; ++a)
-        for (int b = 1; b <= kGridSize; ++b) {
-            const TObjRt& rt = points.GetByNum(static_cast<uint8_t>(RtNumOf(a - 1, b - 1)));
-            // The Single itself rounded to 8 decimals, not its shortest form.
-            const QString value = pcn ? FormatGeneral(RoundDecimals(rt.GetPcnLog(), 8))
-                                      : QString::number(rt.GetBcnLog());
-            lines.append(QStringLiteral("X%1Z%2=").arg(a).arg(b) + value);
-        }
+        for (int b = 1; b <= kGridSize; ++b)
+            lines.append(QStringLiteral("X%1Z%2=").arg(a).arg(b) + valueOf(RtNumOf(a - 1, b - 1)));
+}
+
+void AppendSection(QStringList& lines, const TObjRtList& points, bool pcn) {
+    AppendSection(lines, pcn, [&](int n) {
+        const TObjRt& rt = points.GetByNum(static_cast<uint8_t>(n));
+        // The Single itself rounded to 8 decimals, not its shortest form.
+        return pcn ? FormatGeneral(RoundDecimals(rt.GetPcnLog(), 8))
+                   : QString::number(rt.GetBcnLog());
+    });
+}
+
+void AppendSection(QStringList& lines, const TPreparedTable& table) {
+    const bool pcn = table.Table == TPrepareTable::Pcn;
+    AppendSection(lines, pcn, [&](int n) {
+        const double v = table.Points[static_cast<size_t>(n)].Value;
+        // PCN values are Singles, written as the plain export writes them.
+        return pcn ? FormatGeneral(RoundDecimals(static_cast<float>(v), 8))
+                   : QString::number(static_cast<int64_t>(v));
+    });
 }
 } // namespace
 
@@ -28,6 +44,19 @@ QStringList BuildCteLines(const TObjRtList& points, TCteTables tables) {
     if (tables != TCteTables::Bcn) AppendSection(lines, points, true);
     if (tables == TCteTables::Both) lines.append(QString());
     if (tables != TCteTables::Pcn) AppendSection(lines, points, false);
+    return lines;
+}
+
+TPreparedCte PrepareCte(const TObjRtList& points, const TPrepareOptions& options, int32_t minHit) {
+    return {PrepareTable(PrepareInputOf(points, TPrepareTable::Pcn, minHit), options),
+            PrepareTable(PrepareInputOf(points, TPrepareTable::Bcn, minHit), options)};
+}
+
+QStringList BuildCteLines(const TPreparedCte& prepared, TCteTables tables) {
+    QStringList lines;
+    if (tables != TCteTables::Bcn) AppendSection(lines, prepared.Pcn);
+    if (tables == TCteTables::Both) lines.append(QString());
+    if (tables != TCteTables::Pcn) AppendSection(lines, prepared.Bcn);
     return lines;
 }
 
@@ -43,11 +72,19 @@ bool WriteCteFile(const QString& path, const TObjRtList& points, TCteTables tabl
     return WriteTextFileAtomic(path, JoinLinesCrLf(BuildCteLines(points, tables)), error);
 }
 
+bool WriteCteFile(const QString& path, const TPreparedCte& prepared, TCteTables tables,
+                  QString* error) {
+    return WriteTextFileAtomic(path, JoinLinesCrLf(BuildCteLines(prepared, tables)), error);
+}
+
 QString CteFolderOf(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absolutePath());
 }
 
 bool ExportCte(TTunerState& state, const QString& path, TCteTables tables, QString* error) {
+    if (!CheckPrepareOptions(state.Settings->Prepare, error)) return false;
     state.Settings->Pathes.ExportCte = CteFolderOf(path);
-    return WriteCteFile(path, *state.RtList, tables, error);
+    return WriteCteFile(
+        path, PrepareCte(*state.RtList, state.Settings->Prepare, state.Settings->Study.MinHit),
+        tables, error);
 }

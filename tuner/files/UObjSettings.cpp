@@ -3,6 +3,7 @@
 #include "AppDir.h"
 #include "IniFile.h"
 #include "UFuncOther.h"
+#include "UPrepareSettings.h"
 #include "USettingsTable.h"
 
 #include <QDir>
@@ -78,6 +79,7 @@ QString TObjSettings::PortDeviceName() const {
 }
 
 void TObjSettings::SetDefaults(const QRect& bounds) {
+    Prepare = TPrepareOptions{};
     const QString app = GetAppDir();
     for (const TSettingDesc& d : SettingsTable()) {
         const TSettingRef field = d.Field(*this);
@@ -135,6 +137,8 @@ void TObjSettings::ConfigLoad() {
         }
         }
     }
+    // The export's table preparation keeps its own section and range rules.
+    LoadPrepareOptions(ini, Prepare);
 }
 
 bool TObjSettings::ConfigSave() {
@@ -170,6 +174,7 @@ bool TObjSettings::ConfigSave() {
         }
         }
     }
+    SavePrepareOptions(ini, Prepare);
 
     if (!ini.SaveAs(ObjSettingsFilePath)) {
         SaveError = ini.Error();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UStudySettings.h"
+#include "UTablePrepare.h"
 
 #include <QRect>
 #include <QString>
@@ -79,6 +80,8 @@ public:
     TSettingsPathes Pathes;
     TSettingsCtpImport CtpImport;
     TSettingsInterfaceUser InterfaceUser;
+    // How the CTP export prepares its tables (section ExportPrepare; all off by default).
+    TPrepareOptions Prepare;
 
     // WindowBounds: the main window's placement at creation, the placement defaults.
     TObjSettings(const QString& FilePath, bool AutoLoad, const QRect& WindowBounds = QRect());

@@ -1,5 +1,7 @@
 #include "UExportFlow.h"
 
+#include "UPreparedHint.h"
+
 #include <QDir>
 
 TExportFlow::TExportFlow(TTunerState& State, IExportView& View) : State(State), View(View) {}
@@ -20,12 +22,29 @@ TFileDialogRequest TExportFlow::SaveDialog() const {
 }
 
 TExportResult TExportFlow::Export() {
+    QString error;
+    // Options that the export would refuse are said before a file is chosen.
+    if (!CheckPrepareOptions(State.Settings->Prepare, &error)) {
+        View.ShowMessage(error);
+        return TExportResult::StayOpen;
+    }
     const QString path = View.AskSaveFileName(SaveDialog());
     if (path.isEmpty()) return TExportResult::StayOpen;
-    QString error;
     if (!ExportCte(State, path, Choice, &error)) {
         View.ShowMessage(ExportWriteFailedText(path, error));
         return TExportResult::StayOpen;
     }
     return TExportResult::Close;
+}
+
+TPreparedCte TExportFlow::Preview() const {
+    return PrepareCte(*State.RtList, State.Settings->Prepare, State.Settings->Study.MinHit);
+}
+
+QString TExportFlow::CountsText() const {
+    const TPreparedCte p = Preview();
+    QStringList lines;
+    if (Choice != TCteTables::Bcn) lines << QStringLiteral("ПЦН: ") + PreparedCountsText(p.Pcn);
+    if (Choice != TCteTables::Pcn) lines << QStringLiteral("БЦН: ") + PreparedCountsText(p.Bcn);
+    return lines.join(u'\n');
 }

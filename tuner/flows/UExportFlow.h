@@ -27,10 +27,18 @@ public:
     // "Поправка циклового наполнения" is chosen when the window is first shown.
     TCteTables Choice = TCteTables::Pcn;
 
-    // "Экспорт": asks for the file and writes it. A cancelled dialog or a file that cannot be
-    // written (reported with a message) leaves the window open.
+    // "Экспорт": asks for the file and writes it. A cancelled dialog, a file that cannot be
+    // written or preparation options out of range (both reported with a message) leave the
+    // window open.
     TExportResult Export();
     TFileDialogRequest SaveDialog() const;
+
+    // "Подготовка таблиц": the options live in the settings (section ExportPrepare).
+    TPrepareOptions& Options() { return State.Settings->Prepare; }
+    // The tables as "Экспорт" would write them now, and what happened to their points, one
+    // line per chosen table ("ПЦН: обучено 12, заполнено 3, ...").
+    TPreparedCte Preview() const;
+    QString CountsText() const;
 
 private:
     TTunerState& State;

@@ -36,7 +36,7 @@ TGridModel::TGridModel(const TObjRtList& RtList, TActiveProgram GetActiveCtpProg
 }
 
 TColor TGridModel::HeaderColor() const {
-    const TGridViewInfo* v = FindGridView(GridStatus);
+    const TGridViewInfo* v = FindAnyGridView(GridStatus);
     return (v ? *v : GridViews()[0]).HeaderColor;
 }
 
@@ -45,10 +45,11 @@ void TGridModel::ApplyView(const TGridViewInfo& View) {
     Title = View.Title;
     BoldButtons = View.BoldButtons;
     LastSourceGroup = SourceGroupOf(View.Code, LastSourceGroup);
+    UpdatePrepared();
 }
 
 void TGridModel::SetGridView(int View, bool Refresh) {
-    const TGridViewInfo* v = FindGridView(View);
+    const TGridViewInfo* v = FindAnyGridView(View);
     ApplyView(v ? *v : GridViews()[0]);
     if (Refresh) RefreshGrid();
 }
@@ -58,7 +59,8 @@ int TGridModel::ViewForButton(TViewButton Button) const {
 }
 
 void TGridModel::RefreshGrid() {
-    if (!FindGridView(GridStatus)) ApplyView(GridViews()[0]);
+    if (!FindAnyGridView(GridStatus)) ApplyView(GridViews()[0]);
+    UpdatePrepared();
     const TColor header = HeaderColor();
     for (int i = 0; i < kCells; ++i) {
         SetCellColor(CellColors, i, 0, header);
@@ -74,10 +76,12 @@ void TGridModel::RefreshGrid() {
 
 void TGridModel::RecalcGridColors(bool Refresh) {
     // The rebuild recomputes the scales first, from the same cell values.
-    if (Refresh)
+    if (Refresh) {
         RefreshGrid();
-    else
+    } else {
+        UpdatePrepared();
         RecalcFromTexts(AllCellTexts());
+    }
 }
 
 TGridModel::TRtTexts TGridModel::AllCellTexts() const {
@@ -93,6 +97,10 @@ void TGridModel::RecalcFromTexts(const TRtTexts& Texts) {
         double x = 0;
         v[static_cast<size_t>(n)] = ParseDecimal(Texts[static_cast<size_t>(n)], x) ? x : 0;
     }
+    // The prepared views colour the difference from the firmware, as the difference views do.
+    if (Prepared)
+        for (int n = 0; n < kRtCount; ++n)
+            v[static_cast<size_t>(n)] = PreparedDiff(n);
     const TMinMaxMean s = ArrayMinMaxMean(v, kRtCount - 1);
     GridMin = s.Min;
     GridMax = s.Max;
@@ -117,6 +125,7 @@ void TGridModel::RecalcFromTexts(const TRtTexts& Texts) {
         GradientHigh = MakeGradient(v, 0xFFFFAF, 1.0, 1.0, 0xFFBA2B);
         break;
     case 16:
+    case kViewPcnPrepared:
         GradientLow = MakeGradient(v, 0xFFFFFF, 0, 0.3, 0xFF2B2B);
         GradientHigh = MakeGradient(v, 0xFFFFFF, 0, 0.3, 0x2B2BFF);
         break;
@@ -126,6 +135,7 @@ void TGridModel::RecalcFromTexts(const TRtTexts& Texts) {
         GradientHigh = MakeGradient(v, 0xFFFFBE, GridMean, GridMax - GridMean, 0xFF8787);
         break;
     case 128:
+    case kViewBcnPrepared:
         GradientLow = MakeGradient(v, 0xFFFFFF, 0, 50, 0xFF2B2B);
         GradientHigh = MakeGradient(v, 0xFFFFFF, 0, 50, 0x2B2BFF);
         break;
@@ -154,6 +164,13 @@ QString TGridModel::GetCellText(int Col, int Row) const {
         return QString::number(rt.GetBcnProg());
     case 128:
         return QString::number(static_cast<int>(rt.GetBcnLog()) - rt.GetBcnProg());
+    case kViewPcnPrepared:
+    case kViewBcnPrepared: {
+        if (!Prepared) return QStringLiteral("0");
+        const double v = Prepared->Points[static_cast<size_t>(RtNumOf(Row, Col))].Value;
+        return GridStatus == kViewPcnPrepared ? Rounded3(v)
+                                              : QString::number(static_cast<int64_t>(v));
+    }
     default:
         return QStringLiteral("0");
     }
@@ -176,6 +193,8 @@ TColor TGridModel::CellColorOf(double v, uint32_t hits) const {
         return nearOne();
     case 16:
     case 128:
+    case kViewPcnPrepared:
+    case kViewBcnPrepared:
         return v >= 0 ? low(std::abs(v)) : high(std::abs(v));
     case 32:
         return enough ? byMean() : kGreyedColor;
@@ -188,6 +207,13 @@ TColor TGridModel::CellColorOf(double v, uint32_t hits) const {
 
 void TGridModel::RefreshRtCell(int Col, int Row) {
     if (!InGrid(Col) || !InGrid(Row)) return;
+    if (Prepared) {
+        // A point's learning reaches its neighbours through the fill and the smoothing.
+        UpdatePrepared();
+        for (int n = 0; n < kRtCount; ++n)
+            SetRtCell(RtDrosIndex(n), RtRpmIndex(n), GetCellText(RtDrosIndex(n), RtRpmIndex(n)));
+        return;
+    }
     SetRtCell(Col, Row, GetCellText(Col, Row));
 }
 
@@ -197,9 +223,16 @@ void TGridModel::SetRtCell(int Col, int Row, QString text) {
     if (ParseDecimal(text, v)) {
         const uint32_t hits =
             RtList.GetByNum(static_cast<uint8_t>(RtNumOf(Row, Col))).GetHitCount();
-        color = CellColorOf(v, hits);
-        if ((GridStatus == 16 || GridStatus == 128) && v != 0)
-            text = (v > 0 ? u'>' : u'<') + FormatGeneral(std::abs(v));
+        if (Prepared) {
+            // The value itself, with the arrow and colour of its difference from the firmware.
+            const double d = PreparedDiff(RtNumOf(Row, Col));
+            color = CellColorOf(d, hits);
+            if (d != 0) text = (d > 0 ? u'>' : u'<') + text;
+        } else {
+            color = CellColorOf(v, hits);
+            if ((GridStatus == 16 || GridStatus == 128) && v != 0)
+                text = (v > 0 ? u'>' : u'<') + FormatGeneral(std::abs(v));
+        }
     }
     if (LiveMarker && LivePoint.Col == Col && LivePoint.Row == Row) color = LiveColor;
     TextAt(Col + 1, Row + 1) = std::move(text);
@@ -247,4 +280,25 @@ bool TGridModel::IsBoldCell(int GridCol, int GridRow, bool DiagnosticRunning) co
     if (GridCol == 0 || GridRow == 0) return true;
     return LiveMarker && DiagnosticRunning && GridCol == LivePoint.Col + 1 &&
            GridRow == LivePoint.Row + 1;
+}
+
+const TPreparedTable* TGridModel::PreparedTable() const {
+    return Prepared ? &*Prepared : nullptr;
+}
+
+void TGridModel::UpdatePrepared() {
+    if (!IsPreparedView(GridStatus)) {
+        Prepared.reset();
+        return;
+    }
+    const TPrepareTable table =
+        GridStatus == kViewPcnPrepared ? TPrepareTable::Pcn : TPrepareTable::Bcn;
+    Prepared = PrepareTable(PrepareInputOf(RtList, table, Study.MinHit),
+                            PrepareOptions ? *PrepareOptions : TPrepareOptions{});
+}
+
+double TGridModel::PreparedDiff(int RtNum) const {
+    const TPreparedPoint& p = Prepared->Points[static_cast<size_t>(RtNum)];
+    if (Prepared->Table == TPrepareTable::Pcn) return RoundDecimals(p.Value - p.Firmware, 3);
+    return p.Value - p.Firmware;
 }

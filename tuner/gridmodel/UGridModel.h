@@ -7,11 +7,13 @@
 #include "UObjLogItem.h"
 #include "UObjRt.h"
 #include "UStudySettings.h"
+#include "UTablePrepare.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The highlight colours of the live point.
 inline constexpr TColor kLiveKeptColor = 0x00FF00;     // the point kept the sample
@@ -58,6 +60,9 @@ public:
     bool LiveMarker = false; // cleared by the controller's start and stop events
     TColor LiveColor = kWindowColor;
 
+    // The export's preparation that the prepared views preview; all off when null.
+    const TPrepareOptions* PrepareOptions = nullptr;
+
     // What the window shows around the grid for the current view.
     QString Title = QStringLiteral("Попадания в режимные точки");
     TViewButtons BoldButtons;
@@ -101,12 +106,16 @@ public:
     TColor CellColor(int GridCol, int GridRow) const;
     bool IsBoldCell(int GridCol, int GridRow, bool DiagnosticRunning) const;
 
+    // In a prepared view: the table it shows (as of the last refresh), else nullptr.
+    const TPreparedTable* PreparedTable() const;
+
 private:
     const TObjRtList& RtList;
     TActiveProgram GetActiveCtpProgram;
     const TSettingsStudy& Study;
     int32_t& GridStatus;
     std::array<QString, kCells * kCells> Texts;
+    std::optional<TPreparedTable> Prepared;
 
     using TRtTexts = std::array<QString, kRtCount>;
     TRtTexts AllCellTexts() const;
@@ -116,4 +125,8 @@ private:
     void ApplyView(const TGridViewInfo& View);
     TColor CellColorOf(double v, uint32_t hits) const;
     QString& TextAt(int GridCol, int GridRow);
+    // The prepared table of a prepared view, recomputed from the points; cleared otherwise.
+    void UpdatePrepared();
+    // Exported value minus firmware value of a point, as the difference views round it.
+    double PreparedDiff(int RtNum) const;
 };

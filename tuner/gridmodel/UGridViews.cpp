@@ -45,6 +45,35 @@ const TGridViewInfo* FindGridView(int Code) {
     return nullptr;
 }
 
+const std::array<TGridViewInfo, 2>& PreparedGridViews() {
+    using B = TViewButton;
+    static const std::array<TGridViewInfo, 2> views = {{
+        {kViewPcnPrepared, QStringLiteral("Подготовленная таблица"), 7,
+         QStringLiteral("Подготовленная таблица: поправка циклового наполнения"), 0xE6FFB0,
+         Bold(B::Pcn), true},
+        {kViewBcnPrepared, QStringLiteral("Подготовленная таблица"), 10,
+         QStringLiteral("Подготовленная таблица: базовое цикловое наполнение"), 0xFFD6EC,
+         Bold(B::Bcn), true},
+    }};
+    return views;
+}
+
+bool IsPreparedView(int Code) {
+    return Code == kViewPcnPrepared || Code == kViewBcnPrepared;
+}
+
+const TGridViewInfo* PreparedViewAfter(int Code) {
+    if (Code == 16) return &PreparedGridViews()[0];
+    if (Code == 128) return &PreparedGridViews()[1];
+    return nullptr;
+}
+
+const TGridViewInfo* FindAnyGridView(int Code) {
+    for (const TGridViewInfo& v : PreparedGridViews())
+        if (v.Code == Code) return &v;
+    return FindGridView(Code);
+}
+
 const std::array<TViewButtonInfo, kViewButtonCount>& ViewButtons() {
     using B = TViewButton;
     static const std::array<TViewButtonInfo, kViewButtonCount> buttons = {{

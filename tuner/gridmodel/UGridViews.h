@@ -41,6 +41,7 @@ struct TGridViewInfo {
     QString Title;
     TColor HeaderColor = 0;
     TViewButtons BoldButtons;
+    bool Shift = false; // the shortcut is Shift with the function key
 };
 
 struct TViewButtonInfo {
@@ -53,6 +54,18 @@ struct TViewButtonInfo {
 const std::array<TGridViewInfo, 8>& GridViews();
 // Nullptr for a code that is not a view.
 const TGridViewInfo* FindGridView(int Code);
+
+// The previews of the tables the CTP export prepares: the values it would write, with their
+// difference from the firmware shown as in the difference views. In the menu after the PCN
+// and the BCN views.
+inline constexpr int kViewPcnPrepared = 1024;
+inline constexpr int kViewBcnPrepared = 2048;
+const std::array<TGridViewInfo, 2>& PreparedGridViews();
+bool IsPreparedView(int Code);
+// The prepared view that follows view Code in the menu (16 and 128), or nullptr.
+const TGridViewInfo* PreparedViewAfter(int Code);
+// One of the eight views or a prepared one; nullptr for a code that is neither.
+const TGridViewInfo* FindAnyGridView(int Code);
 
 const std::array<TViewButtonInfo, kViewButtonCount>& ViewButtons();
 // The view a button selects; "ПЦН" and "БЦН" follow the last chosen source.

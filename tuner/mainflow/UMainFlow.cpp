@@ -11,6 +11,7 @@ TMainFlow::TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window
           *State.RtList, [this]() -> const TObjCtpProgram& { return State.GetActiveCtpProgram(); },
           State.Settings->Study, State.Settings->InterfaceUser.GridStatus),
       Diagnostic(State, *this), Window(Window) {
+    Grid.PrepareOptions = &State.Settings->Prepare;
     FollowTimer.setInterval(3000);
     FollowTimer.setSingleShot(true);
     ColorTimer.setInterval(30000);

@@ -2,6 +2,7 @@
 // from a recorded log, the CSV of all tables.
 #include "UGridGeometry.h"
 #include "UMainFlow.h"
+#include "UPreparedHint.h"
 #include "URtCsvExport.h"
 #include "URtHint.h"
 
@@ -14,7 +15,10 @@ const TObjRt& PointAt(const TTunerState& State, int Col, int Row) {
 } // namespace
 
 QString TMainFlow::CellHint(int Col, int Row) const {
-    return RtCellHint(PointAt(State, Col, Row), State.Settings->Study.MinHit);
+    const QString hint = RtCellHint(PointAt(State, Col, Row), State.Settings->Study.MinHit);
+    if (const TPreparedTable* t = Grid.PreparedTable())
+        return PreparedPointHint(*t, RtNumOf(Row & 15, Col & 15)) + u'\n' + hint;
+    return hint;
 }
 
 TRtTier TMainFlow::CellTier(int Col, int Row) const {
@@ -22,6 +26,11 @@ TRtTier TMainFlow::CellTier(int Col, int Row) const {
 }
 
 bool TMainFlow::CellMarked(int Col, int Row) const {
+    // The prepared table marks what it made up or cut: filled and limited points.
+    if (const TPreparedTable* t = Grid.PreparedTable()) {
+        const TPreparedKind k = t->Points[static_cast<size_t>(RtNumOf(Row & 15, Col & 15))].Kind;
+        return k == TPreparedKind::Filled || k == TPreparedKind::Limited;
+    }
     return State.Settings->InterfaceUser.TrustMarks && CellTier(Col, Row) != TRtTier::Sure;
 }
 

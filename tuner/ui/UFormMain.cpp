@@ -101,13 +101,18 @@ void TFMain::BuildMenus() {
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
     int previous = 0;
-    for (const TGridViewInfo& info : GridViews()) {
-        if (info.Code == 4 || info.Code == 32) view->addSeparator();
+    auto addView = [this, view](const TGridViewInfo& info) {
         QAction* a = view->addAction(info.MenuCaption);
-        a->setShortcut(QKeySequence(Qt::Key_F1 + (info.FunctionKey - 1)));
+        const auto key = static_cast<Qt::Key>(Qt::Key_F1 + (info.FunctionKey - 1));
+        a->setShortcut(info.Shift ? QKeySequence(Qt::SHIFT | key) : QKeySequence(key));
         const int code = info.Code;
         connect(a, &QAction::triggered, this, [this, code] { MainFlow->SetGridView(code); });
-        previous = code;
+    };
+    for (const TGridViewInfo& info : GridViews()) {
+        if (info.Code == 4 || info.Code == 32) view->addSeparator();
+        addView(info);
+        if (const TGridViewInfo* prepared = PreparedViewAfter(info.Code)) addView(*prepared);
+        previous = info.Code;
     }
     Q_UNUSED(previous);
     view->addSeparator();

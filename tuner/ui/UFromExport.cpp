@@ -3,6 +3,7 @@
 #include "UWindowHelpers.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 TFExport::TFExport(TTunerState& State, QWidget* Parent)
@@ -36,7 +38,9 @@ TFExport::TFExport(TTunerState& State, QWidget* Parent)
         std::pair{ChoiceBoth, TCteTables::Both}};
     for (const auto& [button, table] : choices)
         connect(button, &QRadioButton::toggled, this, [this, table](bool on) {
-            if (on) ExportFlow.Choice = table;
+            if (!on) return;
+            ExportFlow.Choice = table;
+            ShowCounts();
         });
 
     ExportButton = new QPushButton(QStringLiteral("Экспорт"));
@@ -51,6 +55,7 @@ TFExport::TFExport(TTunerState& State, QWidget* Parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
+    layout->addWidget(BuildPrepareGroup());
     layout->addLayout(buttons);
     setFixedSize(std::max(300, sizeHint().width()), sizeHint().height());
 }
@@ -68,6 +73,7 @@ void TFExport::showEvent(QShowEvent* Event) {
             ChoiceBoth->setChecked(true);
             break;
         }
+        ShowOptions();
         CentreOnOwner(*this);
     }
     QDialog::showEvent(Event);
@@ -87,4 +93,73 @@ void TFExport::ShowMessage(const QString& Text) {
     QString text = Text;
     text.replace(u'\r', u'\n');
     QMessageBox::warning(this, QApplication::applicationName(), text);
+}
+
+QWidget* TFExport::BuildPrepareGroup() {
+    auto* group = new QGroupBox(QStringLiteral("Подготовка таблиц"));
+    auto* g = new QVBoxLayout(group);
+    TrustedOnlyBox = new QCheckBox(QStringLiteral("Только надёжные точки"));
+    FillBox = new QCheckBox(QStringLiteral("Заполнить соседние точки, радиус"));
+    FillRadiusSpin = new QSpinBox;
+    FillRadiusSpin->setRange(kFillRadiusMin, kFillRadiusMax);
+    SmoothBox = new QCheckBox(QStringLiteral("Сгладить"));
+    LimitBox = new QCheckBox(QStringLiteral("Ограничить изменение ±"));
+    LimitSpin = new QSpinBox;
+    LimitSpin->setRange(kLimitPercentMin, kLimitPercentMax);
+    LimitSpin->setSuffix(QStringLiteral(" %"));
+    CountsLabel = new QLabel;
+    CountsLabel->setWordWrap(true);
+    // The window has a fixed size: room for both tables' counts, each wrapped once.
+    CountsLabel->setMinimumHeight(CountsLabel->fontMetrics().lineSpacing() * 4);
+    CountsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto row = [](QWidget* a, QWidget* b) {
+        auto* r = new QHBoxLayout;
+        r->addWidget(a);
+        r->addWidget(b);
+        r->addStretch(1);
+        return r;
+    };
+    g->addWidget(TrustedOnlyBox);
+    g->addLayout(row(FillBox, FillRadiusSpin));
+    g->addWidget(SmoothBox);
+    g->addLayout(row(LimitBox, LimitSpin));
+    g->addWidget(CountsLabel);
+
+    for (QCheckBox* box : {TrustedOnlyBox, FillBox, SmoothBox, LimitBox})
+        connect(box, &QCheckBox::toggled, this, [this] { OptionsEdited(); });
+    for (QSpinBox* spin : {FillRadiusSpin, LimitSpin})
+        connect(spin, &QSpinBox::valueChanged, this, [this] { OptionsEdited(); });
+    ShowOptions();
+    return group;
+}
+
+void TFExport::ShowOptions() {
+    const TPrepareOptions& o = ExportFlow.Options();
+    Loading = true;
+    TrustedOnlyBox->setChecked(o.TrustedOnly);
+    FillBox->setChecked(o.Fill);
+    FillRadiusSpin->setValue(o.FillRadius);
+    SmoothBox->setChecked(o.Smooth);
+    LimitBox->setChecked(o.Limit);
+    LimitSpin->setValue(o.LimitPercent);
+    Loading = false;
+    ShowCounts();
+}
+
+void TFExport::OptionsEdited() {
+    if (Loading) return;
+    TPrepareOptions& o = ExportFlow.Options();
+    o.TrustedOnly = TrustedOnlyBox->isChecked();
+    o.Fill = FillBox->isChecked();
+    o.FillRadius = FillRadiusSpin->value();
+    o.Smooth = SmoothBox->isChecked();
+    o.Limit = LimitBox->isChecked();
+    o.LimitPercent = LimitSpin->value();
+    ShowCounts();
+    if (OnOptionsChanged) OnOptionsChanged();
+}
+
+void TFExport::ShowCounts() {
+    if (CountsLabel) CountsLabel->setText(ExportFlow.CountsText());
 }

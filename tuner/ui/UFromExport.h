@@ -6,8 +6,11 @@
 #include <array>
 #include <functional>
 
+class QCheckBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 
 // The CTP export window over TExportFlow: which table, then "Экспорт". Not modal; the choice
 // stays while the tuner runs.
@@ -27,16 +30,32 @@ public:
     // Tests answer the dialog and read the messages instead of a user.
     std::function<QString(const TFileDialogRequest&)> AnswerSave;
     std::function<void(const QString&)> OnMessage;
+    // An option of "Подготовка таблиц" changed: the main grid's preview follows.
+    std::function<void()> OnOptionsChanged;
 
     QRadioButton* ChoicePcn = nullptr;
     QRadioButton* ChoiceBcn = nullptr;
     QRadioButton* ChoiceBoth = nullptr;
     QPushButton* ExportButton = nullptr;
     QPushButton* CancelButton = nullptr;
+    QCheckBox* TrustedOnlyBox = nullptr;
+    QCheckBox* FillBox = nullptr;
+    QSpinBox* FillRadiusSpin = nullptr;
+    QCheckBox* SmoothBox = nullptr;
+    QCheckBox* LimitBox = nullptr;
+    QSpinBox* LimitSpin = nullptr;
+    QLabel* CountsLabel = nullptr;
 
 protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
     TExportFlow ExportFlow;
+    bool Loading = false;
+
+    QWidget* BuildPrepareGroup();
+    // The boxes from the options, and the options from the boxes.
+    void ShowOptions();
+    void OptionsEdited();
+    void ShowCounts();
 };

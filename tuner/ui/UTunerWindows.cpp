@@ -24,6 +24,8 @@ TTunerWindows::TTunerWindows(TFMain& Main) : Main(Main), FirmwareImport(Main.Flo
         flow.DiagnosticRunning, &Main);
     PointViewWindow = std::make_unique<TFRT>(flow.State, *this, &Main);
     ExportWindow = std::make_unique<TFExport>(flow.State, &Main);
+    // The preview of the prepared table follows the export's options.
+    ExportWindow->OnOptionsChanged = [&Main] { Main.Flow().RefreshGrid(true); };
     DiagStatusWindow = std::make_unique<TFDiagStatus>(flow.Diagnostic.LogSession, &Main);
     CtpMapWindow = std::make_unique<TFCtpMap>(*flow.State.Settings, &Main);
     Connect();

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "UTablePrepare.h"
+
+#include <QString>
+
+// "обучено", "заполнено", "сглажено", "ограничено", "из прошивки".
+QString PreparedKindText(TPreparedKind Kind);
+// The hint of a cell of the prepared table: what will be written and why it differs from the
+// learned value.
+QString PreparedPointHint(const TPreparedTable& Table, int RtNum);
+// One line of counts per kind, for example "обучено 12, заполнено 3, сглажено 5,
+// ограничено 0, из прошивки 236".
+QString PreparedCountsText(const TPreparedTable& Table);
