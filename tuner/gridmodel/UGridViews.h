@@ -29,10 +29,32 @@ inline bool HasButton(const TViewButtons& Buttons, TViewButton Button) {
     return Buttons.test(static_cast<size_t>(Button));
 }
 
-// The source last chosen for the PCN and BCN views: learned, firmware or difference.
-inline constexpr uint8_t kSourceLog = 36;
-inline constexpr uint8_t kSourceProg = 72;
-inline constexpr uint8_t kSourceDiff = 144;
+// The eight views by the codes the setting GridStatus stores them with; any other code shows
+// the hits.
+enum class TGridView : int32_t {
+    Hits = 1,
+    Koef = 2,
+    PcnLog = 4,
+    PcnProg = 8,
+    PcnDiff = 16,
+    BcnLog = 32,
+    BcnProg = 64,
+    BcnDiff = 128,
+};
+constexpr int CodeOf(TGridView View) {
+    return static_cast<int>(View);
+}
+// The view of a stored code, or of no view (the switches' default) when the code is none.
+constexpr TGridView GridViewOf(int Code) {
+    return static_cast<TGridView>(Code);
+}
+
+// The source last chosen for the PCN and BCN views: learned, firmware or difference (by the
+// original program's codes).
+enum class TSourceGroup : uint8_t { Log = 36, Prog = 72, Diff = 144 };
+inline constexpr TSourceGroup kSourceLog = TSourceGroup::Log;
+inline constexpr TSourceGroup kSourceProg = TSourceGroup::Prog;
+inline constexpr TSourceGroup kSourceDiff = TSourceGroup::Diff;
 
 struct TGridViewInfo {
     int Code = 0;
@@ -56,6 +78,6 @@ const TGridViewInfo* FindGridView(int Code);
 
 const std::array<TViewButtonInfo, kViewButtonCount>& ViewButtons();
 // The view a button selects; "ПЦН" and "БЦН" follow the last chosen source.
-int ViewForButton(TViewButton Button, uint8_t LastSourceGroup);
+int ViewForButton(TViewButton Button, TSourceGroup LastSourceGroup);
 // The source a view sets; views 1 and 2 keep the current one.
-uint8_t SourceGroupOf(int Code, uint8_t LastSourceGroup);
+TSourceGroup SourceGroupOf(int Code, TSourceGroup LastSourceGroup);

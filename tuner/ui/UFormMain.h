@@ -69,7 +69,7 @@ public:
     QString AskSaveFileName(const TFileDialogRequest& Request) override;
     QString AskOpenFileName(const TFileDialogRequest& Request) override;
     void ShowCaption(const QString& Caption) override;
-    void ShowStatusPanel(int Panel, const QString& Text) override;
+    void ShowStatusPanel(TStatusPanel Panel, const QString& Text) override;
     void ShowGridView() override;
     void RepaintGrid() override;
     void SelectGridCell(int Col, int Row) override;
@@ -125,7 +125,7 @@ private:
     std::array<QPushButton*, kViewButtonCount> ViewButtonWidgets{};
     QGroupBox* StatusGroup = nullptr;
     QLabel* StatusLine = nullptr;
-    std::array<QLabel*, 7> Panels{};
+    std::array<QLabel*, kStatusPanelCount> Panels{};
     // After MainFlow: the windows go before the objects they show.
     std::unique_ptr<TTunerWindows> Windows;
 
