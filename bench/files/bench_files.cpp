@@ -1,6 +1,6 @@
 // Figures for logs and sessions: reading a session log of a million lines (against a Python
-// script with the standard csv module), saving a session of a million kept samples, and the
-// cost of appending one live sample to both logs.
+// script with the standard csv module), saving a session of a million kept samples (in all, and
+// the part on the window's thread), and the cost of appending one live sample to both logs.
 #include "RegionalFormat.h"
 #include "UObjFileLogImport.h"
 #include "UObjSessions.h"
@@ -136,6 +136,41 @@ void BM_SaveSession(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveSession)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+double gUiSaveMs = 0;
+
+// The same save as the window starts it (after clearing a point, clearing all, re-learning):
+// only taking what is saved runs on the window's thread; the writing, waited for outside the
+// timing, runs on the saver's.
+void BM_SaveSessionUiThread(benchmark::State& state) {
+    qputenv("ORVALIS_HOME", Folder().path().toUtf8());
+    auto settings = std::make_unique<TObjSettings>(QString(), false);
+    settings->Pathes.SessionDir = Folder().path() + u'/';
+    settings->Session.LastName = Folder().filePath(QStringLiteral("bench-ui"));
+    TTunerState tuner(std::move(settings));
+    for (const TObjLogItem& item : DriveSamples(kLines).Items)
+        tuner.RtList->GetByNum(item.AdditRtNum).AddLogItem(item);
+    tuner.SessionLog = std::make_unique<TObjFileLog>(
+        tuner.Settings->Session.LastName + QStringLiteral(".log.sess"), true);
+    TSilentSessionView view;
+    TObjSessions sessions(tuner, view);
+    bool ok = true;
+    double worst = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        sessions.SaveSessionInBackground([&ok](bool Ok, const QString&) { ok = ok && Ok; });
+        const double ms = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000);
+        worst = std::max(worst, ms);
+        sessions.WaitForSave();
+    }
+    if (!ok) state.SkipWithError("save failed");
+    gUiSaveMs = worst;
+    state.counters["worst_ms"] = worst;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLines);
+}
+BENCHMARK(BM_SaveSessionUiThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 // One live sample to the session log and the general log (all 49 columns): the line is queued
 // and the file is not opened; the one-shot timer writes about a second later.
 void BM_AppendLiveSample(benchmark::State& state) {
@@ -169,6 +204,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (gUiSaveMs > 0)
+        std::printf("session save, window thread: %.1f ms at most for %d samples (target 16 ms)\n",
+                    gUiSaveMs, kLines);
     if (gReadSeconds > 0) {
         std::printf("session log read: %.0f lines/s (%.3f s for %d lines)\n", kLines / gReadSeconds,
                     gReadSeconds, kLines);

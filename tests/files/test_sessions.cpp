@@ -502,6 +502,67 @@ TEST_F(SessionTest, CleanupNeverTakesTheCurrentSession) {
     EXPECT_TRUE(QFile::exists(LogDir + QStringLiteral("a.log")));
 }
 
+// A save in the background takes what it writes at once: samples kept, and points cleared,
+// while it is written neither get into it nor get lost; a newer save that arrives while one
+// waits takes its place and its caller, and the lines queued meanwhile follow the new file.
+TEST_F(SessionTest, BackgroundSavesTakeTheirSamplesAtOnceAndLoseNone) {
+    Sessions->ContinueLastSession();
+    const QString log = State->Settings->Session.LastName + QStringLiteral(".log.sess");
+    for (int k = 0; k < 30000; ++k)
+        Keep(static_cast<uint8_t>(k % 3 == 0 ? 17 : 40 + k % 5), 100.0f + k % 7, 1.0f);
+    QStringList outcomes;
+    auto record = [&](const char* name) {
+        return [&outcomes, name](bool ok, const QString& error) {
+            outcomes << QLatin1String(name) + (ok ? QStringLiteral(" ok") : u' ' + error);
+        };
+    };
+    Sessions->SaveSessionInBackground(record("first"));
+    State->RtList->GetByNum(17).Clear(); // its samples stay for the save under way
+    Keep(5, 50.0f, 1.0f);
+    Sessions->SaveSessionInBackground(record("second"));
+    Sessions->SaveSessionInBackground(record("third"));
+    Keep(6, 60.0f, 1.0f); // queued behind the saves
+    EXPECT_FALSE(State->SessionLog->Flush()) << "no line may go into the file being replaced";
+    Sessions->WaitForSave();
+    EXPECT_FALSE(Sessions->SavePending());
+    // Every caller hears, in order, whether its save was written or gave way to a newer one.
+    EXPECT_EQ(outcomes, QStringList({"first ok", "second ok", "third ok"}));
+    ASSERT_TRUE(State->SessionLog->Flush());
+
+    const TObjFileLogImport saved(log, true);
+    ASSERT_TRUE(saved.IsParsed) << saved.GetError().toStdString();
+    EXPECT_EQ(saved.GetCountErrorImported(), 0u);
+    EXPECT_EQ(static_cast<uint32_t>(saved.GetLogList().ItemCount()), Hits());
+    std::array<int, kRtCount> perPoint{};
+    for (const TObjLogItem& item : saved.GetLogList().Items)
+        ++perPoint[item.AdditRtNum];
+    EXPECT_EQ(perPoint[17], 0);
+    EXPECT_EQ(perPoint[5], 1);
+    EXPECT_EQ(perPoint[6], 1);
+    EXPECT_EQ(perPoint[41], 4000);
+}
+
+// A background save that fails says why, and the queued lines wait for a later try.
+TEST_F(SessionTest, FailedBackgroundSaveIsToldAndKeepsTheQueue) {
+    const QString gone = Home.filePath(QStringLiteral("gone"));
+    ASSERT_TRUE(WriteBytes(gone, "a file where the folder was"));
+    SessionDir = gone + u'/';
+    Restart();
+    Sessions->ContinueLastSession();
+    Keep(5, 50.0f, 1.0f);
+    bool told = false;
+    QString reason;
+    Sessions->SaveSessionInBackground([&](bool ok, const QString& error) {
+        told = !ok;
+        reason = error;
+    });
+    Sessions->WaitForSave();
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(State->SessionLog->QueuedLines(), 1);
+    EXPECT_TRUE(View.Messages.isEmpty()) << "the caller tells the user, not the sessions";
+}
+
 // A session log line the reader rejects, or one not marked for learning, would be gone after the
 // next save: the first save that rewrites the log keeps the original beside it first.
 TEST_F(SessionTest, OriginalLogIsKeptBeforeARewriteDropsLines) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 // Two points with learning: A below MinHit 5, B above it, on firmware values set here.
@@ -78,7 +80,7 @@ TEST_F(GridModel, EachViewSetsTitleHeaderButtonsAndSource) {
         const char* title;
         TColor header;
         B large, small;
-        uint8_t source;
+        TSourceGroup source;
     } cases[] = {
         {1, "Попадания в режимные точки", 0xCCCCCC, B::Rt, B::Rt, kSourceProg},
         {2, "Коэфициент коррекции", 0xA8F1FF, B::Koef, B::Koef, kSourceProg},
@@ -270,6 +272,22 @@ TEST_F(GridModel, DifferenceMarkers) {
     EXPECT_EQ(down.Text, QStringLiteral("0,2"));
 }
 
+// Markers and colours follow the rounded text on screen, not the value behind it: a difference
+// that rounds to nothing is a plain "0", whichever its sign.
+TEST_F(GridModel, DifferencesThatRoundToNothingShowAPlainZero) {
+    for (const float koef : {1.0004f, 0.9996f}) {
+        Points.Clear();
+        Learn(kA, 6, 300, koef); // firmware PCN 1.0
+        Model.SetGridView(16, true);
+        EXPECT_EQ(Text(kA), QStringLiteral("0")) << koef;
+        EXPECT_EQ(Color(kA), 0xFFFFFFu) << koef;
+    }
+    Points.Clear();
+    Learn(kA, 6, 300, 1.0006f);
+    Model.RefreshGrid();
+    EXPECT_EQ(Text(kA), QStringLiteral(">0,001"));
+}
+
 TEST_F(GridModel, StatisticsKeepTheMaximumAtLeastZero) {
     // Every point learns far less air than its firmware value: all differences negative.
     for (int n = 0; n < kRtCount; ++n)
@@ -300,6 +318,24 @@ TEST_F(GridModel, LiveHighlight) {
     EXPECT_EQ(Color(kA), plain); // one hit, still on the scales of no hits
     Model.MoveLivePoint(Live(RtRpmIndex(kB), RtDrosIndex(kB), false, false, true));
     EXPECT_EQ(Color(kB), kLiveOutsideColor);
+
+    // Each sample rebuilds the cells it changes once: the previous live cell and its own, or
+    // just its own when it stays in the same point.
+    std::vector<std::pair<int, int>> rebuilt;
+    Model.OnCellRefreshed = [&](int c, int r) { rebuilt.emplace_back(c, r); };
+    const std::pair<int, int> cellA{col, row};
+    const std::pair<int, int> cellB{RtDrosIndex(kB) + 1, RtRpmIndex(kB) + 1};
+    const struct {
+        int rtNum;
+        std::vector<std::pair<int, int>> cells;
+    } moves[] = {{kB, {cellB}}, {kA, {cellB, cellA}}, {kA, {cellA}}};
+    for (const auto& m : moves) {
+        rebuilt.clear();
+        Model.MoveLivePoint(Live(RtRpmIndex(m.rtNum), RtDrosIndex(m.rtNum), true, true, true));
+        EXPECT_EQ(rebuilt, m.cells) << m.rtNum;
+        EXPECT_EQ(Color(m.rtNum), kLiveKeptColor);
+    }
+    Model.OnCellRefreshed = nullptr;
 
     // Engine not running: no highlight at all.
     Model.MoveLivePoint(Live(0, 1, false, false, false));

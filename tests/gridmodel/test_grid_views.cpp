@@ -19,7 +19,7 @@ TEST(GridViews, ButtonsFollowTheLastSource) {
     using B = TViewButton;
     const struct {
         B button;
-        uint8_t source;
+        TSourceGroup source;
         int view;
     } cases[] = {
         {B::Rt, kSourceDiff, 1},      {B::Koef, kSourceProg, 2},     {B::Pcn, kSourceLog, 4},
@@ -33,7 +33,7 @@ TEST(GridViews, ButtonsFollowTheLastSource) {
 
     const struct {
         int view;
-        uint8_t before, after;
+        TSourceGroup before, after;
     } sources[] = {{4, kSourceDiff, kSourceLog},  {32, kSourceProg, kSourceLog},
                    {8, kSourceLog, kSourceProg},  {64, kSourceDiff, kSourceProg},
                    {16, kSourceLog, kSourceDiff}, {128, kSourceProg, kSourceDiff},

@@ -20,6 +20,7 @@ public:
     int Repaints = 0;
     int SelCol = -1, SelRow = -1;
     TCurrentPointTexts Point;
+    int PointShows = 0;
     TStatusLine Line;
     int PanelsShown = 0;
     bool Running = false;
@@ -36,14 +37,19 @@ public:
     QString AskSaveFileName(const TFileDialogRequest&) override { return {}; }
     QString AskOpenFileName(const TFileDialogRequest&) override { return {}; }
     void ShowCaption(const QString& c) override { Caption = c; }
-    void ShowStatusPanel(int panel, const QString& text) override { Panels[panel] = text; }
+    void ShowStatusPanel(TStatusPanel panel, const QString& text) override {
+        Panels[static_cast<int>(panel)] = text;
+    }
     void ShowGridView() override { ++GridViews; }
     void RepaintGrid() override { ++Repaints; }
     void SelectGridCell(int col, int row) override {
         SelCol = col;
         SelRow = row;
     }
-    void ShowCurrentPoint(const TCurrentPointTexts& t) override { Point = t; }
+    void ShowCurrentPoint(const TCurrentPointTexts& t) override {
+        Point = t;
+        ++PointShows;
+    }
     void ShowStudyPanel(const TStudyPanel&) override { ++PanelsShown; }
     void ShowStatusLine(const TStatusLine& l) override { Line = l; }
     void ShowDiagnosticRunning(bool r) override { Running = r; }

@@ -114,6 +114,48 @@ TEST_F(MainFlow, LiveSamplesMoveTheSelectionAndTheHighlightUnlessTheUserBrowses)
     EXPECT_FALSE(Window.Running);
 }
 
+// The program's own selection of the live cell is not taken for the user's: the current point
+// is shown once per sample, and not at all while the user browses.
+TEST_F(MainFlow, EachLiveSampleShowsTheCurrentPointOnce) {
+    Open();
+    Flow->DiagnosticRunningChanged(true);
+    const struct {
+        bool userFirst;
+        int shows;
+    } cases[] = {{false, 1}, {false, 1}, {true, 0}};
+    for (const auto& c : cases) {
+        if (c.userFirst) Flow->CellSelected(0, 0);
+        Window.PointShows = 0;
+        Feed(60, 40);
+        EXPECT_EQ(Window.PointShows, c.shows) << c.userFirst;
+    }
+    Window.PointShows = 0;
+    Flow->FollowTick();
+    EXPECT_EQ(Window.PointShows, 1);
+    EXPECT_FALSE(Flow->UserBrowsing);
+}
+
+// Clearing writes the session on the saver's thread; a failure still reaches the user.
+TEST_F(MainFlow, ClearingSavesInTheBackgroundAndTellsAFailure) {
+    Open();
+    TObjLogItem kept;
+    kept.AdditIsSave = true;
+    kept.AdditRtNum = RtNumOf(2, 3);
+    Flow->State.RtList->GetByNum(kept.AdditRtNum).AddLogItem(kept);
+    Flow->CellSelected(3, 2);
+    // The session's folder is gone: the save cannot be written.
+    const QString base = Flow->State.Settings->Session.LastName;
+    QDir(QFileInfo(base).path()).removeRecursively();
+    Window.Answers = {true};
+    Flow->ClearPointLearning();
+    Flow->Sessions.WaitForSave();
+    ASSERT_EQ(Window.Messages.size(), 1);
+    EXPECT_TRUE(
+        Window.Messages[0].startsWith(QStringLiteral("Не удалось сохранить сессию.\rОшибка: ")))
+        << Window.Messages[0].toStdString();
+    EXPECT_FALSE(Window.Messages[0].endsWith(QStringLiteral(": "))) << "the reason is told";
+}
+
 TEST_F(MainFlow, ClearingLearningAsksAndNoChangesNothing) {
     Open();
     for (TObjRt& rt : Flow->State.RtList->Items) {
@@ -257,6 +299,7 @@ TEST_F(MainFlow, RelearningFromTheGeneralLogGivesTheLiveLearningBack) {
     ASSERT_NE(run, nullptr);
     run->Run();
     Flow->FinishRelearn(*run);
+    Flow->Sessions.WaitForSave(); // the outcome is told once the session is written
     ASSERT_EQ(Window.Messages.size(), 1);
     EXPECT_TRUE(Window.Messages[0].startsWith(QStringLiteral("Обучение по логу")))
         << Window.Messages[0].toStdString();

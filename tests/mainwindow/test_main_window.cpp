@@ -191,6 +191,52 @@ TEST_F(MainWindow, ASimulatedDriveColoursCellsAndCloseKeepsTheLearning) {
     EXPECT_EQ(restored, hits);
 }
 
+namespace {
+// The main window, counting how often it is told to show the current point.
+class TCountingMain : public TFMain {
+public:
+    using TFMain::TFMain;
+    int PointShows = 0;
+    void ShowCurrentPoint(const TCurrentPointTexts& Texts) override {
+        ++PointShows;
+        TFMain::ShowCurrentPoint(Texts);
+    }
+};
+} // namespace
+
+// The grid's selection of the live cell does not come back as the user's: one showing of the
+// current point per sample, and the user's click still counts as browsing.
+TEST_F(MainWindow, ALiveSampleShowsTheCurrentPointOnce) {
+    TCountingMain w(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true,
+                                                   QRect(0, 0, 784, 582)));
+    w.Startup();
+    w.show();
+    TMainFlow& flow = w.Flow();
+    flow.DiagnosticRunningChanged(true);
+    for (int k = 0; k < 4; ++k) {
+        TDiagnosticResult r;
+        r.Status = StatusNewData;
+        r.Data.Content[0] = 0x61;
+        r.Data.Content[13] = static_cast<uint8_t>(20 + k * 30);
+        r.Data.Content[12] = static_cast<uint8_t>(10 + k * 20);
+        const int before = w.PointShows;
+        flow.Diagnostic.ReadMessage(r);
+        EXPECT_EQ(w.PointShows - before, 1) << k;
+        EXPECT_FALSE(flow.UserBrowsing);
+        EXPECT_EQ(w.Grid()->SelectedCol(), flow.Grid.LivePoint.Col + 1);
+        EXPECT_EQ(w.Grid()->SelectedRow(), flow.Grid.LivePoint.Row + 1);
+    }
+    const int before = w.PointShows;
+    w.Grid()->SelectCell(2, 3);
+    EXPECT_EQ(w.PointShows - before, 1);
+    EXPECT_TRUE(flow.UserBrowsing);
+    EXPECT_EQ(w.CurrentPointGroup()->title(),
+              QStringLiteral("Текущая точка: %1 x %2%")
+                  .arg(flow.State.RtList->GetByNum(RtNumOf(2, 1)).RtRpm)
+                  .arg(flow.State.RtList->GetByNum(RtNumOf(2, 1)).RtDros));
+    w.close();
+}
+
 TEST_F(MainWindow, ClearLearningAndTheGeneralLogMenu) {
     Open();
     TMainFlow& flow = Window->Flow();
@@ -317,6 +363,7 @@ TEST_F(MainWindow, RelearnFromALogPictureHintsAndMarks) {
     for (QAction* a : Window->FileMenu()->actions())
         if (a->text() == QStringLiteral("Обучение по логу...")) a->trigger();
     EXPECT_EQ(hits(), 40u);
+    flow.Sessions.WaitForSave(); // the outcome is told once the session is written
     EXPECT_EQ(messages.size(), 1);
 
     const QString png = Home.filePath(QStringLiteral("grid.png"));

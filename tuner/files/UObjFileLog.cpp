@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -103,12 +104,15 @@ void TObjFileLog::TrimQueue() {
         ++lines;
     }
     Buffer.remove(0, cut);
+    BufferStart += cut;
     QueuedLineCount -= lines;
     Dropped += lines;
 }
 
 bool TObjFileLog::Flush() {
     if (Buffer.isEmpty()) return true;
+    // The lines wait for the file that replaces this one; EndRewrite arms the timer again.
+    if (RewritesPending > 0) return false;
     TimerLog.stop();
     QFile f(FileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
@@ -144,20 +148,15 @@ bool TObjFileLog::Flush() {
     f.close();
     KnownSize = before + header.size() + Buffer.size();
     if (!header.isEmpty()) CaptionSaved = true;
+    BufferStart += Buffer.size();
     Buffer.clear();
     QueuedLineCount = 0;
     return true;
 }
 
-bool TObjFileLog::Rewrite(const std::vector<const TObjLogList*>& lists, QString* error) {
-    TimerLog.stop();
-    UpdateLayout();
-    qsizetype total = 0;
-    for (const TObjLogList* list : lists)
-        total += list->ItemCount();
-
+bool WriteLogRewrite(const TLogRewrite& Rewrite, qint64* Size, QString* Error) {
     // Written in pieces of about a megabyte: the whole log never sits in memory twice.
-    QSaveFile f(FileName);
+    QSaveFile f(Rewrite.FileName);
     bool ok = f.open(QIODevice::WriteOnly);
     qint64 size = 0;
     QByteArray piece;
@@ -168,32 +167,76 @@ bool TObjFileLog::Rewrite(const std::vector<const TObjLogList*>& lists, QString*
             piece.resize(0);
         }
     };
-    if (ok && total > 0) {
-        CaptionStr = LogHeaderLine(Layout, Columns);
-        piece = HeaderBytes();
-        piece.append("\r\n", 2);
+    if (ok && !Rewrite.Samples.empty()) {
+        piece = Rewrite.Header;
         piece.reserve((1 << 20) + 4096);
-        for (const TObjLogList* list : lists)
-            for (const TObjLogItem& item : list->Items) {
-                AppendLogDataLine(piece, item, Layout, Columns);
-                piece.append("\r\n", 2);
-                put(false);
-            }
+        for (const TObjLogItem* item : Rewrite.Samples) {
+            AppendLogDataLine(piece, *item, Rewrite.Layout, Rewrite.Columns);
+            piece.append("\r\n", 2);
+            put(false);
+        }
     }
     put(true);
     ok = ok && f.commit();
     if (!ok) {
-        if (error) *error = f.errorString();
+        if (Error) *Error = f.errorString();
         if (f.isOpen()) f.cancelWriting();
-        if (!Buffer.isEmpty()) TimerLog.start();
         return false;
     }
-    ++Writes;
-    Buffer.clear();
-    QueuedLineCount = 0;
-    KnownSize = size;
-    EndChecked = true;
-    CaptionSaved = size > 0;
-    IsNoEmpty = total > 0;
+    if (Size) *Size = size;
     return true;
+}
+
+TLogRewrite TObjFileLog::BeginRewrite(std::vector<const TObjLogItem*> Samples) {
+    TimerLog.stop();
+    UpdateLayout();
+    TLogRewrite r;
+    r.FileName = FileName;
+    r.Layout = Layout;
+    r.Columns = Columns;
+    if (!Samples.empty()) {
+        CaptionStr = LogHeaderLine(Layout, Columns);
+        r.Header = HeaderBytes();
+        r.Header.append("\r\n", 2);
+    }
+    r.Samples = std::move(Samples);
+    r.QueuedUpTo = BufferStart + Buffer.size();
+    ++RewritesPending;
+    return r;
+}
+
+void TObjFileLog::EndRewrite(const TLogRewrite& Rewrite, bool Ok, qint64 Size) {
+    --RewritesPending;
+    if (Ok) {
+        ++Writes;
+        // The lines queued before the rewrite began are in the new file; later ones are not.
+        const qint64 covered = std::min<qint64>(Rewrite.QueuedUpTo - BufferStart, Buffer.size());
+        if (covered > 0) {
+            const qsizetype n = static_cast<qsizetype>(covered);
+            QueuedLineCount -= Buffer.left(n).count('\n');
+            Buffer.remove(0, n);
+            BufferStart += covered;
+        }
+        KnownSize = Size;
+        EndChecked = true;
+        CaptionSaved = Size > 0;
+        IsNoEmpty = !Rewrite.Header.isEmpty() || !Buffer.isEmpty(); // a header: samples written
+    }
+    if (!Buffer.isEmpty() && RewritesPending == 0) TimerLog.start();
+}
+
+bool TObjFileLog::Rewrite(const std::vector<const TObjLogList*>& lists, QString* error) {
+    std::vector<const TObjLogItem*> samples;
+    size_t total = 0;
+    for (const TObjLogList* list : lists)
+        total += list->Items.size();
+    samples.reserve(total);
+    for (const TObjLogList* list : lists)
+        for (const TObjLogItem& item : list->Items)
+            samples.push_back(&item);
+    const TLogRewrite r = BeginRewrite(std::move(samples));
+    qint64 size = 0;
+    const bool ok = WriteLogRewrite(r, &size, error);
+    EndRewrite(r, ok, size);
+    return ok;
 }

@@ -10,6 +10,21 @@
 #include <memory>
 #include <vector>
 
+// A whole-file rewrite taken on the writer's thread and written on any thread: the samples
+// by address (their lists must keep them, see TSampleHold) and the layout in force.
+struct TLogRewrite {
+    QString FileName;
+    QByteArray Header; // the header line with its line end; empty when there are no samples
+    TLogLayout Layout = TLogLayout::Session;
+    std::vector<int> Columns;
+    std::vector<const TObjLogItem*> Samples;
+    qint64 QueuedUpTo = 0; // the writer's queue up to here is in the samples
+};
+
+// Writes the rewrite beside the file and renames it over when complete; a failure leaves the
+// old file as it was. Size: the new file's size.
+bool WriteLogRewrite(const TLogRewrite& Rewrite, qint64* Size, QString* Error);
+
 // Appends samples to one log file. Lines are queued in memory and written in one go by a
 // one-shot timer about a second after the first of them arrived; the file is opened and closed
 // for each write and never held open in between, so other programs can read it meanwhile.
@@ -45,6 +60,12 @@ public:
     // file and renamed over it when complete; a failure leaves the old file as it was. Queued
     // lines are dropped: the lists are the full content.
     bool Rewrite(const std::vector<const TObjLogList*>& lists, QString* error = nullptr);
+    // The same in three steps, so that the writing can run on another thread: Begin takes the
+    // rewrite of these samples (in this order), WriteLogRewrite writes it, End books the outcome.
+    // In between no queued line is written: it would land in the file about to be replaced.
+    TLogRewrite BeginRewrite(std::vector<const TObjLogItem*> Samples);
+    void EndRewrite(const TLogRewrite& Rewrite, bool Ok, qint64 Size);
+    bool RewritePending() const { return RewritesPending > 0; }
 
     bool IsSessionLog() const { return ExportIsSession; }
     bool FlushPending() const { return TimerLog.isActive(); }
@@ -60,7 +81,9 @@ private:
     qint64 KnownSize = 0;
     // Whether the end of the file has been looked at for a line cut off by a crash.
     bool EndChecked = false;
-    QByteArray Buffer; // queued lines, each ended by CR LF, oldest first
+    QByteArray Buffer;      // queued lines, each ended by CR LF, oldest first
+    qint64 BufferStart = 0; // bytes ever queued before the first one in Buffer
+    int RewritesPending = 0;
     qsizetype QueuedLineCount = 0;
     QTimer TimerLog;
     const TSettingsLog* Settings = nullptr;

@@ -55,7 +55,14 @@ QString SessionBaseOf(QString path) {
 }
 
 TObjSessions::TObjSessions(TTunerState& State, ISessionView& View)
-    : Now([] { return NowText(); }), State(State), View(View) {}
+    : Now([] { return NowText(); }), State(State), View(View),
+      Saver([this](TSessionSaveJob& Job, const TSessionSaveOutcome& Outcome) {
+          SaveDone(Job, Outcome);
+      }) {}
+
+TObjSessions::~TObjSessions() {
+    Saver.Wait();
+}
 
 QString TObjSessions::MakeSessionStamp() const {
     return CleanFileNamePart(Now());
@@ -65,74 +72,91 @@ QString TObjSessions::ProposedBase() const {
     return IncludeTrailing(State.Settings->Pathes.SessionDir) + MakeSessionStamp();
 }
 
+TSessionConfig TObjSessions::ConfigSnapshot() const {
+    const TObjCtpProgram& p = State.GetActiveCtpProgram();
+    TSessionConfig c;
+    c.ProgName = p.ProgName;
+    c.ValueStepRPM = p.ValueStepRPM;
+    c.ValueRPM = p.ValueRPM;
+    c.ValueDros = p.ValueDros;
+    c.ValueBCN = p.ValueBCN;
+    c.ValuePCN = p.ValuePCN;
+    c.Counts = RtCountsOf(*State.RtList);
+    return c;
+}
+
 bool TObjSessions::SaveSessionConfig(const QString& Base) {
     // No session yet: nothing to write, and no stray ".ini.sess" in the working folder.
     if (Base.isEmpty()) return false;
-    const TObjCtpProgram& p = State.GetActiveCtpProgram();
-    TIniFile ini(Base + kIniExt);
-    ini.WriteString(kSection, QStringLiteral("ProgName"), p.ProgName);
-    ini.WriteInteger(kSection, QStringLiteral("ValueStepRPM"), p.ValueStepRPM);
-    for (int i = 0; i < 16; ++i)
-        ini.WriteInteger(kSection, QStringLiteral("ValueRPM.%1").arg(i),
-                         p.ValueRPM[static_cast<size_t>(i)]);
-    for (int i = 0; i < 16; ++i)
-        ini.WriteInteger(kSection, QStringLiteral("ValueDros.%1").arg(i),
-                         p.ValueDros[static_cast<size_t>(i)]);
-    // The keys follow the firmware's storage order: throttle index first.
-    for (int dros = 0; dros < kGridSize; ++dros)
-        for (int rpm = 0; rpm < kGridSize; ++rpm)
-            ini.WriteInteger(kSection, BcnKey(dros, rpm),
-                             p.ValueBCN[static_cast<size_t>(CtpTableIndex(rpm, dros))]);
-    for (int dros = 0; dros < kGridSize; ++dros)
-        for (int rpm = 0; rpm < kGridSize; ++rpm)
-            ini.WriteString(
-                kSection, PcnKey(dros, rpm),
-                FormatGeneral(p.ValuePCN[static_cast<size_t>(CtpTableIndex(rpm, dros))]));
-    WriteRtCounts(ini, *State.RtList);
-    if (!ini.Save()) {
-        LastError = ini.Error();
-        return false;
-    }
-    return true;
+    Saver.Wait();
+    return WriteSessionConfig(Base, ConfigSnapshot(), &LastError);
 }
 
 bool TObjSessions::SaveSession() {
-    LastError.clear();
-    const bool configOk = SaveSessionConfig(State.Settings->Session.LastName);
-    if (!State.SessionLog) return configOk;
-    std::vector<const TObjLogList*> lists;
-    for (const TObjRt& rt : State.RtList->Items)
-        if (rt.LogList.ItemCount() > 0) lists.push_back(&rt.LogList);
-    // The points hold every kept sample, the queued lines included: the whole log is rewritten
-    // from them in one replace, so a crash mid-way leaves the previous log whole.
-    if (!State.SessionLog->IsNoEmpty && lists.empty()) return configOk;
-    // Lines the load could not take over go with the rewrite: the original is kept first.
-    if (!LogToKeep.isEmpty() && LogToKeep == State.SessionLog->FileName && !KeepOriginalLog())
-        return false;
-    QString error;
-    if (!State.SessionLog->Rewrite(lists, &error)) {
-        if (LastError.isEmpty()) LastError = error;
-        return false;
-    }
-    return configOk;
+    StartSave({});
+    Saver.Wait();
+    return LastSaveOk;
 }
 
-bool TObjSessions::KeepOriginalLog() {
-    if (!Exists(LogToKeep)) {
-        LogToKeep.clear(); // gone meanwhile: nothing left to keep
-        return true;
+void TObjSessions::SaveSessionInBackground(TSaveDone Done) {
+    StartSave(std::move(Done));
+}
+
+void TObjSessions::WaitForSave() {
+    Saver.Wait();
+}
+
+bool TObjSessions::SavePending() const {
+    return Saver.Busy();
+}
+
+void TObjSessions::StartSave(TSaveDone Done) {
+    auto job = std::make_unique<TSessionSaveJob>();
+    if (Done) job->Then.push_back(std::move(Done));
+    job->Base = State.Settings->Session.LastName;
+    job->Config = ConfigSnapshot();
+    if (TObjFileLog* log = State.SessionLog.get()) {
+        // The points hold every kept sample, the queued lines included: the whole log is
+        // rewritten from them in one replace, so a crash mid-way leaves the previous log whole.
+        // The samples are taken by address and held until written, so that the points may go on
+        // learning, or be cleared, meanwhile.
+        job->Hold = Saver.Hold();
+        std::vector<const TObjLogItem*> samples;
+        size_t total = 0;
+        for (const TObjRt& rt : State.RtList->Items)
+            total += rt.LogList.Items.size();
+        samples.reserve(total);
+        for (TObjRt& rt : State.RtList->Items) {
+            if (rt.LogList.Items.empty()) continue;
+            rt.LogList.HoldFor(job->Hold);
+            for (const TObjLogItem& item : rt.LogList.Items)
+                samples.push_back(&item);
+        }
+        if (log->IsNoEmpty || !samples.empty()) {
+            job->HasLog = true;
+            job->Writer = log;
+            if (!LogToKeep.isEmpty() && LogToKeep == log->FileName) {
+                job->KeepOriginal = LogToKeep;
+                job->KeepSuffix = kKeptLogSuffix;
+            }
+            job->Log = log->BeginRewrite(std::move(samples));
+        }
     }
-    QString copy = LogToKeep + kKeptLogSuffix;
-    for (int n = 2; Exists(copy); ++n)
-        copy = LogToKeep + kKeptLogSuffix + QString::number(n);
-    QFile original(LogToKeep);
-    if (!original.copy(copy)) {
-        LastError = original.errorString();
-        return false;
-    }
-    KeptLogCopy = copy;
-    LogToKeep.clear();
-    return true;
+    Saver.Start(std::move(job));
+}
+
+void TObjSessions::SaveDone(TSessionSaveJob& Job, const TSessionSaveOutcome& Outcome) {
+    if (Job.HasLog)
+        Job.Writer->EndRewrite(Job.Log, !Outcome.Superseded && Outcome.LogOk, Outcome.LogSize);
+    if (Outcome.Superseded) return;
+    if (!Outcome.KeptCopy.isEmpty()) KeptLogCopy = Outcome.KeptCopy;
+    // Kept, or gone meanwhile: nothing left to keep.
+    if (!Job.KeepOriginal.isEmpty() && Outcome.LogOk && Job.KeepOriginal == LogToKeep)
+        LogToKeep.clear();
+    LastError = Outcome.Error;
+    LastSaveOk = Outcome.ConfigOk && Outcome.LogOk;
+    for (const TSaveDone& done : Job.Then)
+        done(LastSaveOk, LastError);
 }
 
 QString TObjSessions::LoadReport() const {
@@ -147,6 +171,7 @@ QString TObjSessions::LoadReport() const {
 }
 
 void TObjSessions::ResetSessionLog() {
+    Saver.Wait();
     const QString name = State.Settings->Session.LastName + kLogExt;
     State.SessionLog.reset();
     RemoveIfExists(name);
@@ -154,11 +179,14 @@ void TObjSessions::ResetSessionLog() {
 }
 
 void TObjSessions::OpenSessionLog(const QString& Base) {
+    Saver.Wait(); // a save under way books its outcome with the writer it began with
     State.SessionLog = std::make_unique<TObjFileLog>(Base + kLogExt, true);
 }
 
 void TObjSessions::CloseSessionLog() {
     if (!State.SessionLog) return;
+    // The last save completes first: the queued lines go into the file it leaves.
+    Saver.Wait();
     State.SessionLog->Flush();
     const QString name = State.SessionLog->FileName;
     const bool keep = State.SessionLog->IsNoEmpty;
@@ -173,6 +201,7 @@ void TObjSessions::CloseSessionLog() {
 
 bool TObjSessions::LoadSession(const QString& Base, QString& Error) {
     Error.clear();
+    Saver.Wait();
     if (!Exists(Base + kIniExt)) {
         Error = QStringLiteral("Не найден файл конфигурации сессии ") + kQuote +
                 QStringLiteral("*.ini.sess") + kQuote;
@@ -294,6 +323,7 @@ void TObjSessions::NewSession() {
     }
     State.Settings->Session.LastName = name;
     CloseSessionLog();
+    Saver.Wait();
     RemoveIfExists(name + kIniExt);
     RemoveIfExists(name + kLogExt);
     State.RtList->Clear();
@@ -330,6 +360,7 @@ void TObjSessions::OpenSession() {
 }
 
 void TObjSessions::CleanupFolders() {
+    Saver.Wait();
     const QString dir = IncludeTrailing(State.Settings->Pathes.SessionDir);
     // A save cut off by a crash at the moment its new file got its temporary name leaves that
     // file ("BASE.log.sess.Ab12Cd"); the session itself is whole, the leftover only takes room.

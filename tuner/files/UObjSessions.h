@@ -1,5 +1,6 @@
 #pragma once
 
+#include "USessionSaver.h"
 #include "UTunerState.h"
 
 #include <QString>
@@ -35,6 +36,8 @@ public:
 class TObjSessions {
 public:
     TObjSessions(TTunerState& State, ISessionView& View);
+    // The last save completes first.
+    ~TObjSessions();
 
     // The current date and time in the regional formats; tests replace it.
     std::function<QString()> Now;
@@ -61,6 +64,15 @@ public:
     // Writes the configuration and the whole session log. Both files are written beside the
     // old ones and renamed over them when complete; false (LastError) when either failed.
     bool SaveSession();
+    // The same without waiting: what is saved is taken now (the points may go on learning, or
+    // be cleared), the files are written on the saver's thread, and Done learns the outcome on
+    // this thread (false with the reason: LastError's text). Saves are written in order; a
+    // newer one that arrives while an older one still waits takes its place, and its Done.
+    using TSaveDone = std::function<void(bool Ok, const QString& Error)>;
+    void SaveSessionInBackground(TSaveDone Done = {});
+    // Returns once the saves under way are written and booked.
+    void WaitForSave();
+    bool SavePending() const;
     bool SaveSessionConfig(const QString& Base);
     // Changes nothing unless it returns true.
     bool LoadSession(const QString& Base, QString& Error);
@@ -80,8 +92,14 @@ private:
     // The session log that needs its original kept before the next rewrite; empty when none.
     QString LogToKeep;
 
+    bool LastSaveOk = false;
+    // Last: it goes first, and its outcomes reach the members above.
+    TSessionSaver Saver;
+
     void OpenSessionLog(const QString& Base);
-    bool KeepOriginalLog();
+    TSessionConfig ConfigSnapshot() const;
+    void StartSave(TSaveDone Done);
+    void SaveDone(TSessionSaveJob& Job, const TSessionSaveOutcome& Outcome);
     TFileDialogRequest SessionDialog(const QString& title, bool mustExist) const;
 };
 

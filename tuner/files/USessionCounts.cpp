@@ -42,16 +42,27 @@ bool Plausible(const TRtCounts& c) {
 }
 } // namespace
 
+TRtCountsTable RtCountsOf(const TObjRtList& Points) {
+    TRtCountsTable table{};
+    for (size_t n = 0; n < table.size(); ++n)
+        table[n] = Points.Items[n].Counts;
+    return table;
+}
+
 void WriteRtCounts(TIniFile& Ini, const TObjRtList& Points) {
+    WriteRtCounts(Ini, RtCountsOf(Points));
+}
+
+void WriteRtCounts(TIniFile& Ini, const TRtCountsTable& Counts) {
     Ini.EraseSection(kRtCountsSection);
     Ini.WriteString(kRtCountsSection, kFieldsKey, FieldNames().join(u','));
-    for (const TObjRt& rt : Points.Items) {
-        const TRtCounts& c = rt.Counts;
+    for (size_t n = 0; n < Counts.size(); ++n) {
+        const TRtCounts& c = Counts[n];
         if (c == TRtCounts{}) continue;
         QStringList values{QString::number(c.Seen), QString::number(c.Kept)};
         for (uint32_t f : c.Failed)
             values << QString::number(f);
-        Ini.WriteString(kRtCountsSection, RtKey(rt.RtNum), values.join(u','));
+        Ini.WriteString(kRtCountsSection, RtKey(static_cast<int>(n)), values.join(u','));
     }
 }
 

@@ -15,6 +15,8 @@ using TRtCountsTable = std::array<TRtCounts, kRtCount>;
 
 // Replaces the section with the points' counts.
 void WriteRtCounts(TIniFile& Ini, const TObjRtList& Points);
+void WriteRtCounts(TIniFile& Ini, const TRtCountsTable& Counts);
+TRtCountsTable RtCountsOf(const TObjRtList& Points);
 // The counts of the section; zero for a point without a key (an older session) and for a point
 // whose entry does not read or cannot be true (more kept than seen, a condition failed by more
 // samples than were refused).

@@ -107,35 +107,35 @@ void TGridModel::RecalcFromTexts(const TRtTexts& Texts) {
     GridMean = s.Mean;
 
     const double minHit = Study.MinHit;
-    switch (GridStatus) {
-    case 1:
+    switch (GridViewOf(GridStatus)) {
+    case TGridView::Hits:
         GradientLow = MakeGradient(v, 0xFFFFFF, 0, minHit - 1, 0xFFFF80);
         GradientHigh = MakeGradient(v, 0xBFFFBF, minHit, minHit, 0x3BCE3B);
         break;
-    case 2: {
+    case TGridView::Koef: {
         // Fixed values in the first nine cells guarantee at least five bands.
         static constexpr double kFixed[9] = {1.4, 1.3, 1.2, 1.1, 1.0, 0.9, 0.8, 0.7, 0.6};
         std::copy(std::begin(kFixed), std::end(kFixed), v.begin());
         GradientLow = MakeGradient(v, 0xFFFFFF, 1.0, 0.3, 0xFF796D);
         break;
     }
-    case 4:
-    case 8:
+    case TGridView::PcnLog:
+    case TGridView::PcnProg:
         GradientLow = MakeGradient(v, 0xFFFFFF, 1.0, 0.3, 0xFFFF00);
         GradientHigh = MakeGradient(v, 0xFFFFAF, 1.0, 1.0, 0xFFBA2B);
         break;
-    case 16:
-    case kViewPcnPrepared:
+    case TGridView::PcnDiff:
+    case TGridView::PcnPrepared:
         GradientLow = MakeGradient(v, 0xFFFFFF, 0, 0.3, 0xFF2B2B);
         GradientHigh = MakeGradient(v, 0xFFFFFF, 0, 0.3, 0x2B2BFF);
         break;
-    case 32:
-    case 64:
+    case TGridView::BcnLog:
+    case TGridView::BcnProg:
         GradientLow = MakeGradient(v, 0x40E540, GridMin, GridMean - GridMin, 0xFFFFAD);
         GradientHigh = MakeGradient(v, 0xFFFFBE, GridMean, GridMax - GridMean, 0xFF8787);
         break;
-    case 128:
-    case kViewBcnPrepared:
+    case TGridView::BcnDiff:
+    case TGridView::BcnPrepared:
         GradientLow = MakeGradient(v, 0xFFFFFF, 0, 50, 0xFF2B2B);
         GradientHigh = MakeGradient(v, 0xFFFFFF, 0, 50, 0x2B2BFF);
         break;
@@ -147,25 +147,25 @@ void TGridModel::RecalcFromTexts(const TRtTexts& Texts) {
 QString TGridModel::GetCellText(int Col, int Row) const {
     if (!InGrid(Col) || !InGrid(Row)) return QString();
     const TObjRt& rt = RtList.GetByNum(static_cast<uint8_t>(RtNumOf(Row, Col)));
-    switch (GridStatus) {
-    case 1:
+    switch (GridViewOf(GridStatus)) {
+    case TGridView::Hits:
         return QString::number(rt.GetHitCount());
-    case 2:
+    case TGridView::Koef:
         return Rounded3(rt.GetKoefLog());
-    case 4:
+    case TGridView::PcnLog:
         return Rounded3(rt.GetPcnLog());
-    case 8:
+    case TGridView::PcnProg:
         return Rounded3(rt.GetPcnProg());
-    case 16:
+    case TGridView::PcnDiff:
         return Rounded3(static_cast<double>(rt.GetPcnLog()) - rt.GetPcnProg());
-    case 32:
+    case TGridView::BcnLog:
         return QString::number(rt.GetBcnLog());
-    case 64:
+    case TGridView::BcnProg:
         return QString::number(rt.GetBcnProg());
-    case 128:
+    case TGridView::BcnDiff:
         return QString::number(static_cast<int>(rt.GetBcnLog()) - rt.GetBcnProg());
-    case kViewPcnPrepared:
-    case kViewBcnPrepared: {
+    case TGridView::PcnPrepared:
+    case TGridView::BcnPrepared: {
         if (!Prepared) return QStringLiteral("0");
         const double v = Prepared->Points[static_cast<size_t>(RtNumOf(Row, Col))].Value;
         return GridStatus == kViewPcnPrepared ? Rounded3(v)
@@ -182,23 +182,23 @@ TColor TGridModel::CellColorOf(double v, uint32_t hits) const {
     const auto high = [&](double x) { return GetGradientColor(GradientHigh, x); };
     const auto nearOne = [&] { return std::abs(v - 1) <= 0.3 ? low(v) : high(v); };
     const auto byMean = [&] { return v >= GridMean ? high(v) : low(v); };
-    switch (GridStatus) {
-    case 1:
+    switch (GridViewOf(GridStatus)) {
+    case TGridView::Hits:
         return enough ? high(v) : low(v);
-    case 2:
+    case TGridView::Koef:
         return enough ? low(v) : kGreyedColor;
-    case 4:
+    case TGridView::PcnLog:
         return enough ? nearOne() : kGreyedColor;
-    case 8:
+    case TGridView::PcnProg:
         return nearOne();
-    case 16:
-    case 128:
-    case kViewPcnPrepared:
-    case kViewBcnPrepared:
+    case TGridView::PcnDiff:
+    case TGridView::BcnDiff:
+    case TGridView::PcnPrepared:
+    case TGridView::BcnPrepared:
         return v >= 0 ? low(std::abs(v)) : high(std::abs(v));
-    case 32:
+    case TGridView::BcnLog:
         return enough ? byMean() : kGreyedColor;
-    case 64:
+    case TGridView::BcnProg:
         return byMean();
     default:
         return kWindowColor;
@@ -230,13 +230,17 @@ void TGridModel::SetRtCell(int Col, int Row, QString text) {
             if (d != 0) text = (d > 0 ? u'>' : u'<') + text;
         } else {
             color = CellColorOf(v, hits);
-            if ((GridStatus == 16 || GridStatus == 128) && v != 0)
+            const TGridView view = GridViewOf(GridStatus);
+            if ((view == TGridView::PcnDiff || view == TGridView::BcnDiff) && v != 0)
                 text = (v > 0 ? u'>' : u'<') + FormatGeneral(std::abs(v));
         }
     }
     if (LiveMarker && LivePoint.Col == Col && LivePoint.Row == Row) color = LiveColor;
-    TextAt(Col + 1, Row + 1) = std::move(text);
-    SetCellColor(CellColors, Col + 1, Row + 1, color);
+    const int gridCol = GridCellOfPointIndex(Col);
+    const int gridRow = GridCellOfPointIndex(Row);
+    TextAt(gridCol, gridRow) = std::move(text);
+    SetCellColor(CellColors, gridCol, gridRow, color);
+    if (OnCellRefreshed) OnCellRefreshed(gridCol, gridRow);
 }
 
 void TGridModel::RefreshRtCellByNum(int RtNum) {
@@ -247,16 +251,20 @@ void TGridModel::RefreshRtCellByNum(int RtNum) {
 void TGridModel::RefreshGridCaptions() {
     const TObjCtpProgram& p = GetActiveCtpProgram();
     for (int i = 0; i < kGridSize; ++i) {
-        TextAt(i + 1, 0) = QString::number(p.ValueDros[static_cast<size_t>(i)]);
-        TextAt(0, i + 1) = QString::number(p.ValueRPM[static_cast<size_t>(i)]);
+        TextAt(GridCellOfPointIndex(i), 0) = QString::number(p.ValueDros[static_cast<size_t>(i)]);
+        TextAt(0, GridCellOfPointIndex(i)) = QString::number(p.ValueRPM[static_cast<size_t>(i)]);
     }
 }
 
 void TGridModel::MoveLivePoint(const TObjLogItem& LogItem) {
+    const TLivePoint next{static_cast<uint8_t>(LogItem.AdditRtDros),
+                          static_cast<uint8_t>(LogItem.AdditRtRpm)};
     LiveMarker = false;
-    RefreshRtCell(LivePoint.Col, LivePoint.Row);
-    LivePoint = {static_cast<uint8_t>(LogItem.AdditRtDros),
-                 static_cast<uint8_t>(LogItem.AdditRtRpm)};
+    // The previous live cell gets its normal colour back, unless the sample's cell is the same
+    // one: that is rebuilt just below, once.
+    if (next.Col != LivePoint.Col || next.Row != LivePoint.Row)
+        RefreshRtCell(LivePoint.Col, LivePoint.Row);
+    LivePoint = next;
     LiveColor = LiveColorOf(LogItem);
     if (LogItem.StudyEngine) LiveMarker = true;
     RefreshRtCellByNum(LogItem.AdditRtNum);
@@ -278,8 +286,8 @@ TColor TGridModel::CellColor(int GridCol, int GridRow) const {
 
 bool TGridModel::IsBoldCell(int GridCol, int GridRow, bool DiagnosticRunning) const {
     if (GridCol == 0 || GridRow == 0) return true;
-    return LiveMarker && DiagnosticRunning && GridCol == LivePoint.Col + 1 &&
-           GridRow == LivePoint.Row + 1;
+    return LiveMarker && DiagnosticRunning && GridCol == GridCellOfPointIndex(LivePoint.Col) &&
+           GridRow == GridCellOfPointIndex(LivePoint.Row);
 }
 
 const TPreparedTable* TGridModel::PreparedTable() const {

@@ -45,7 +45,7 @@ struct TLivePoint {
 // and CellColor and forwards clicks; it repaints after the calls that change cells.
 class TGridModel {
 public:
-    static constexpr int kCells = kGridSize + 1;
+    static constexpr int kCells = kGridCells;
     using TActiveProgram = std::function<const TObjCtpProgram&()>;
 
     // Colouring state.
@@ -55,13 +55,15 @@ public:
     double GridMin = 0;
     double GridMax = 0;
     double GridMean = 0;
-    uint8_t LastSourceGroup = kSourceLog;
+    TSourceGroup LastSourceGroup = kSourceLog;
     TLivePoint LivePoint;
     bool LiveMarker = false; // cleared by the controller's start and stop events
     TColor LiveColor = kWindowColor;
 
     // The export's preparation that the prepared views preview; all off when null.
     const TPrepareOptions* PrepareOptions = nullptr;
+    // Told of every data cell whose text and colour were rebuilt (grid coordinates).
+    std::function<void(int GridCol, int GridRow)> OnCellRefreshed;
 
     // What the window shows around the grid for the current view.
     QString Title = QStringLiteral("Попадания в режимные точки");

@@ -99,45 +99,48 @@ const std::array<TViewButtonInfo, kViewButtonCount>& ViewButtons() {
     return buttons;
 }
 
-int ViewForButton(TViewButton Button, uint8_t LastSourceGroup) {
-    const int bySource = LastSourceGroup == kSourceDiff   ? 2
-                         : LastSourceGroup == kSourceProg ? 1
-                                                          : 0;
+int ViewForButton(TViewButton Button, TSourceGroup LastSourceGroup) {
+    using V = TGridView;
+    const auto bySource = [LastSourceGroup](V log, V prog, V diff) {
+        return CodeOf(LastSourceGroup == kSourceDiff   ? diff
+                      : LastSourceGroup == kSourceProg ? prog
+                                                       : log);
+    };
     switch (Button) {
     case TViewButton::Rt:
-        return 1;
+        return CodeOf(V::Hits);
     case TViewButton::Koef:
-        return 2;
+        return CodeOf(V::Koef);
     case TViewButton::Pcn:
-        return 4 << bySource;
+        return bySource(V::PcnLog, V::PcnProg, V::PcnDiff);
     case TViewButton::Bcn:
-        return 32 << bySource;
+        return bySource(V::BcnLog, V::BcnProg, V::BcnDiff);
     case TViewButton::PcnLog:
-        return 4;
+        return CodeOf(V::PcnLog);
     case TViewButton::PcnProg:
-        return 8;
+        return CodeOf(V::PcnProg);
     case TViewButton::PcnDiff:
-        return 16;
+        return CodeOf(V::PcnDiff);
     case TViewButton::BcnLog:
-        return 32;
+        return CodeOf(V::BcnLog);
     case TViewButton::BcnProg:
-        return 64;
+        return CodeOf(V::BcnProg);
     case TViewButton::BcnDiff:
-        return 128;
+        return CodeOf(V::BcnDiff);
     }
-    return 1;
+    return CodeOf(V::Hits);
 }
 
-uint8_t SourceGroupOf(int Code, uint8_t LastSourceGroup) {
-    switch (Code) {
-    case 4:
-    case 32:
+TSourceGroup SourceGroupOf(int Code, TSourceGroup LastSourceGroup) {
+    switch (GridViewOf(Code)) {
+    case TGridView::PcnLog:
+    case TGridView::BcnLog:
         return kSourceLog;
-    case 8:
-    case 64:
+    case TGridView::PcnProg:
+    case TGridView::BcnProg:
         return kSourceProg;
-    case 16:
-    case 128:
+    case TGridView::PcnDiff:
+    case TGridView::BcnDiff:
         return kSourceDiff;
     default:
         return LastSourceGroup;

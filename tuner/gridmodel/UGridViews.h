@@ -29,10 +29,35 @@ inline bool HasButton(const TViewButtons& Buttons, TViewButton Button) {
     return Buttons.test(static_cast<size_t>(Button));
 }
 
-// The source last chosen for the PCN and BCN views: learned, firmware or difference.
-inline constexpr uint8_t kSourceLog = 36;
-inline constexpr uint8_t kSourceProg = 72;
-inline constexpr uint8_t kSourceDiff = 144;
+// The eight views by the codes the setting GridStatus stores them with; any other code shows
+// the hits.
+enum class TGridView : int32_t {
+    Hits = 1,
+    Koef = 2,
+    PcnLog = 4,
+    PcnProg = 8,
+    PcnDiff = 16,
+    BcnLog = 32,
+    BcnProg = 64,
+    BcnDiff = 128,
+    // The export's prepared tables (a preview of what the CTP export writes).
+    PcnPrepared = 1024,
+    BcnPrepared = 2048,
+};
+constexpr int CodeOf(TGridView View) {
+    return static_cast<int>(View);
+}
+// The view of a stored code, or of no view (the switches' default) when the code is none.
+constexpr TGridView GridViewOf(int Code) {
+    return static_cast<TGridView>(Code);
+}
+
+// The source last chosen for the PCN and BCN views: learned, firmware or difference (by the
+// original program's codes).
+enum class TSourceGroup : uint8_t { Log = 36, Prog = 72, Diff = 144 };
+inline constexpr TSourceGroup kSourceLog = TSourceGroup::Log;
+inline constexpr TSourceGroup kSourceProg = TSourceGroup::Prog;
+inline constexpr TSourceGroup kSourceDiff = TSourceGroup::Diff;
 
 struct TGridViewInfo {
     int Code = 0;
@@ -58,8 +83,8 @@ const TGridViewInfo* FindGridView(int Code);
 // The previews of the tables the CTP export prepares: the values it would write, with their
 // difference from the firmware shown as in the difference views. In the menu after the PCN
 // and the BCN views.
-inline constexpr int kViewPcnPrepared = 1024;
-inline constexpr int kViewBcnPrepared = 2048;
+inline constexpr int kViewPcnPrepared = CodeOf(TGridView::PcnPrepared);
+inline constexpr int kViewBcnPrepared = CodeOf(TGridView::BcnPrepared);
 const std::array<TGridViewInfo, 2>& PreparedGridViews();
 bool IsPreparedView(int Code);
 // The prepared view that follows view Code in the menu (16 and 128), or nullptr.
@@ -69,6 +94,6 @@ const TGridViewInfo* FindAnyGridView(int Code);
 
 const std::array<TViewButtonInfo, kViewButtonCount>& ViewButtons();
 // The view a button selects; "ПЦН" and "БЦН" follow the last chosen source.
-int ViewForButton(TViewButton Button, uint8_t LastSourceGroup);
+int ViewForButton(TViewButton Button, TSourceGroup LastSourceGroup);
 // The source a view sets; views 1 and 2 keep the current one.
-uint8_t SourceGroupOf(int Code, uint8_t LastSourceGroup);
+TSourceGroup SourceGroupOf(int Code, TSourceGroup LastSourceGroup);

@@ -19,6 +19,19 @@ constexpr int RtDrosIndex(int RtNum) {
     return RtNum % kGridSize;
 }
 
+// The grid on screen has a header row and column in front of the points: grid column
+// (row) c shows throttle (RPM) index c - 1; grid coordinates run 0..kGridSize.
+inline constexpr int kGridCells = kGridSize + 1;
+constexpr int GridCellOfPointIndex(int Index) {
+    return Index + 1;
+}
+constexpr int PointIndexOfGridCell(int GridCell) {
+    return GridCell - 1;
+}
+constexpr bool IsDataGridCell(int GridCol, int GridRow) {
+    return GridCol >= 1 && GridCol < kGridCells && GridRow >= 1 && GridRow < kGridCells;
+}
+
 // Element of a firmware table (ValueBCN, ValuePCN) at RPM index RpmIndex and throttle index
 // DrosIndex.
 constexpr int CtpTableIndex(int RpmIndex, int DrosIndex) {
@@ -31,3 +44,5 @@ constexpr int CtpTableIndexOfRt(int RtNum) {
 
 static_assert(RtNumOf(RtRpmIndex(37), RtDrosIndex(37)) == 37);
 static_assert(CtpTableIndexOfRt(RtNumOf(3, 12)) == 12 * kGridSize + 3);
+static_assert(PointIndexOfGridCell(GridCellOfPointIndex(15)) == 15 && !IsDataGridCell(0, 3) &&
+              !IsDataGridCell(3, kGridCells) && IsDataGridCell(kGridSize, 1));

@@ -17,6 +17,18 @@ struct TCurrentPointTexts {
     QString Koef = QStringLiteral("1.000");
 };
 
+// The panels of the status bar, left to right.
+enum class TStatusPanel {
+    StatusCaption,   // "Статус"
+    Connection,      // the link's state
+    SessionCaption,  // "Сессия:"
+    Session,         // the session's name
+    FirmwareCaption, // "Прошивка:"
+    Firmware,        // the firmware's name
+    Error,           // the link's last error
+};
+inline constexpr int kStatusPanelCount = 7;
+
 // What the main window's logic asks of the widgets: show a state, ask a question, pick a
 // file. The window implements it; tests fake it, so every flow of the main window runs
 // without a display.
@@ -30,8 +42,7 @@ public:
     virtual QString AskOpenFileName(const TFileDialogRequest& Request) = 0;
 
     virtual void ShowCaption(const QString& Caption) = 0;
-    // Status bar panel 0..6.
-    virtual void ShowStatusPanel(int Panel, const QString& Text) = 0;
+    virtual void ShowStatusPanel(TStatusPanel Panel, const QString& Text) = 0;
     // The view's title and bold buttons (from the grid model).
     virtual void ShowGridView() = 0;
     // Draws the grid again from the grid model.

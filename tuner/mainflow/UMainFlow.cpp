@@ -48,11 +48,21 @@ void TMainFlow::ReportSessionLoad() {
     Window.StatusLogAdded(line);
 }
 
+QString TMainFlow::SessionNotSavedText(const QString& Error) {
+    return QStringLiteral("Не удалось сохранить сессию.\rОшибка: ") + Error;
+}
+
 bool TMainFlow::SaveSessionOrSay() {
     if (Sessions.SaveSession()) return true;
-    Window.ShowMessage(QStringLiteral("Не удалось сохранить сессию.\rОшибка: ") +
-                       Sessions.LastError);
+    Window.ShowMessage(SessionNotSavedText(Sessions.LastError));
     return false;
+}
+
+void TMainFlow::SaveSessionInBackgroundOrSay() {
+    // The window's thread only takes what is saved; a failure is told when the writing ends.
+    Sessions.SaveSessionInBackground([this](bool Ok, const QString& Error) {
+        if (!Ok) Window.ShowMessage(SessionNotSavedText(Error));
+    });
 }
 
 bool TMainFlow::Shutdown() {
@@ -87,7 +97,7 @@ void TMainFlow::StopDiagnostics() {
 void TMainFlow::ClearAllLearning() {
     if (!Window.AskYesNo(QStringLiteral("Вы действительно хотите очистить все обучение?"))) return;
     State.RtList->Clear();
-    SaveSessionOrSay();
+    SaveSessionInBackgroundOrSay();
     RefreshGrid(true);
 }
 
@@ -100,7 +110,7 @@ void TMainFlow::ClearPointLearning() {
         rt.Clear();
         Grid.RefreshRtCell(SelectedCol, SelectedRow);
         Window.RepaintGrid();
-        SaveSessionOrSay();
+        SaveSessionInBackgroundOrSay();
     }
     if (following) FollowTimer.start();
 }
@@ -174,9 +184,10 @@ void TMainFlow::ColorTick() {
 void TMainFlow::ReChangeCaption() {
     const QString session = State.GetSessionName();
     Window.ShowCaption(ProgramTitle() + QStringLiteral(" [Сессия: ") + session + u']');
-    Window.ShowStatusPanel(3, session);
+    Window.ShowStatusPanel(TStatusPanel::Session, session);
     const QString firmware = State.GetActiveCtpProgram().ProgName;
-    Window.ShowStatusPanel(5, firmware.isEmpty() ? QStringLiteral("[НЕТ]") : firmware);
+    Window.ShowStatusPanel(TStatusPanel::Firmware,
+                           firmware.isEmpty() ? QStringLiteral("[НЕТ]") : firmware);
 }
 
 void TMainFlow::ProcessNewLogItem(const TObjLogItem& LogItem, bool Repaint) {
@@ -209,8 +220,8 @@ void TMainFlow::DiagnosticRunningChanged(bool Running) {
 }
 
 void TMainFlow::ConnectionChanged(const QString& Connection, const QString& Error) {
-    Window.ShowStatusPanel(1, Connection);
-    Window.ShowStatusPanel(6, Error);
+    Window.ShowStatusPanel(TStatusPanel::Connection, Connection);
+    Window.ShowStatusPanel(TStatusPanel::Error, Error);
 }
 
 void TMainFlow::StatusLineChanged(const TStatusLine& Line) {

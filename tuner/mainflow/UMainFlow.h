@@ -137,6 +137,8 @@ public:
 
 private:
     IMainWindow& Window;
+    static QString SessionNotSavedText(const QString& Error);
     bool SaveSessionOrSay();
+    void SaveSessionInBackgroundOrSay();
     void ReportSessionLoad();
 };

@@ -69,12 +69,15 @@ void TMainFlow::FinishRelearn(TRelearn& Run) {
         Window.ShowMessage(result.Message);
         return;
     }
-    const bool saved = SaveSessionOrSay();
     Grid.RecalcGridColors(false);
     RefreshGrid(true);
     ShowCurrentPoint(SelectedCol, SelectedRow);
-    Window.ShowMessage(saved ? result.Message
-                             : result.Message + QStringLiteral("\rСессия не сохранена"));
+    // The outcome is told once the session is written.
+    const QString message = result.Message;
+    Sessions.SaveSessionInBackground([this, message](bool Ok, const QString& Error) {
+        if (!Ok) Window.ShowMessage(SessionNotSavedText(Error));
+        Window.ShowMessage(Ok ? message : message + QStringLiteral("\rСессия не сохранена"));
+    });
 }
 
 TFileDialogRequest TMainFlow::CsvDialog() const {

@@ -109,7 +109,9 @@ void TFMain::BuildMenus() {
         connect(a, &QAction::triggered, this, [this, code] { MainFlow->SetGridView(code); });
     };
     for (const TGridViewInfo& info : GridViews()) {
-        if (info.Code == 4 || info.Code == 32) view->addSeparator();
+        if (GridViewOf(info.Code) == TGridView::PcnLog ||
+            GridViewOf(info.Code) == TGridView::BcnLog)
+            view->addSeparator();
         addView(info);
         if (const TGridViewInfo* prepared = PreparedViewAfter(info.Code)) addView(*prepared);
         previous = info.Code;
@@ -177,8 +179,9 @@ void TFMain::BuildPage() {
     GridWidget = new TGridWidget(flow.Grid, Page);
     GridWidget->HintOf = [this](int c, int r) { return MainFlow->CellHint(c, r); };
     GridWidget->MarkedOf = [this](int c, int r) { return MainFlow->CellMarked(c, r); };
-    connect(GridWidget, &TGridWidget::CellSelected, this,
-            [this](int c, int r) { MainFlow->CellSelected(c - 1, r - 1); });
+    connect(GridWidget, &TGridWidget::CellSelected, this, [this](int c, int r) {
+        MainFlow->CellSelected(PointIndexOfGridCell(c), PointIndexOfGridCell(r));
+    });
     Popup = new QMenu(this);
     ActViewRt = Popup->addAction(QStringLiteral("Просмотр РТ"));
     Popup->addAction(QStringLiteral("Очистить обучение в этой РТ"), this,
@@ -270,18 +273,20 @@ void TFMain::BuildPage() {
 void TFMain::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(false);
-    const std::array<int, 7> widths = {50, 90, 60, 140, 70, 140, 200};
-    const std::array<QString, 7> texts = {QStringLiteral("Статус"),
-                                          QStringLiteral("Отключенно"),
-                                          QStringLiteral("Сессия:"),
-                                          QStringLiteral("[НЕТ]"),
-                                          QStringLiteral("Прошивка:"),
-                                          QStringLiteral("[НЕТ]"),
-                                          QString()};
+    const std::array<int, kStatusPanelCount> widths = {50, 90, 60, 140, 70, 140, 200};
+    const std::array<QString, kStatusPanelCount> texts = {QStringLiteral("Статус"),
+                                                          QStringLiteral("Отключенно"),
+                                                          QStringLiteral("Сессия:"),
+                                                          QStringLiteral("[НЕТ]"),
+                                                          QStringLiteral("Прошивка:"),
+                                                          QStringLiteral("[НЕТ]"),
+                                                          QString()};
     auto* strip = new TPanelStrip;
     for (size_t i = 0; i < Panels.size(); ++i) {
         auto* l = new QLabel(texts[i]);
-        l->setAlignment((i == 2 || i == 4 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        const bool caption = i == static_cast<size_t>(TStatusPanel::SessionCaption) ||
+                             i == static_cast<size_t>(TStatusPanel::FirmwareCaption);
+        l->setAlignment((caption ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         l->installEventFilter(this);
@@ -352,9 +357,8 @@ void TFMain::ShowCaption(const QString& Caption) {
     setWindowTitle(Demo ? Caption + QStringLiteral(" — ДЕМО, ЭБУ симулирован") : Caption);
 }
 
-void TFMain::ShowStatusPanel(int Panel, const QString& Text) {
-    if (Panel >= 0 && Panel < static_cast<int>(Panels.size()))
-        Panels[static_cast<size_t>(Panel)]->setText(Text);
+void TFMain::ShowStatusPanel(TStatusPanel Panel, const QString& Text) {
+    Panels[static_cast<size_t>(Panel)]->setText(Text);
 }
 
 void TFMain::ShowGridView() {
@@ -372,7 +376,7 @@ void TFMain::RepaintGrid() {
 }
 
 void TFMain::SelectGridCell(int Col, int Row) {
-    GridWidget->SelectCell(Col + 1, Row + 1);
+    GridWidget->ShowSelection(GridCellOfPointIndex(Col), GridCellOfPointIndex(Row));
 }
 
 void TFMain::ShowCurrentPoint(const TCurrentPointTexts& t) {
@@ -452,6 +456,8 @@ void TFMain::closeEvent(QCloseEvent* Event) {
     }
     if (!ShutDone) {
         MainFlow->StorePlacement({geometry(), isMaximized()});
+        // The window goes at once; the last save completes before the process ends.
+        hide();
         MainFlow->Shutdown();
         ShutDone = true;
     }

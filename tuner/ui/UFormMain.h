@@ -72,7 +72,7 @@ public:
     QString AskSaveFileName(const TFileDialogRequest& Request) override;
     QString AskOpenFileName(const TFileDialogRequest& Request) override;
     void ShowCaption(const QString& Caption) override;
-    void ShowStatusPanel(int Panel, const QString& Text) override;
+    void ShowStatusPanel(TStatusPanel Panel, const QString& Text) override;
     void ShowGridView() override;
     void RepaintGrid() override;
     void SelectGridCell(int Col, int Row) override;
@@ -129,7 +129,7 @@ private:
     std::array<QPushButton*, kViewButtonCount> ViewButtonWidgets{};
     QGroupBox* StatusGroup = nullptr;
     QLabel* StatusLine = nullptr;
-    std::array<QLabel*, 7> Panels{};
+    std::array<QLabel*, kStatusPanelCount> Panels{};
     TBottomLayout Bottom; // the bottom row's layout in force
     bool Placed = false;  // Startup gave the window its size
     // After MainFlow: the windows go before the objects they show.

@@ -58,20 +58,27 @@ QPoint TGridWidget::CellAt(const QPoint& Pos) const {
 }
 
 void TGridWidget::SelectCell(int GridCol, int GridRow) {
-    if (GridCol < 1 || GridCol >= kCells || GridRow < 1 || GridRow >= kCells) return;
+    if (!IsDataGridCell(GridCol, GridRow)) return;
+    ShowSelection(GridCol, GridRow);
+    emit CellSelected(GridCol, GridRow);
+}
+
+void TGridWidget::ShowSelection(int GridCol, int GridRow) {
+    if (!IsDataGridCell(GridCol, GridRow)) return;
     SelCol = GridCol;
     SelRow = GridRow;
     update();
-    emit CellSelected(GridCol, GridRow);
 }
 
 bool TGridWidget::event(QEvent* Event) {
     if (Event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(Event);
         const QPoint cell = CellAt(help->pos());
-        if (cell.x() >= 1 && cell.y() >= 1 && HintOf) {
-            QToolTip::showText(help->globalPos(), HintOf(cell.x() - 1, cell.y() - 1), this,
-                               CellRect(cell.x(), cell.y()), 10000);
+        if (IsDataGridCell(cell.x(), cell.y()) && HintOf) {
+            QToolTip::showText(
+                help->globalPos(),
+                HintOf(PointIndexOfGridCell(cell.x()), PointIndexOfGridCell(cell.y())), this,
+                CellRect(cell.x(), cell.y()), 10000);
         } else {
             QToolTip::hideText();
         }
@@ -114,7 +121,8 @@ void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) 
         p.drawRect(rect.adjusted(1, 1, -1, -1));
     }
 
-    if (c >= 1 && r >= 1 && MarkedOf && MarkedOf(c - 1, r - 1)) {
+    if (IsDataGridCell(c, r) && MarkedOf &&
+        MarkedOf(PointIndexOfGridCell(c), PointIndexOfGridCell(r))) {
         // A point that is not sure yet: a small triangle in the top right corner.
         const QPoint corner = rect.topRight();
         const QPoint tri[3] = {corner, corner - QPoint(7, 0), corner + QPoint(0, 7)};
@@ -178,14 +186,14 @@ void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) 
 
 void TGridWidget::mouseReleaseEvent(QMouseEvent* Event) {
     const QPoint cell = CellAt(Event->position().toPoint());
-    if (cell.x() < 1 || cell.y() < 1) return;
+    if (!IsDataGridCell(cell.x(), cell.y())) return;
     SelectCell(cell.x(), cell.y());
     if (Event->button() == Qt::RightButton) emit PopupRequested(Event->globalPosition().toPoint());
 }
 
 void TGridWidget::mouseDoubleClickEvent(QMouseEvent* Event) {
     const QPoint cell = CellAt(Event->position().toPoint());
-    if (cell.x() < 1 || cell.y() < 1) return;
+    if (!IsDataGridCell(cell.x(), cell.y())) return;
     emit DoubleClicked();
 }
 
@@ -221,5 +229,5 @@ void TGridWidget::keyPressEvent(QKeyEvent* Event) {
         QWidget::keyPressEvent(Event);
         return;
     }
-    if (c >= 1 && c < kCells && r >= 1 && r < kCells) SelectCell(c, r);
+    if (IsDataGridCell(c, r)) SelectCell(c, r);
 }

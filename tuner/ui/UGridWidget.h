@@ -23,8 +23,10 @@ public:
 
     int SelectedCol() const { return SelCol; }
     int SelectedRow() const { return SelRow; }
-    // Selects a data cell (grid coordinates) and emits CellSelected.
+    // Selects a data cell (grid coordinates) as the user does, and emits CellSelected.
     void SelectCell(int GridCol, int GridRow);
+    // Moves the selection there for the program: no CellSelected, which means the user's.
+    void ShowSelection(int GridCol, int GridRow);
     // Cell under a point of the widget, or (-1, -1).
     QPoint CellAt(const QPoint& Pos) const;
     QRect CellRect(int GridCol, int GridRow) const;

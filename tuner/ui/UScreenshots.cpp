@@ -56,7 +56,8 @@ QWidget* ShowWindowForShot(TFMain& Main, const QString& Name) {
         }
     if (Name == QLatin1String("rt")) {
         const int n = FullestPoint(Main.Flow().State);
-        Main.Grid()->SelectCell(n % 16 + 1, n / 16 + 1);
+        Main.Grid()->SelectCell(GridCellOfPointIndex(RtDrosIndex(n)),
+                                GridCellOfPointIndex(RtRpmIndex(n)));
         w->ShowSelectedRt();
         return w->PointView();
     }
