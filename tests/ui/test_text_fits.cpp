@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QHelpEvent>
 #include <QImage>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -84,6 +85,19 @@ TEST(TextFits, TunerWindows) {
     options.show();
     auto* pages = options.findChild<QTabWidget*>();
     ASSERT_NE(pages, nullptr);
+    // The log columns' list: a column that starts in view ends in view, on its page's first
+    // showing.
+    auto* columns = options.findChild<QListWidget*>();
+    ASSERT_NE(columns, nullptr);
+    pages->setCurrentWidget(options.PageWidget(TSettingsPage::Logs));
+    Settle();
+    const int visible = columns->viewport()->width();
+    for (int i = 0; i < columns->count(); ++i) {
+        const QRect r = columns->visualItemRect(columns->item(i));
+        if (r.left() < visible) {
+            EXPECT_LE(r.right(), visible) << columns->item(i)->text().toStdString();
+        }
+    }
     for (int i = 0; i < pages->count(); ++i) {
         if (!pages->isTabVisible(i)) continue;
         pages->setCurrentIndex(i);

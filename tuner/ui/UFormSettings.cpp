@@ -156,8 +156,11 @@ QWidget* TFSettings::BuildComPortPage() {
     g->addWidget(PortNote, 1, 0, 1, 2);
     g->addWidget(Caption(QStringLiteral("Скорость при инициализации:"), speedHint), 2, 0);
     g->addWidget(Speed, 2, 1);
-    g->addWidget(Caption(QStringLiteral("При диагностике пытаться переключится на:"), diagHint), 3,
-                 0);
+    // One line: wrapped, its last word would stand alone.
+    QLabel* diagCaption =
+        Caption(QStringLiteral("При диагностике пытаться переключится на:"), diagHint);
+    diagCaption->setWordWrap(false);
+    g->addWidget(diagCaption, 3, 0);
     g->addWidget(SpeedDiag, 3, 1);
     g->setColumnStretch(0, 1);
     // A typed port gets its own entry when the field is left or Enter is pressed.
@@ -336,6 +339,7 @@ QWidget* TFSettings::BuildLogsPage() {
     ColumnList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ColumnList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ColumnList->setMinimumHeight(150);
+    ColumnList->viewport()->installEventFilter(this);
     c->addWidget(ColumnList, 1);
     SelectAll = new QCheckBox(QStringLiteral("Выделить все"));
     c->addWidget(SelectAll);
@@ -532,11 +536,21 @@ void TFSettings::ShowColumns() {
         item->setCheckState(c.Checked ? Qt::Checked : Qt::Unchecked);
         item->setToolTip(c.Caption); // half the list's width may cut a long caption
     }
-    // Two columns fill the visible width; the rest scrolls sideways.
-    const int width = (ColumnList->viewport()->width() > 60 ? ColumnList->viewport()->width()
-                                                            : ColumnList->width()) /
-                      2;
-    ColumnList->setGridSize(QSize(std::max(width, 80), ColumnList->fontMetrics().height() + 4));
+    FitColumnGrid();
+}
+
+bool TFSettings::eventFilter(QObject* Watched, QEvent* Event) {
+    if (ColumnList && Watched == ColumnList->viewport() && Event->type() == QEvent::Resize)
+        FitColumnGrid();
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TFSettings::FitColumnGrid() {
+    // Two columns fill the visible width; the rest scrolls sideways. The width is known only
+    // once the list is laid out, so this runs again on every resize of its viewport.
+    const int width = ColumnList->viewport()->width() / 2;
+    const QSize grid(std::max(width, 80), ColumnList->fontMetrics().height() + 4);
+    if (ColumnList->gridSize() != grid) ColumnList->setGridSize(grid);
 }
 
 void TFSettings::ShowModel() {

@@ -99,6 +99,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     TSettingsModel SettingsModel;
@@ -124,6 +125,7 @@ private:
     void ShowPorts();
     void ShowSwitch();
     void ShowColumns();
+    void FitColumnGrid();
     void TakeWidgets();
     void UpdatePageVisibility();
 };
