@@ -53,7 +53,9 @@ TFCtpMap::TFCtpMap(TObjSettings& Settings, QWidget* Parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel, 1);
     layout->addLayout(buttons);
-    setFixedSize(std::max(229, sizeHint().width()), 361);
+    // The documented size, unless the texts need more in this font.
+    setFixedSize(std::max(229, minimumSizeHint().width()),
+                 std::max(361, minimumSizeHint().height()));
 }
 
 void TFCtpMap::showEvent(QShowEvent* Event) {

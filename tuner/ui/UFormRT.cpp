@@ -112,7 +112,9 @@ TFRT::TFRT(TTunerState& State, IPointViewHost& Host, QWidget* Parent)
     layout->addWidget(warning);
     layout->addWidget(Table, 1, Qt::AlignHCenter);
     layout->addLayout(buttons);
-    setFixedSize(std::max(365, sizeHint().width()), 469);
+    // The documented size, unless the texts need more in this font.
+    setFixedSize(std::max(365, minimumSizeHint().width()),
+                 std::max(469, minimumSizeHint().height()));
 
     // The model's header row keeps its colour in the colour memory too.
     for (int c = 0; c < TPointViewModel::ColumnCount; ++c)

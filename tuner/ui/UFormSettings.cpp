@@ -125,8 +125,9 @@ TFSettings::TFSettings(TObjSettings& Settings, std::function<void(bool)> Recalc,
 
     SettingsModel.SetDiagnosticRunning(DiagnosticRunning);
     UpdatePageVisibility();
-    const QSize hint = sizeHint();
-    setFixedSize(std::max(424, hint.width()), std::max(431, hint.height()));
+    // The documented size, unless the texts need more in this font.
+    const QSize least = minimumSizeHint();
+    setFixedSize(std::max(424, least.width()), std::max(431, least.height()));
 }
 
 TFSettings::~TFSettings() = default;
@@ -338,7 +339,7 @@ QWidget* TFSettings::BuildLogsPage() {
     ColumnList->setResizeMode(QListView::Adjust);
     ColumnList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ColumnList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ColumnList->setMinimumHeight(150);
+    ColumnList->setMinimumHeight(125);
     ColumnList->viewport()->installEventFilter(this);
     c->addWidget(ColumnList, 1);
     SelectAll = new QCheckBox(QStringLiteral("Выделить все"));
