@@ -471,7 +471,8 @@ void TFMain::resizeEvent(QResizeEvent* Event) {
 }
 
 void TFMain::PlaceChart() {
-    if (!ChartDock || ChartDock->isHidden() || !GridWidget) return;
+    // Sizes mean nothing before the window is placed and shown; its resizes come then.
+    if (!ChartDock || ChartDock->isHidden() || !GridWidget || !Placed || !isVisible()) return;
     if (ChartDock->isFloating() && !ChartFloatedByLayout) return; // the user's own choice
     const int docked = ChartDock->isFloating() ? 0 : ChartDock->height();
     const int room =
@@ -494,7 +495,10 @@ void TFMain::PlaceChart() {
 }
 
 bool TFMain::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == Page && Event->type() == QEvent::Resize) LayoutPage();
+    if (Watched == Page && Event->type() == QEvent::Resize) {
+        LayoutPage();
+        PlaceChart();
+    }
     if (Event->type() == QEvent::MouseButtonDblClick &&
         (Watched == statusBar() || (Panels[0] && Watched == Panels[0]->parentWidget()) ||
          std::find(Panels.begin(), Panels.end(), Watched) != Panels.end())) {
