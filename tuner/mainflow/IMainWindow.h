@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UObjSessions.h"
+#include "IUserDialogs.h"
 #include "UStudyStatus.h"
 
 #include <QString>
@@ -29,18 +29,11 @@ enum class TStatusPanel {
 };
 inline constexpr int kStatusPanelCount = 7;
 
-// What the main window's logic asks of the widgets: show a state, ask a question, pick a
-// file. The window implements it; tests fake it, so every flow of the main window runs
-// without a display.
-class IMainWindow {
+// What the main window's logic asks of the widgets: show a state; and ask a question or pick a
+// file (IUserDialogs). The window implements it; tests fake it, so every flow of the main window
+// runs without a display.
+class IMainWindow : public virtual IUserDialogs {
 public:
-    virtual ~IMainWindow() = default;
-
-    virtual bool AskYesNo(const QString& Text) = 0;
-    virtual void ShowMessage(const QString& Text) = 0;
-    virtual QString AskSaveFileName(const TFileDialogRequest& Request) = 0;
-    virtual QString AskOpenFileName(const TFileDialogRequest& Request) = 0;
-
     virtual void ShowCaption(const QString& Caption) = 0;
     virtual void ShowStatusPanel(TStatusPanel Panel, const QString& Text) = 0;
     // The view's title and bold buttons (from the grid model).

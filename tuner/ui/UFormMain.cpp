@@ -11,14 +11,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
@@ -32,15 +30,11 @@ constexpr int kStatusWidth = 164; // the group "Статус", right of "Ото�
 constexpr int kRightWidth = 200; // the group "Условия обучения", above "Статус"
 constexpr int kBottomHeight = 112; // the row of "Текущая точка", "Отображение", "Статус"
 constexpr int kLargeButton = 60;
-
-QString QtFilter(const QString& filter) {
-    return filter;
-}
 } // namespace
 
 TFMain::TFMain(std::unique_ptr<TObjSettings> Settings, bool Demo)
     : QMainWindow(nullptr), MainFlow(std::make_unique<TMainFlow>(std::move(Settings), *this)),
-      Demo(Demo) {
+      Demo(Demo), Dialogs(this) {
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(ProgramTitle());
     setMinimumSize(500, 400);
@@ -317,40 +311,20 @@ void TFMain::Startup() {
 }
 
 bool TFMain::AskYesNo(const QString& Text) {
-    if (AnswerYesNo) return AnswerYesNo(Text);
-    return QMessageBox::question(this, QString::fromLatin1(ProgramName), Text,
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return AnswerYesNo ? AnswerYesNo(Text) : Dialogs.AskYesNo(Text);
 }
 
 void TFMain::ShowMessage(const QString& Text) {
     if (OnMessage) return OnMessage(Text);
-    QString text = Text;
-    text.replace(u'\r', u'\n');
-    QMessageBox::information(this, QString::fromLatin1(ProgramName), text);
+    Dialogs.ShowMessage(Text);
 }
 
 QString TFMain::AskSaveFileName(const TFileDialogRequest& Request) {
-    if (AnswerFileName) return AnswerFileName(Request);
-    QFileDialog dialog(this, Request.Title, Request.InitialDir, QtFilter(Request.Filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(Request.DefaultExt);
-    dialog.selectFile(Request.FileName);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
+    return AnswerFileName ? AnswerFileName(Request) : Dialogs.AskSaveFileName(Request);
 }
 
 QString TFMain::AskOpenFileName(const TFileDialogRequest& Request) {
-    if (AnswerFileName) return AnswerFileName(Request);
-    QFileDialog dialog(this, Request.Title, Request.InitialDir, QtFilter(Request.Filter));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(Request.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(Request.DefaultExt);
-    if (!Request.FileName.isEmpty()) dialog.selectFile(Request.FileName);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
+    return AnswerFileName ? AnswerFileName(Request) : Dialogs.AskOpenFileName(Request);
 }
 
 void TFMain::ShowCaption(const QString& Caption) {

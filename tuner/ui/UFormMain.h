@@ -3,6 +3,7 @@
 #include "IMainWindow.h"
 #include "ULayoutRules.h"
 #include "UMainFlow.h"
+#include "UUserDialogs.h"
 
 #include <QMainWindow>
 #include <array>
@@ -97,6 +98,7 @@ protected:
 private:
     std::unique_ptr<TMainFlow> MainFlow;
     bool Demo = false;
+    TQtUserDialogs Dialogs;
     bool PagesVisible = true;
     bool ShutDone = false;
     QStringList StatusLogLines;

@@ -111,6 +111,10 @@ QString TTunerWindows::AskOpenFileName(const TFileDialogRequest& Request) {
     return Main.AskOpenFileName(Request);
 }
 
+QString TTunerWindows::AskSaveFileName(const TFileDialogRequest& Request) {
+    return Main.AskSaveFileName(Request);
+}
+
 void TTunerWindows::ShowMapChooser() {
     CtpMapWindow->exec();
 }

@@ -49,6 +49,7 @@ public:
     void SaveSession() override;
     void RefreshRtCellByNum(int RtNum, bool Repaint) override;
     QString AskOpenFileName(const TFileDialogRequest& Request) override;
+    QString AskSaveFileName(const TFileDialogRequest& Request) override;
     void ShowMapChooser() override;
     bool AskYesNo(const QString& Text) override;
     void ShowMessage(const QString& Text) override;
