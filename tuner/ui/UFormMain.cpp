@@ -10,8 +10,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -19,7 +19,6 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -55,6 +54,7 @@ TFMain::~TFMain() {
         if (a) QObject::disconnect(a, nullptr, this, nullptr);
     // The smaller windows (which use the flow) go first, then the flow: its controller may still
     // report while its worker ends, and what it reports to lives in this window.
+    RelearnProgress.reset();
     Windows.reset();
     MainFlow.reset();
 }
@@ -72,13 +72,12 @@ void TFMain::BuildMenus() {
     ActImport = MenuFile->addAction(QStringLiteral("Импорт прошивки"));
     ActExport = MenuFile->addAction(QStringLiteral("Экспорт в CTP"));
     MenuFile->addSeparator();
-    MenuFile->addAction(QStringLiteral("Обучение по логу..."), this, [this] { RelearnFromLog(); });
-    MenuFile->addAction(QStringLiteral("Экспорт таблиц в CSV..."), this, [this] {
-        const QString path = AskSaveFileName(MainFlow->CsvDialog());
-        if (!path.isEmpty()) MainFlow->ExportCsv(path);
-    });
+    MenuFile->addAction(QStringLiteral("Обучение по логу..."), this,
+                        [&flow] { flow.MenuRelearnFromLog(); });
+    MenuFile->addAction(QStringLiteral("Экспорт таблиц в CSV..."), this,
+                        [&flow] { flow.MenuExportCsv(); });
     MenuFile->addAction(QStringLiteral("Сохранить таблицу как PNG..."), this,
-                        [this] { SaveGridPicture(); });
+                        [&flow] { flow.MenuSaveGridPicture(); });
     MenuFile->addSeparator();
     ActStartLog = MenuFile->addAction(QStringLiteral("Начать общий лог"), this,
                                       [&flow] { flow.StartGeneralLogMenu(); });
@@ -307,7 +306,23 @@ void TFMain::Startup() {
     ActTrustMarks->setChecked(MainFlow->TrustMarksShown());
     MainFlow->Startup();
     LayoutPage();
-    Windows = std::make_unique<TTunerWindows>(*this);
+    Windows = std::make_unique<TTunerWindows>(*MainFlow, this);
+    ConnectWindows();
+}
+
+void TFMain::ConnectWindows() {
+    TTunerWindows& w = *Windows;
+    connect(ActImport, &QAction::triggered, this, [this] { MainFlow->MenuImportFirmware(); });
+    connect(ActExport, &QAction::triggered, this, [&w] { w.ShowExport(); });
+    connect(ActOptions, &QAction::triggered, this, [&w] { w.ShowOptions(); });
+    connect(ActAbout, &QAction::triggered, this, [&w] { w.ShowAbout(); });
+    connect(ActViewRt, &QAction::triggered, this, [this] { ShowSelectedRt(); });
+    connect(GridWidget, &TGridWidget::DoubleClicked, this, [this] { ShowSelectedRt(); });
+    connect(SettingsLink, &QLabel::linkActivated, this, [&w] { w.ShowStudySettings(); });
+}
+
+void TFMain::ShowSelectedRt() {
+    Windows->ShowPointOfGridCell(GridWidget->SelectedCol(), GridWidget->SelectedRow());
 }
 
 bool TFMain::AskYesNo(const QString& Text) {
@@ -392,39 +407,38 @@ void TFMain::StatusLogAdded(const QString& Line) {
     StatusLogLines << Line;
 }
 
-void TFMain::RelearnFromLog() {
-    const QString path = AskOpenFileName(MainFlow->RelearnDialog());
-    if (path.isEmpty()) return;
-    std::unique_ptr<TRelearn> run = MainFlow->StartRelearn(path);
-    if (!run) return;
-    // The run works in slices between which the window keeps handling events.
-    QProgressDialog progress(QStringLiteral("Обучение по логу ") + QFileInfo(path).fileName(),
-                             QStringLiteral("Отмена"), 0, 1000, this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
-    while (run->Step(50)) {
-        progress.setValue(static_cast<int>(run->Progress() * 1000));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (progress.wasCanceled()) run->Cancel();
-    }
-    progress.reset();
-    MainFlow->FinishRelearn(*run);
+void TFMain::ShowMapChooser() {
+    if (Windows) Windows->ShowMapChooser();
 }
 
-void TFMain::SaveGridPicture() {
-    const QString path = AskSaveFileName(MainFlow->PictureDialog());
-    if (path.isEmpty()) return;
-    // Written beside and renamed over, as every file of the tuner.
-    QSaveFile file(path);
-    const bool ok =
-        file.open(QIODevice::WriteOnly) && GridWidget->grab().save(&file, "PNG") && file.commit();
-    if (!ok)
-        ShowMessage(QStringLiteral("Не удалось сохранить таблицу в файл \"") + path +
-                    QStringLiteral("\" (") + file.errorString() + u')');
+void TFMain::ShowRelearnProgress(const TRelearnProgress& Progress) {
+    if (!Progress.Running) {
+        RelearnProgress.reset();
+        return;
+    }
+    if (!RelearnProgress) {
+        RelearnProgress = std::make_unique<QProgressDialog>(
+            Progress.Caption, QStringLiteral("Отмена"), 0, 1000, this);
+        RelearnProgress->setWindowModality(Qt::WindowModal);
+        RelearnProgress->setMinimumDuration(300);
+        RelearnProgress->setAutoReset(false);
+        RelearnProgress->setAutoClose(false);
+        connect(RelearnProgress.get(), &QProgressDialog::canceled, this,
+                [this] { MainFlow->CancelRelearn(); });
+    }
+    RelearnProgress->setLabelText(Progress.Caption);
+    RelearnProgress->setValue(Progress.Permille);
+}
+
+QByteArray TFMain::GridPicture() {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !GridWidget->grab().save(&buffer, "PNG")) return {};
+    return png;
 }
 
 void TFMain::closeEvent(QCloseEvent* Event) {
-    if (Windows && Windows->Busy()) {
+    if (MainFlow->ImportBusy()) {
         Event->ignore(); // an import waits for the unpacker
         return;
     }
