@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <deque>
 #include <map>
+#include <vector>
 
 // The widgets as the main flow sees them: records what is shown, answers questions from a
 // queue (No when it runs dry).
@@ -25,6 +26,10 @@ public:
     int PanelsShown = 0;
     bool Running = false;
     int MenusClosed = 0;
+    QString OpenAnswer, SaveAnswer; // the file dialogs' answers; cancelled when empty
+    int MapChoosers = 0;
+    std::vector<TRelearnProgress> Progress;
+    QByteArray Picture;
 
     bool AskYesNo(const QString& text) override {
         Questions << text;
@@ -34,8 +39,8 @@ public:
         return a;
     }
     void ShowMessage(const QString& text) override { Messages << text; }
-    QString AskSaveFileName(const TFileDialogRequest&) override { return {}; }
-    QString AskOpenFileName(const TFileDialogRequest&) override { return {}; }
+    QString AskSaveFileName(const TFileDialogRequest&) override { return SaveAnswer; }
+    QString AskOpenFileName(const TFileDialogRequest&) override { return OpenAnswer; }
     void ShowCaption(const QString& c) override { Caption = c; }
     void ShowStatusPanel(TStatusPanel panel, const QString& text) override {
         Panels[static_cast<int>(panel)] = text;
@@ -54,4 +59,7 @@ public:
     void ShowStatusLine(const TStatusLine& l) override { Line = l; }
     void ShowDiagnosticRunning(bool r) override { Running = r; }
     void CloseMenus() override { ++MenusClosed; }
+    void ShowMapChooser() override { ++MapChoosers; }
+    void ShowRelearnProgress(const TRelearnProgress& p) override { Progress.push_back(p); }
+    QByteArray GridPicture() override { return Picture; }
 };

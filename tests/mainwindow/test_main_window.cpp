@@ -362,6 +362,8 @@ TEST_F(MainWindow, RelearnFromALogPictureHintsAndMarks) {
     Window->AnswerFileName = [&](const TFileDialogRequest&) { return logFile; };
     for (QAction* a : Window->FileMenu()->actions())
         if (a->text() == QStringLiteral("Обучение по логу...")) a->trigger();
+    // The run goes on in slices between the window's events.
+    ASSERT_TRUE(PumpUntil([&] { return !flow.RelearnRunning(); }, 10000));
     EXPECT_EQ(hits(), 40u);
     flow.Sessions.WaitForSave(); // the outcome is told once the session is written
     EXPECT_EQ(messages.size(), 1);

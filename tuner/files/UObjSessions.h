@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IUserDialogs.h"
 #include "USessionSaver.h"
 #include "UTunerState.h"
 
@@ -7,25 +8,10 @@
 #include <cstdint>
 #include <functional>
 
-struct TFileDialogRequest {
-    QString Title;
-    QString FileName; // proposed name, without folder
-    QString InitialDir;
-    QString Filter;     // Qt form: "Файл сесии (*.ini.sess)"
-    QString DefaultExt; // without the dot
-    bool FileMustExist = false;
-};
-
-// What the session flows need of the main window: questions, messages, file dialogs and the
-// grid refresh. The main window implements it; tests fake it.
-class ISessionView {
+// What the session flows need of the main window besides the user's answers: the grid
+// refresh. The main window implements it; tests fake it.
+class ISessionView : public virtual IUserDialogs {
 public:
-    virtual ~ISessionView() = default;
-    virtual bool AskYesNo(const QString& text) = 0;
-    virtual void ShowMessage(const QString& text) = 0;
-    // The chosen path, or an empty text when the user cancels.
-    virtual QString AskSaveFileName(const TFileDialogRequest& request) = 0;
-    virtual QString AskOpenFileName(const TFileDialogRequest& request) = 0;
     virtual void RefreshGrid(bool Repaint) = 0;
     virtual void RefreshGridCaptions(bool Repaint) = 0;
     virtual void ReChangeCaption() = 0;

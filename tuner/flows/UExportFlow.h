@@ -1,7 +1,7 @@
 #pragma once
 
+#include "IUserDialogs.h"
 #include "UCteExport.h"
-#include "UObjSessions.h"
 #include "UTunerState.h"
 
 #include <QString>

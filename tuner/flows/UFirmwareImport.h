@@ -1,22 +1,17 @@
 #pragma once
 
-#include "UObjSessions.h"
+#include "IUserDialogs.h"
 #include "UTunerState.h"
 
 #include <QString>
 
-// What the firmware import needs of the main window. The main window implements it; tests
-// fake it. Questions and messages are modal; "\r" in a text is a line break.
-class IFirmwareImportView {
+// What the firmware import needs of the main window besides the user's answers ("Открыть
+// прошивку..." is an open dialog). The main window implements it; tests fake it.
+class IFirmwareImportView : public virtual IUserDialogs {
 public:
-    virtual ~IFirmwareImportView() = default;
-    // "Открыть прошивку...": the chosen path, or an empty text when the user cancels.
-    virtual QString AskOpenFileName(const TFileDialogRequest& request) = 0;
     // The firmware map chooser, modal. Its result is not used: the import goes on whatever the
     // user did there.
     virtual void ShowMapChooser() = 0;
-    virtual bool AskYesNo(const QString& text) = 0;
-    virtual void ShowMessage(const QString& text) = 0;
     // After a successful import: the session (configuration and log) is saved, the grid's
     // captions (header values, window caption, status panel "Прошивка:") and cells redrawn.
     virtual void SaveSession() = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UObjSessions.h"
+#include "IUserDialogs.h"
 #include "UObjSettings.h"
 
 #include <QString>

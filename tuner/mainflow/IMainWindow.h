@@ -1,8 +1,9 @@
 #pragma once
 
-#include "UObjSessions.h"
+#include "IUserDialogs.h"
 #include "UStudyStatus.h"
 
+#include <QByteArray>
 #include <QString>
 
 class TStudyPanel;
@@ -29,18 +30,18 @@ enum class TStatusPanel {
 };
 inline constexpr int kStatusPanelCount = 7;
 
-// What the main window's logic asks of the widgets: show a state, ask a question, pick a
-// file. The window implements it; tests fake it, so every flow of the main window runs
-// without a display.
-class IMainWindow {
+// A re-learning run as its progress dialog shows it; Running false closes the dialog.
+struct TRelearnProgress {
+    bool Running = false;
+    QString Caption;
+    int Permille = 0; // 0..1000
+};
+
+// What the main window's logic asks of the widgets: show a state; and ask a question or pick a
+// file (IUserDialogs). The window implements it; tests fake it, so every flow of the main window
+// runs without a display.
+class IMainWindow : public virtual IUserDialogs {
 public:
-    virtual ~IMainWindow() = default;
-
-    virtual bool AskYesNo(const QString& Text) = 0;
-    virtual void ShowMessage(const QString& Text) = 0;
-    virtual QString AskSaveFileName(const TFileDialogRequest& Request) = 0;
-    virtual QString AskOpenFileName(const TFileDialogRequest& Request) = 0;
-
     virtual void ShowCaption(const QString& Caption) = 0;
     virtual void ShowStatusPanel(TStatusPanel Panel, const QString& Text) = 0;
     // The view's title and bold buttons (from the grid model).
@@ -57,6 +58,11 @@ public:
     virtual void ShowDiagnosticRunning(bool Running) = 0;
     // Closes an open menu or popup (the grid follows the live point again).
     virtual void CloseMenus() = 0;
+    // The firmware map chooser, modal.
+    virtual void ShowMapChooser() = 0;
+    virtual void ShowRelearnProgress(const TRelearnProgress& Progress) = 0;
+    // The grid as drawn, as a PNG image; empty when it could not be made.
+    virtual QByteArray GridPicture() = 0;
     virtual void StatusLogAdded(const QString& Line) { Q_UNUSED(Line); }
     // A live sample was kept by point RtNum (after the point has it).
     virtual void PointSampleKept(int RtNum) { Q_UNUSED(RtNum); }

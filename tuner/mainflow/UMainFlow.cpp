@@ -10,7 +10,7 @@ TMainFlow::TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window
       Grid(
           *State.RtList, [this]() -> const TObjCtpProgram& { return State.GetActiveCtpProgram(); },
           State.Settings->Study, State.Settings->InterfaceUser.GridStatus),
-      Diagnostic(State, *this), Window(Window) {
+      Diagnostic(State, *this), Window(Window), FirmwareImport(State, *this) {
     Grid.PrepareOptions = &State.Settings->Prepare;
     FollowTimer.setInterval(3000);
     FollowTimer.setSingleShot(true);
@@ -18,6 +18,8 @@ TMainFlow::TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window
     ColorTimer.setSingleShot(true);
     QObject::connect(&FollowTimer, &QTimer::timeout, [this] { FollowTick(); });
     QObject::connect(&ColorTimer, &QTimer::timeout, [this] { ColorTick(); });
+    RelearnTimer.setInterval(0);
+    QObject::connect(&RelearnTimer, &QTimer::timeout, [this] { RelearnSlice(); });
 }
 
 TMainFlow::~TMainFlow() = default;
@@ -68,6 +70,13 @@ void TMainFlow::SaveSessionInBackgroundOrSay() {
 bool TMainFlow::Shutdown() {
     FollowTimer.stop();
     ColorTimer.stop();
+    // A re-learning run still going changes nothing.
+    RelearnTimer.stop();
+    if (Relearn) {
+        Relearn->Cancel();
+        Relearn.reset();
+        Window.ShowRelearnProgress({});
+    }
     // A link still running is asked to end; its worker is waited for (bounded) at destruction.
     Diagnostic.Stop();
     bool ok = true;
@@ -235,6 +244,24 @@ void TMainFlow::StatusLogAdded(const QString& Line) {
 void TMainFlow::RefreshGrid(bool Repaint) {
     Grid.RefreshGrid();
     if (Repaint) Window.RepaintGrid();
+}
+
+void TMainFlow::SaveSession() {
+    SaveSessionOrSay();
+}
+
+void TMainFlow::ShowMapChooser() {
+    Window.ShowMapChooser();
+}
+
+void TMainFlow::RefreshRtCellByNum(int RtNum, bool Repaint) {
+    Grid.RefreshRtCellByNum(RtNum);
+    if (Repaint) Window.RepaintGrid();
+}
+
+void TMainFlow::RecalcGridColors(bool Refresh) {
+    Grid.RecalcGridColors(Refresh);
+    Window.RepaintGrid();
 }
 
 bool TMainFlow::AskYesNo(const QString& Text) {

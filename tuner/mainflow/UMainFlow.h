@@ -2,10 +2,12 @@
 
 #include "IDiagnosticView.h"
 #include "IMainWindow.h"
+#include "UFirmwareImport.h"
 #include "UGridModel.h"
 #include "ULiveTrace.h"
 #include "UObjDiagnostic.h"
 #include "UObjSessions.h"
+#include "UPointViewModel.h"
 #include "UProgramInfo.h"
 #include "URelearn.h"
 #include "URtTrust.h"
@@ -31,8 +33,11 @@ struct TWindowPlacement {
 // The tuner's main window without widgets: it owns the long-lived objects, runs the start-up
 // and close sequences, handles every live sample's display steps, the grid's selection and
 // timers and the menu commands. The widgets only draw what it says (IMainWindow) and forward
-// clicks to it.
-class TMainFlow : public IDiagnosticView, public ISessionView {
+// clicks to it. It is the host of the operating-point view and the firmware import's view.
+class TMainFlow : public IDiagnosticView,
+                  public ISessionView,
+                  public IFirmwareImportView,
+                  public IPointViewHost {
 public:
     TTunerState State;
     TObjSessions Sessions;
@@ -98,9 +103,26 @@ public:
     QString PointSummary(int RtNum) const;
     void SetTrustMarks(bool On);
 
-    // "Обучение по логу...": the open dialog, then a run on the chosen file that the window
-    // steps under its progress dialog (Step, Progress, Cancel). Null, with a message, while
-    // diagnostics run: live samples would be lost when the run's points go in.
+    // "Сохранить таблицу как PNG...": the save dialog, then the grid's picture written
+    // beside and renamed over; a failure is shown. True when written.
+    bool MenuSaveGridPicture();
+    bool SaveGridPicture(const QString& Path, const QByteArray& Png);
+
+    // "Импорт прошивки"; the window may not close while an import waits for the unpacker.
+    void MenuImportFirmware();
+    bool ImportBusy() const;
+    TFirmwareImport& Import() { return FirmwareImport; }
+    // The settings changed what the colour scales depend on.
+    void RecalcGridColors(bool Refresh);
+
+    // "Обучение по логу...": the open dialog, then the run in slices from a timer, so that
+    // the window's thread stays free; the window shows its progress until it ends, and may
+    // cancel it. The outcome is told as FinishRelearn tells it.
+    void MenuRelearnFromLog();
+    void CancelRelearn();
+    bool RelearnRunning() const { return Relearn != nullptr; }
+    // The parts of the above: a run on the chosen file (null, with a message, while
+    // diagnostics run: live samples would be lost when the run's points go in).
     TFileDialogRequest RelearnDialog() const;
     std::unique_ptr<TRelearn> StartRelearn(const QString& FileName);
     // After the last Step: a finished run's learning goes in, the session is saved and the grid
@@ -110,6 +132,7 @@ public:
     // "Экспорт таблиц в CSV...": the save dialog, then the file written atomically; a failure
     // is shown. True when written.
     TFileDialogRequest CsvDialog() const;
+    void MenuExportCsv();
     bool ExportCsv(const QString& Path);
 
     // Grid events: the selection moved to a data cell (the user's unless SelectingByProgram).
@@ -135,8 +158,18 @@ public:
     QString AskOpenFileName(const TFileDialogRequest& Request) override;
     void RefreshGridCaptions(bool Repaint) override;
 
+    // IFirmwareImportView and IPointViewHost: saves at once, a failure is shown.
+    void SaveSession() override;
+    void ShowMapChooser() override;
+    void RefreshRtCellByNum(int RtNum, bool Repaint) override;
+
 private:
     IMainWindow& Window;
+    TFirmwareImport FirmwareImport;
+    std::unique_ptr<TRelearn> Relearn;
+    QString RelearnFile;
+    QTimer RelearnTimer;
+    void RelearnSlice();
     static QString SessionNotSavedText(const QString& Error);
     bool SaveSessionOrSay();
     void SaveSessionInBackgroundOrSay();

@@ -10,18 +10,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -32,15 +29,11 @@ constexpr int kStatusWidth = 164; // the group "Статус", right of "Ото�
 constexpr int kRightWidth = 200; // the group "Условия обучения", above "Статус"
 constexpr int kBottomHeight = 112; // the row of "Текущая точка", "Отображение", "Статус"
 constexpr int kLargeButton = 60;
-
-QString QtFilter(const QString& filter) {
-    return filter;
-}
 } // namespace
 
 TFMain::TFMain(std::unique_ptr<TObjSettings> Settings, bool Demo)
     : QMainWindow(nullptr), MainFlow(std::make_unique<TMainFlow>(std::move(Settings), *this)),
-      Demo(Demo) {
+      Demo(Demo), Dialogs(this) {
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(ProgramTitle());
     setMinimumSize(500, 400);
@@ -61,6 +54,7 @@ TFMain::~TFMain() {
         if (a) QObject::disconnect(a, nullptr, this, nullptr);
     // The smaller windows (which use the flow) go first, then the flow: its controller may still
     // report while its worker ends, and what it reports to lives in this window.
+    RelearnProgress.reset();
     Windows.reset();
     MainFlow.reset();
 }
@@ -78,13 +72,12 @@ void TFMain::BuildMenus() {
     ActImport = MenuFile->addAction(QStringLiteral("Импорт прошивки"));
     ActExport = MenuFile->addAction(QStringLiteral("Экспорт в CTP"));
     MenuFile->addSeparator();
-    MenuFile->addAction(QStringLiteral("Обучение по логу..."), this, [this] { RelearnFromLog(); });
-    MenuFile->addAction(QStringLiteral("Экспорт таблиц в CSV..."), this, [this] {
-        const QString path = AskSaveFileName(MainFlow->CsvDialog());
-        if (!path.isEmpty()) MainFlow->ExportCsv(path);
-    });
+    MenuFile->addAction(QStringLiteral("Обучение по логу..."), this,
+                        [&flow] { flow.MenuRelearnFromLog(); });
+    MenuFile->addAction(QStringLiteral("Экспорт таблиц в CSV..."), this,
+                        [&flow] { flow.MenuExportCsv(); });
     MenuFile->addAction(QStringLiteral("Сохранить таблицу как PNG..."), this,
-                        [this] { SaveGridPicture(); });
+                        [&flow] { flow.MenuSaveGridPicture(); });
     MenuFile->addSeparator();
     ActStartLog = MenuFile->addAction(QStringLiteral("Начать общий лог"), this,
                                       [&flow] { flow.StartGeneralLogMenu(); });
@@ -313,44 +306,40 @@ void TFMain::Startup() {
     ActTrustMarks->setChecked(MainFlow->TrustMarksShown());
     MainFlow->Startup();
     LayoutPage();
-    Windows = std::make_unique<TTunerWindows>(*this);
+    Windows = std::make_unique<TTunerWindows>(*MainFlow, this);
+    ConnectWindows();
+}
+
+void TFMain::ConnectWindows() {
+    TTunerWindows& w = *Windows;
+    connect(ActImport, &QAction::triggered, this, [this] { MainFlow->MenuImportFirmware(); });
+    connect(ActExport, &QAction::triggered, this, [&w] { w.ShowExport(); });
+    connect(ActOptions, &QAction::triggered, this, [&w] { w.ShowOptions(); });
+    connect(ActAbout, &QAction::triggered, this, [&w] { w.ShowAbout(); });
+    connect(ActViewRt, &QAction::triggered, this, [this] { ShowSelectedRt(); });
+    connect(GridWidget, &TGridWidget::DoubleClicked, this, [this] { ShowSelectedRt(); });
+    connect(SettingsLink, &QLabel::linkActivated, this, [&w] { w.ShowStudySettings(); });
+}
+
+void TFMain::ShowSelectedRt() {
+    Windows->ShowPointOfGridCell(GridWidget->SelectedCol(), GridWidget->SelectedRow());
 }
 
 bool TFMain::AskYesNo(const QString& Text) {
-    if (AnswerYesNo) return AnswerYesNo(Text);
-    return QMessageBox::question(this, QString::fromLatin1(ProgramName), Text,
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return AnswerYesNo ? AnswerYesNo(Text) : Dialogs.AskYesNo(Text);
 }
 
 void TFMain::ShowMessage(const QString& Text) {
     if (OnMessage) return OnMessage(Text);
-    QString text = Text;
-    text.replace(u'\r', u'\n');
-    QMessageBox::information(this, QString::fromLatin1(ProgramName), text);
+    Dialogs.ShowMessage(Text);
 }
 
 QString TFMain::AskSaveFileName(const TFileDialogRequest& Request) {
-    if (AnswerFileName) return AnswerFileName(Request);
-    QFileDialog dialog(this, Request.Title, Request.InitialDir, QtFilter(Request.Filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(Request.DefaultExt);
-    dialog.selectFile(Request.FileName);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
+    return AnswerFileName ? AnswerFileName(Request) : Dialogs.AskSaveFileName(Request);
 }
 
 QString TFMain::AskOpenFileName(const TFileDialogRequest& Request) {
-    if (AnswerFileName) return AnswerFileName(Request);
-    QFileDialog dialog(this, Request.Title, Request.InitialDir, QtFilter(Request.Filter));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(Request.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(Request.DefaultExt);
-    if (!Request.FileName.isEmpty()) dialog.selectFile(Request.FileName);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
+    return AnswerFileName ? AnswerFileName(Request) : Dialogs.AskOpenFileName(Request);
 }
 
 void TFMain::ShowCaption(const QString& Caption) {
@@ -418,39 +407,38 @@ void TFMain::StatusLogAdded(const QString& Line) {
     StatusLogLines << Line;
 }
 
-void TFMain::RelearnFromLog() {
-    const QString path = AskOpenFileName(MainFlow->RelearnDialog());
-    if (path.isEmpty()) return;
-    std::unique_ptr<TRelearn> run = MainFlow->StartRelearn(path);
-    if (!run) return;
-    // The run works in slices between which the window keeps handling events.
-    QProgressDialog progress(QStringLiteral("Обучение по логу ") + QFileInfo(path).fileName(),
-                             QStringLiteral("Отмена"), 0, 1000, this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
-    while (run->Step(50)) {
-        progress.setValue(static_cast<int>(run->Progress() * 1000));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (progress.wasCanceled()) run->Cancel();
-    }
-    progress.reset();
-    MainFlow->FinishRelearn(*run);
+void TFMain::ShowMapChooser() {
+    if (Windows) Windows->ShowMapChooser();
 }
 
-void TFMain::SaveGridPicture() {
-    const QString path = AskSaveFileName(MainFlow->PictureDialog());
-    if (path.isEmpty()) return;
-    // Written beside and renamed over, as every file of the tuner.
-    QSaveFile file(path);
-    const bool ok =
-        file.open(QIODevice::WriteOnly) && GridWidget->grab().save(&file, "PNG") && file.commit();
-    if (!ok)
-        ShowMessage(QStringLiteral("Не удалось сохранить таблицу в файл \"") + path +
-                    QStringLiteral("\" (") + file.errorString() + u')');
+void TFMain::ShowRelearnProgress(const TRelearnProgress& Progress) {
+    if (!Progress.Running) {
+        RelearnProgress.reset();
+        return;
+    }
+    if (!RelearnProgress) {
+        RelearnProgress = std::make_unique<QProgressDialog>(
+            Progress.Caption, QStringLiteral("Отмена"), 0, 1000, this);
+        RelearnProgress->setWindowModality(Qt::WindowModal);
+        RelearnProgress->setMinimumDuration(300);
+        RelearnProgress->setAutoReset(false);
+        RelearnProgress->setAutoClose(false);
+        connect(RelearnProgress.get(), &QProgressDialog::canceled, this,
+                [this] { MainFlow->CancelRelearn(); });
+    }
+    RelearnProgress->setLabelText(Progress.Caption);
+    RelearnProgress->setValue(Progress.Permille);
+}
+
+QByteArray TFMain::GridPicture() {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !GridWidget->grab().save(&buffer, "PNG")) return {};
+    return png;
 }
 
 void TFMain::closeEvent(QCloseEvent* Event) {
-    if (Windows && Windows->Busy()) {
+    if (MainFlow->ImportBusy()) {
         Event->ignore(); // an import waits for the unpacker
         return;
     }

@@ -3,6 +3,7 @@
 #include "IMainWindow.h"
 #include "ULayoutRules.h"
 #include "UMainFlow.h"
+#include "UUserDialogs.h"
 
 #include <QMainWindow>
 #include <array>
@@ -12,6 +13,7 @@ class QAction;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QTabWidget;
 class TChartDock;
@@ -65,6 +67,8 @@ public:
 
     // Start-up after the window exists: the flow's steps, then placement.
     void Startup();
+    // The operating-point view of the grid's selected cell.
+    void ShowSelectedRt();
 
     // IMainWindow
     bool AskYesNo(const QString& Text) override;
@@ -81,6 +85,9 @@ public:
     void ShowStatusLine(const TStatusLine& Line) override;
     void ShowDiagnosticRunning(bool Running) override;
     void CloseMenus() override;
+    void ShowMapChooser() override;
+    void ShowRelearnProgress(const TRelearnProgress& Progress) override;
+    QByteArray GridPicture() override;
     void StatusLogAdded(const QString& Line) override;
     void PointSampleKept(int RtNum) override;
 
@@ -97,6 +104,7 @@ protected:
 private:
     std::unique_ptr<TMainFlow> MainFlow;
     bool Demo = false;
+    TQtUserDialogs Dialogs;
     bool PagesVisible = true;
     bool ShutDone = false;
     QStringList StatusLogLines;
@@ -142,6 +150,6 @@ private:
     // The live chart docks with the room the grid can spare, or floats.
     void PlaceChart();
     bool ChartFloatedByLayout = false;
-    void RelearnFromLog();
-    void SaveGridPicture();
+    std::unique_ptr<QProgressDialog> RelearnProgress;
+    void ConnectWindows();
 };

@@ -58,7 +58,7 @@ QWidget* ShowWindowForShot(TFMain& Main, const QString& Name) {
         const int n = FullestPoint(Main.Flow().State);
         Main.Grid()->SelectCell(GridCellOfPointIndex(RtDrosIndex(n)),
                                 GridCellOfPointIndex(RtRpmIndex(n)));
-        w->ShowSelectedRt();
+        Main.ShowSelectedRt();
         return w->PointView();
     }
     if (Name == QLatin1String("export")) shown = w->Export();

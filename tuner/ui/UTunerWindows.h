@@ -1,27 +1,26 @@
 #pragma once
 
-#include "UFirmwareImport.h"
-#include "UPointViewModel.h"
 #include "USettingsModel.h"
 
 #include <memory>
 
+class QWidget;
 class TFAbout;
 class TFCtpMap;
 class TFDiagStatus;
 class TFExport;
-class TFMain;
 class TFRT;
 class TFSettings;
+class TMainFlow;
 
-// The main window's smaller windows, created once after it and living until exit, and what
-// they ask of it: the point view's and the firmware import's host.
-class TTunerWindows : public IPointViewHost, public IFirmwareImportView {
+// The main window's smaller windows, created once after it and living until exit. Their logic
+// lives in the main flow, which hosts the point view and the firmware import.
+class TTunerWindows {
 public:
     // Creates the windows in the order about, settings, point view, export, status, map
-    // chooser, and connects the main window's menu items, link and grid to them.
-    explicit TTunerWindows(TFMain& Main);
-    ~TTunerWindows() override;
+    // chooser, owned by Parent (the main window).
+    TTunerWindows(TMainFlow& Flow, QWidget* Parent);
+    ~TTunerWindows();
 
     TFAbout* About() const { return AboutWindow.get(); }
     TFSettings* Settings() const { return SettingsWindow.get(); }
@@ -29,7 +28,6 @@ public:
     TFExport* Export() const { return ExportWindow.get(); }
     TFDiagStatus* DiagStatus() const { return DiagStatusWindow.get(); }
     TFCtpMap* CtpMap() const { return CtpMapWindow.get(); }
-    TFirmwareImport& Import() { return FirmwareImport; }
 
     // "Опции" and "Настройки...": modal, unless the window is open already.
     void ShowOptions();
@@ -37,27 +35,16 @@ public:
     void ShowExport();
     void ShowAbout();
     void ShowDiagStatus();
-    // The operating-point view of the grid's selected cell.
-    void ShowSelectedRt();
-    void MenuImportFirmware();
+    void ShowMapChooser();
+    // The operating-point view of a grid cell; nothing for a header cell.
+    void ShowPointOfGridCell(int GridCol, int GridRow);
     // The link started or stopped.
     void SetDiagnosticRunning(bool Running);
     // The main window may not close while an import waits for the unpacker.
-    bool Busy() const { return FirmwareImport.IsBusy(); }
-
-    // IPointViewHost and IFirmwareImportView
-    void SaveSession() override;
-    void RefreshRtCellByNum(int RtNum, bool Repaint) override;
-    QString AskOpenFileName(const TFileDialogRequest& Request) override;
-    void ShowMapChooser() override;
-    bool AskYesNo(const QString& Text) override;
-    void ShowMessage(const QString& Text) override;
-    void RefreshGridCaptions(bool Repaint) override;
-    void RefreshGrid(bool Repaint) override;
+    bool Busy() const;
 
 private:
-    TFMain& Main;
-    TFirmwareImport FirmwareImport;
+    TMainFlow& Flow;
     std::unique_ptr<TFAbout> AboutWindow;
     std::unique_ptr<TFSettings> SettingsWindow;
     std::unique_ptr<TFRT> PointViewWindow;
@@ -66,5 +53,4 @@ private:
     std::unique_ptr<TFCtpMap> CtpMapWindow;
 
     void ShowSettingsOn(TSettingsPage Page);
-    void Connect();
 };

@@ -31,28 +31,6 @@ void CentreOnOwner(QWidget& Window) {
     Window.move(frame.topLeft());
 }
 
-QString ExecOpenDialog(QWidget* Parent, const TFileDialogRequest& Request) {
-    QFileDialog dialog(Parent, Request.Title, Request.InitialDir, Request.Filter);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(Request.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::ReadOnly, false);
-    dialog.setDefaultSuffix(Request.DefaultExt);
-    if (!Request.FileName.isEmpty()) dialog.selectFile(Request.FileName);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
-}
-
-QString ExecSaveDialog(QWidget* Parent, const TFileDialogRequest& Request) {
-    QFileDialog dialog(Parent, Request.Title, Request.InitialDir, Request.Filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(Request.DefaultExt);
-    if (!Request.FileName.isEmpty()) dialog.selectFile(Request.FileName);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
-}
-
 QString TQtFolderDialog::BrowseForFolder(const QString& Title, const QString& InitialFolder) {
     return QFileDialog::getExistingDirectory(Parent, Title, InitialFolder,
                                              QFileDialog::ShowDirsOnly);

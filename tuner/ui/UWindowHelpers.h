@@ -1,7 +1,7 @@
 #pragma once
 
-#include "UObjSessions.h"
 #include "USelectFolder.h"
+#include "UUserDialogs.h"
 
 #include <QFont>
 #include <QString>
@@ -14,10 +14,6 @@ class QWidget;
 QFont TunerWindowFont();
 // Places a window centred on its owner (the main window), kept on the owner's screen.
 void CentreOnOwner(QWidget& Window);
-
-// The platform's file dialogs for a request of the flows; an empty text when cancelled.
-QString ExecOpenDialog(QWidget* Parent, const TFileDialogRequest& Request);
-QString ExecSaveDialog(QWidget* Parent, const TFileDialogRequest& Request);
 
 // The platform's folder dialog.
 class TQtFolderDialog : public IFolderDialog {

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, &window, [&window, &ecu] {
             // The simulated ECU's own firmware, through the same import as a user's, so that
             // the difference views have something to compare with.
-            window.SmallWindows()->Import().ImportFirmware(ecu.FirmwarePath(), false);
+            window.Flow().Import().ImportFirmware(ecu.FirmwarePath(), false);
             window.Flow().StartDiagnostics();
         });
     if (exitWhenShown)

@@ -1,0 +1,192 @@
+// The main flow's menu commands with files, headless: the re-learning run driven from a timer,
+// the grid's picture written whole or not at all, the firmware import it hosts.
+#include "FakeMainWindow.h"
+#include "TestSupport.h"
+#include "UGridGeometry.h"
+#include "UMainFlow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+class MainFlowFiles : public ::testing::Test {
+protected:
+    QTemporaryDir Home;
+    TFakeMainWindow Window;
+    std::unique_ptr<TMainFlow> Flow;
+
+    void SetUp() override {
+        qputenv("ORVALIS_HOME", QFile::encodeName(Home.path()));
+        QDir(Home.path()).mkpath(QStringLiteral("sessions"));
+        QDir(Home.path()).mkpath(QStringLiteral("logs"));
+        const QString config = QDir(Home.path()).filePath(QStringLiteral("config.ini"));
+        Flow = std::make_unique<TMainFlow>(std::make_unique<TObjSettings>(config, true), Window);
+        Flow->Startup();
+    }
+    void TearDown() override {
+        Flow.reset();
+        qunsetenv("ORVALIS_HOME");
+    }
+
+    QString InHome(const QString& Name) const { return QDir(Home.path()).filePath(Name); }
+
+    // A general log of 30 live samples in two points; the first four of each are refused.
+    QString RecordGeneralLog() {
+        Flow->State.Settings->Control =
+            TSettingsControl{false, true, false, false, false, false, false, false, false};
+        Flow->StartGeneralLogMenu();
+        const QString path = Flow->State.GeneralLog->FileName;
+        for (int k = 0; k < 30; ++k) {
+            TDiagnosticResult r;
+            r.Status = StatusNewData;
+            r.Data.Content[0] = 0x61;
+            r.Data.Content[12] = 30;
+            r.Data.Content[13] = static_cast<uint8_t>(k < 10 ? 50 : 75);
+            Flow->Diagnostic.ReadMessage(r);
+        }
+        Flow->StopGeneralLogMenu();
+        return path;
+    }
+
+    uint32_t Hits() const {
+        uint32_t n = 0;
+        for (const TObjRt& rt : Flow->State.RtList->Items)
+            n += rt.GetHitCount();
+        return n;
+    }
+
+    bool PumpUntilRelearnEnds() {
+        QElapsedTimer t;
+        t.start();
+        while (Flow->RelearnRunning() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return !Flow->RelearnRunning();
+    }
+};
+} // namespace
+
+TEST_F(MainFlowFiles, RelearningRunsFromATimerUnderTheWindowsProgress) {
+    const QString generalLog = RecordGeneralLog();
+    ASSERT_EQ(Hits(), 22u);
+    Window.Answers = {true};
+    Flow->ClearAllLearning();
+    Flow->Sessions.WaitForSave();
+    ASSERT_EQ(Hits(), 0u);
+
+    // A cancelled file dialog starts nothing.
+    Flow->MenuRelearnFromLog();
+    EXPECT_FALSE(Flow->RelearnRunning());
+    EXPECT_TRUE(Window.Progress.empty());
+
+    // The menu returns at once; the progress shows the file's name.
+    Window.OpenAnswer = generalLog;
+    Flow->MenuRelearnFromLog();
+    ASSERT_TRUE(Flow->RelearnRunning());
+    ASSERT_EQ(Window.Progress.size(), 1u);
+    EXPECT_TRUE(Window.Progress[0].Running);
+    EXPECT_EQ(Window.Progress[0].Caption,
+              QStringLiteral("Обучение по логу ") + QFileInfo(generalLog).fileName());
+    // Cancelled from the window: the dialog closes, nothing changes, nothing is said.
+    Flow->CancelRelearn();
+    ASSERT_TRUE(PumpUntilRelearnEnds());
+    EXPECT_FALSE(Window.Progress.back().Running);
+    EXPECT_EQ(Hits(), 0u);
+    EXPECT_TRUE(Window.Messages.isEmpty());
+
+    // To the end: the progress only rises, the learning comes back, the outcome is told once
+    // the session is written. A second start while it runs is ignored.
+    Window.Progress.clear();
+    Flow->MenuRelearnFromLog();
+    Flow->MenuRelearnFromLog();
+    ASSERT_TRUE(PumpUntilRelearnEnds());
+    ASSERT_GE(Window.Progress.size(), 2u);
+    EXPECT_FALSE(Window.Progress.back().Running);
+    for (size_t i = 1; i + 1 < Window.Progress.size(); ++i) {
+        EXPECT_TRUE(Window.Progress[i].Running);
+        EXPECT_GE(Window.Progress[i].Permille, Window.Progress[i - 1].Permille);
+    }
+    EXPECT_EQ(Hits(), 22u);
+    Flow->Sessions.WaitForSave();
+    ASSERT_EQ(Window.Messages.size(), 1);
+    EXPECT_TRUE(Window.Messages[0].startsWith(QStringLiteral("Обучение по логу")));
+
+    // Closing while a run goes on ends it without a change.
+    Window.Answers = {true};
+    Flow->ClearAllLearning();
+    Flow->MenuRelearnFromLog();
+    ASSERT_TRUE(Flow->RelearnRunning());
+    Flow->Shutdown();
+    EXPECT_FALSE(Flow->RelearnRunning());
+    EXPECT_FALSE(Window.Progress.back().Running);
+    EXPECT_EQ(Hits(), 0u);
+}
+
+TEST_F(MainFlowFiles, GridPictureIsWrittenWholeOrNotAtAll) {
+    const QByteArray old("old picture");
+    const QString existing = InHome(QStringLiteral("grid.png"));
+    const struct {
+        const char* Name;
+        QString Path;
+        QByteArray Picture;
+        bool Written;
+    } cases[] = {
+        {"a new file", InHome(QStringLiteral("new.png")), QByteArray("\x89PNG new"), true},
+        {"over an old file", existing, QByteArray("\x89PNG newer"), true},
+        {"no picture", existing, QByteArray(), false},
+        {"no folder", InHome(QStringLiteral("no/dir/grid.png")), QByteArray("\x89PNG"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+        f.close();
+        Window.Messages.clear();
+        Window.SaveAnswer = c.Path;
+        Window.Picture = c.Picture;
+        EXPECT_EQ(Flow->MenuSaveGridPicture(), c.Written);
+        QFile written(c.Path);
+        if (c.Written) {
+            EXPECT_TRUE(Window.Messages.isEmpty());
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_EQ(written.readAll(), c.Picture);
+        } else {
+            ASSERT_EQ(Window.Messages.size(), 1);
+            EXPECT_TRUE(Window.Messages[0].startsWith(
+                QStringLiteral("Не удалось сохранить таблицу в файл \"") + c.Path + u'"'));
+            if (written.open(QIODevice::ReadOnly)) {
+                EXPECT_EQ(written.readAll(), old);
+            }
+        }
+    }
+    // A cancelled dialog writes and says nothing.
+    Window.SaveAnswer.clear();
+    Window.Messages.clear();
+    EXPECT_FALSE(Flow->MenuSaveGridPicture());
+    EXPECT_TRUE(Window.Messages.isEmpty());
+}
+
+TEST_F(MainFlowFiles, HostsTheFirmwareImportAndThePointView) {
+    ORVALIS_REQUIRE_REALDATA();
+    Window.OpenAnswer = RealDataDir() + QStringLiteral("firmware/cmgt_j7es__j7es.bin");
+    Flow->MenuImportFirmware();
+    EXPECT_FALSE(Flow->ImportBusy());
+    EXPECT_EQ(Window.MapChoosers, 1);
+    EXPECT_EQ(Window.Panels[static_cast<int>(TStatusPanel::Firmware)],
+              QStringLiteral("cmgt_j7es__j7es.bin"));
+    // The session was saved with the new firmware.
+    const QString base = Flow->State.Settings->Session.LastName;
+    QFile config(base + QStringLiteral(".ini.sess"));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(config.readAll().contains("cmgt_j7es__j7es.bin"));
+
+    const int repaints = Window.Repaints;
+    Flow->RefreshRtCellByNum(RtNumOf(2, 3), false);
+    EXPECT_EQ(Window.Repaints, repaints);
+    Flow->RefreshRtCellByNum(RtNumOf(2, 3), true);
+    EXPECT_EQ(Window.Repaints, repaints + 1);
+}

@@ -1,0 +1,71 @@
+// The main flow's menu commands that read or write files: the grid's picture, the CSV export,
+// the firmware import and the re-learning run.
+#include "UMainFlow.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+bool TMainFlow::MenuSaveGridPicture() {
+    const QString path = Window.AskSaveFileName(PictureDialog());
+    if (path.isEmpty()) return false;
+    return SaveGridPicture(path, Window.GridPicture());
+}
+
+bool TMainFlow::SaveGridPicture(const QString& Path, const QByteArray& Png) {
+    // Written beside and renamed over, as every file of the tuner.
+    QSaveFile file(Path);
+    QString error;
+    if (Png.isEmpty())
+        error = QStringLiteral("нет изображения");
+    else if (!file.open(QIODevice::WriteOnly) || file.write(Png) != Png.size() || !file.commit())
+        error = file.errorString();
+    if (error.isEmpty()) return true;
+    Window.ShowMessage(QStringLiteral("Не удалось сохранить таблицу в файл \"") + Path +
+                       QStringLiteral("\" (") + error + u')');
+    return false;
+}
+
+void TMainFlow::MenuExportCsv() {
+    const QString path = Window.AskSaveFileName(CsvDialog());
+    if (!path.isEmpty()) ExportCsv(path);
+}
+
+void TMainFlow::MenuImportFirmware() {
+    FirmwareImport.MenuImportFirmware();
+}
+
+bool TMainFlow::ImportBusy() const {
+    return FirmwareImport.IsBusy();
+}
+
+void TMainFlow::MenuRelearnFromLog() {
+    if (Relearn) return; // one run at a time
+    const QString path = Window.AskOpenFileName(RelearnDialog());
+    if (path.isEmpty()) return;
+    Relearn = StartRelearn(path);
+    if (!Relearn) return;
+    RelearnFile = QFileInfo(path).fileName();
+    Window.ShowRelearnProgress({true, QStringLiteral("Обучение по логу ") + RelearnFile, 0});
+    RelearnTimer.start();
+}
+
+void TMainFlow::CancelRelearn() {
+    if (Relearn) Relearn->Cancel();
+}
+
+void TMainFlow::RelearnSlice() {
+    if (!Relearn) {
+        RelearnTimer.stop();
+        return;
+    }
+    // A slice short enough for the window to stay responsive between two.
+    if (Relearn->Step(50)) {
+        Window.ShowRelearnProgress({true, QStringLiteral("Обучение по логу ") + RelearnFile,
+                                    static_cast<int>(Relearn->Progress() * 1000)});
+        return;
+    }
+    RelearnTimer.stop();
+    const std::unique_ptr<TRelearn> run = std::move(Relearn);
+    Window.ShowRelearnProgress({});
+    FinishRelearn(*run);
+}
