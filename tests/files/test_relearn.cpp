@@ -7,6 +7,7 @@
 #include "UGridGeometry.h"
 #include "UObjSessions.h"
 #include "URelearn.h"
+#include "URelearnMessage.h"
 #include "URtCsvExport.h"
 #include "USilentSessionView.h"
 
@@ -123,11 +124,12 @@ TEST_F(Relearn, LearnsLikeTheLiveRoadAndReportsTheOutcome) {
     EXPECT_EQ(r.Reasons[0].Count, 12u);
     EXPECT_EQ(r.Reasons[1].Count, 12u);
     EXPECT_EQ(r.Reasons[2].Count, 8u); // stationarity: 4 at each start
-    EXPECT_EQ(r.Message, QStringLiteral("Обучение по логу \"g.log\" завершено\r"
-                                        "Прочитано записей: 52, пропущено нечитаемых строк: 2\r"
-                                        "Записано в РТ: 36, отброшено: 16\r"
-                                        "Чаще всего не проходили: Смесь (ALF) (12), Температура "
-                                        "двигателя (12), Станц. RPM/Дроссель (8)"));
+    EXPECT_EQ(RelearnMessage(r),
+              QStringLiteral("Обучение по логу \"g.log\" завершено\r"
+                             "Прочитано записей: 52, пропущено нечитаемых строк: 2\r"
+                             "Записано в РТ: 36, отброшено: 16\r"
+                             "Чаще всего не проходили: Смесь (ALF) (12), Температура "
+                             "двигателя (12), Станц. RPM/Дроссель (8)"));
 }
 
 TEST_F(Relearn, CancelAndBadFilesChangeNothing) {
@@ -187,10 +189,10 @@ TEST_F(Relearn, CancelAndBadFilesChangeNothing) {
         EXPECT_FALSE(r.Error.isEmpty()) << c.File;
         EXPECT_TRUE(r.Error.contains(QString::fromUtf8(c.Error)))
             << c.File << ": " << r.Error.toStdString();
-        EXPECT_TRUE(
-            r.Message.startsWith(QStringLiteral("Не удалось прочитать лог \"%1\".\rОшибка: ")
-                                     .arg(QLatin1String(c.File))))
-            << r.Message.toStdString();
+        EXPECT_TRUE(RelearnMessage(r).startsWith(
+            QStringLiteral("Не удалось прочитать лог \"%1\".\rОшибка: ")
+                .arg(QLatin1String(c.File))))
+            << RelearnMessage(r).toStdString();
         EXPECT_FALSE(run.Commit());
         EXPECT_EQ(Points(), before) << c.File;
     }
@@ -243,9 +245,9 @@ TEST_F(Relearn, TabLogsSessionLogsAndLogsWithoutSomeInputs) {
     ASSERT_TRUE(r.Finished) << r.Error.toStdString();
     EXPECT_EQ(r.Kept, 9u); // the first sample has seen no switch of the oxygen sensor yet
     ASSERT_EQ(r.Unjudged.size(), 1u);
-    EXPECT_TRUE(r.Message.endsWith(QStringLiteral(
+    EXPECT_TRUE(RelearnMessage(r).endsWith(QStringLiteral(
         "Условие \"Смесь (ALF)\" считается выполненным: в логе нет колонки \"Смесь (ALF)\"")))
-        << r.Message.toStdString();
+        << RelearnMessage(r).toStdString();
 }
 
 TEST_F(Relearn, CsvOfAllTables) {

@@ -4,8 +4,6 @@
 #include <QFileInfo>
 
 namespace {
-const QChar kQuote = u'"';
-
 std::unique_ptr<TObjFileLogImport> ReadLog(const QString& name, int format, int preferred,
                                            TLogReadWatch* watch) {
     if (name.endsWith(QStringLiteral(".log.sess"), Qt::CaseInsensitive))
@@ -22,6 +20,7 @@ std::unique_ptr<TObjFileLogImport> ReadLog(const QString& name, int format, int 
 TRelearn::TRelearn(TTunerState& State, const QString& FileName, int Format)
     : State(State), FileName(FileName), FileSize(QFileInfo(FileName).size()),
       Control(State.Settings->Control) {
+    Outcome.FileName = QFileInfo(FileName).fileName();
     const int preferred = State.Settings->Log.Format;
     Reading = std::async(std::launch::async, [this, FileName, Format, preferred] {
         return ReadLog(FileName, Format, preferred, &Watch);
@@ -45,7 +44,6 @@ void TRelearn::Cancel() {
     if (Phase == TPhase::Done) return;
     Watch.Cancel = true;
     Outcome.Cancelled = true;
-    Outcome.Message = QStringLiteral("Обучение по логу прервано, обучение РТ не изменилось");
     Dispose(std::move(Work));
     Dispose(std::move(Log));
     Phase = TPhase::Done;
@@ -97,9 +95,6 @@ bool TRelearn::Step(int BudgetMs) {
         Log.reset();
         Work.reset();
         Outcome.Error = QStringLiteral("Недостаточно памяти");
-        Outcome.Message = QStringLiteral("Не удалось прочитать лог ") + kQuote +
-                          QFileInfo(FileName).fileName() + kQuote + QStringLiteral(".\rОшибка: ") +
-                          Outcome.Error;
         Phase = TPhase::Done;
     }
     return false;
@@ -109,9 +104,6 @@ void TRelearn::StartReplay() {
     Outcome.SessionLog = Log->SessionLog;
     if (!Log->IsLoaded || !Log->IsParsed) {
         Outcome.Error = Log->GetError();
-        Outcome.Message = QStringLiteral("Не удалось прочитать лог ") + kQuote +
-                          QFileInfo(FileName).fileName() + kQuote + QStringLiteral(".\rОшибка: ") +
-                          Outcome.Error;
         Log.reset();
         Phase = TPhase::Done;
         return;
@@ -136,33 +128,6 @@ void TRelearn::Finish() {
     Outcome.Reasons = RtFailuresByFrequency(Outcomes);
     if (Outcome.Reasons.size() > 3) Outcome.Reasons.resize(3);
     Dispose(std::move(Log));
-
-    const auto& conditions = StudyConditions();
-    QStringList lines;
-    lines << QStringLiteral("Обучение по логу ") + kQuote + QFileInfo(FileName).fileName() +
-                 kQuote + QStringLiteral(" завершено");
-    if (!Outcome.LayoutName.isEmpty())
-        lines << QStringLiteral("Формат лога: ") + Outcome.LayoutName;
-    QString read = QStringLiteral("Прочитано записей: %1").arg(Outcome.Read);
-    if (Outcome.BadLines > 0)
-        read += QStringLiteral(", пропущено нечитаемых строк: %1").arg(Outcome.BadLines);
-    lines << read;
-    lines << QStringLiteral("Записано в РТ: %1, отброшено: %2")
-                 .arg(Outcome.Kept)
-                 .arg(Outcome.Refused);
-    if (!Outcome.Reasons.empty()) {
-        QStringList parts;
-        for (const TRtFailure& f : Outcome.Reasons)
-            parts << conditions[static_cast<size_t>(f.Condition)].Caption + QStringLiteral(" (") +
-                         QString::number(f.Count) + u')';
-        lines << QStringLiteral("Чаще всего не проходили: ") + parts.join(QStringLiteral(", "));
-    }
-    for (const TUnjudgedCondition& u : Outcome.Unjudged)
-        lines << QStringLiteral("Условие ") + kQuote +
-                     conditions[static_cast<size_t>(u.Condition)].Caption + kQuote +
-                     QStringLiteral(" считается выполненным: в логе нет колонки ") + kQuote +
-                     LogColumnCaption(u.Column) + kQuote;
-    Outcome.Message = lines.join(u'\r');
 }
 
 const TRelearnResult& TRelearn::Run(const std::function<bool(double)>& OnProgress) {

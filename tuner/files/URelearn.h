@@ -25,7 +25,7 @@ struct TRelearnResult {
     std::vector<TUnjudgedCondition> Unjudged;
     // The conditions that refused most samples, most frequent first, at most three.
     std::vector<TRtFailure> Reasons;
-    QString Message; // for the user, lines separated by "\r"
+    QString FileName; // the log's name, without its folder
 };
 
 // Re-learning from a recorded log: a general log (either layout, or another program's) or a

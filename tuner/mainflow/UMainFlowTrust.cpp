@@ -3,6 +3,7 @@
 #include "UGridGeometry.h"
 #include "UMainFlow.h"
 #include "UPreparedHint.h"
+#include "URelearnMessage.h"
 #include "URtCsvExport.h"
 #include "URtHint.h"
 
@@ -66,14 +67,14 @@ void TMainFlow::FinishRelearn(TRelearn& Run) {
     const TRelearnResult& result = Run.Result();
     if (result.Cancelled) return;
     if (!Run.Commit()) {
-        Window.ShowMessage(result.Message);
+        Window.ShowMessage(RelearnMessage(result));
         return;
     }
     Grid.RecalcGridColors(false);
     RefreshGrid(true);
     ShowCurrentPoint(SelectedCol, SelectedRow);
     // The outcome is told once the session is written.
-    const QString message = result.Message;
+    const QString message = RelearnMessage(result);
     Sessions.SaveSessionInBackground([this, message](bool Ok, const QString& Error) {
         if (!Ok) Window.ShowMessage(SessionNotSavedText(Error));
         Window.ShowMessage(Ok ? message : message + QStringLiteral("\rСессия не сохранена"));
