@@ -10,6 +10,7 @@
 #include "UFromExport.h"
 #include "UGridWidget.h"
 #include "UHintFilter.h"
+#include "ULayoutRules.h"
 #include "UTunerWindows.h"
 
 #include <QAction>
@@ -60,6 +61,11 @@ TEST(TextFits, TunerWindows) {
     main.Startup();
 
     QStringList cut = Check(main);
+    // The page lays the grid out from posted events; a loaded machine may take a few rounds.
+    for (int i = 0; i < 200 && main.Grid()->height() < kReadableGridHeight; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_GE(main.Grid()->height(), kReadableGridHeight);
     // Every view's numbers stay readable: none drawn below 8 pixels (F5 to F12).
     for (int key = Qt::Key_F5; key <= Qt::Key_F12; ++key) {
         for (QAction* a : main.findChildren<QAction*>())
