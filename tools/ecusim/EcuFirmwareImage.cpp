@@ -1,15 +1,13 @@
 #include "EcuFirmwareImage.h"
 
+#include "UObjCtpProgram.h"
+
 #include <algorithm>
 #include <cstddef>
 
 namespace {
-constexpr size_t kImageSize = 65536;
+// The reader searches for the signature; it stands where the real images have it.
 constexpr size_t kSignatureAt = 0x2EB2;
-constexpr size_t kQuantRpmAt = 0x613C;
-constexpr size_t kQuantDrosAt = 0x7208;
-constexpr size_t kBcnAt = 0x75EF;
-constexpr size_t kPcnAt = 0x7CF7;
 
 // A quantisation table over inputs 0..Inputs-1 whose grid node i (coordinate 16 * i) inverts to
 // input Nodes[i]: below the first node everything is coordinate 0, between two nodes the
@@ -47,15 +45,15 @@ bool BuildFirmwareImage(const TEcuFirmwareTables& Tables, std::vector<uint8_t>& 
         if (Tables.Rpm[i] % Tables.StepRpm != 0) return false;
         rpmSteps[i] = Tables.Rpm[i] / Tables.StepRpm;
     }
-    std::vector<uint8_t> image(kImageSize, 0);
-    if (!QuantTable(rpmSteps, 256, &image[kQuantRpmAt]) ||
-        !QuantTable(Tables.Dros, 101, &image[kQuantDrosAt]))
+    std::vector<uint8_t> image(std::tuple_size_v<TCtpBufProgram>, 0);
+    if (!QuantTable(rpmSteps, 256, &image[kOffsetQuantRPM]) ||
+        !QuantTable(Tables.Dros, 101, &image[kOffsetQuantDros]))
         return false;
     const uint8_t signature[5] = {0x90, 0x61, 0x3C, 0xE5,
                                   static_cast<uint8_t>(Tables.StepRpm == 30 ? 0x54 : 0x55)};
     std::copy(std::begin(signature), std::end(signature), image.begin() + kSignatureAt);
-    std::copy(Tables.BcnBytes.begin(), Tables.BcnBytes.end(), image.begin() + kBcnAt);
-    std::copy(Tables.PcnBytes.begin(), Tables.PcnBytes.end(), image.begin() + kPcnAt);
+    std::copy(Tables.BcnBytes.begin(), Tables.BcnBytes.end(), image.begin() + kOffsetBCN);
+    std::copy(Tables.PcnBytes.begin(), Tables.PcnBytes.end(), image.begin() + kOffsetPCN);
     Image = std::move(image);
     return true;
 }

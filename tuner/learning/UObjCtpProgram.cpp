@@ -7,11 +7,6 @@
 #include <optional>
 
 namespace {
-constexpr int kOffsetQuantRPM = 0x613C;
-constexpr int kOffsetQuantDros = 0x7208;
-constexpr int kOffsetBCN = 0x75EF;
-constexpr int kOffsetPCN = 0x7CF7;
-
 constexpr TCtpTableName kDefaultRPM = {600,  720,  840,  990,  1170, 1380, 1650, 1950,
                                        2310, 2730, 3210, 3840, 4530, 5370, 6360, 7650};
 constexpr TCtpTableName kDefaultDros = {0, 2, 4, 6, 8, 10, 14, 18, 23, 29, 37, 46, 56, 66, 80, 100};

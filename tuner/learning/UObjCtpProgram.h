@@ -12,6 +12,13 @@ using TCtpTableName = std::array<int32_t, kGridSize>;
 using TCtpTableBCN = std::array<int32_t, kRtCount>;
 using TCtpTablePCN = std::array<double, kRtCount>;
 
+// Where an image keeps its tables: the speed and throttle quantisation (256 and 101 bytes) and
+// the BCN and PCN tables (256 bytes each).
+inline constexpr int kOffsetQuantRPM = 0x613C;
+inline constexpr int kOffsetQuantDros = 0x7208;
+inline constexpr int kOffsetBCN = 0x75EF;
+inline constexpr int kOffsetPCN = 0x7CF7;
+
 // What the tuner needs of a firmware image: the operating-point grid (16 speeds by 16 throttle
 // positions), the speed quantisation step, and the BCN and PCN tables, stored with the
 // throttle index as the row (element CtpTableIndex).
