@@ -8,7 +8,10 @@ set -euo pipefail
 deb=$(realpath "$1")
 out=${2:-}
 suite=${3:-bookworm}
-mirror=${4:-http://deb.debian.org/debian}
+# The mirror: the given one, else the first this machine's apt uses for the main archive.
+mirror=${4:-$(grep -hoE '^(URIs:|deb) +[a-z]+://[^ ]+' /etc/apt/sources.list.d/*.sources \
+    /etc/apt/sources.list 2>/dev/null | grep -v -- '-security' | head -1 | awk '{print $2}' || true)}
+[ -n "$mirror" ] || { echo "check-deb-fresh.sh: no mirror given and none in apt's sources" >&2; exit 1; }
 [ "$(id -u)" = 0 ] || { echo "check-deb-fresh.sh: run as root (debootstrap, chroot)" >&2; exit 1; }
 command -v debootstrap >/dev/null ||
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
