@@ -21,21 +21,20 @@ TBottomLayout BottomLayout(int WindowWidth, int ParentWidth, int ButtonWidth,
                            const TBottomLayout& Previous) {
     TBottomLayout l;
     const int w = WindowWidth;
-    auto edge = [ButtonWidth](double h, int n) {
-        return static_cast<int>(std::nearbyint(n * h)) - ButtonWidth;
-    };
     if (w == 929 || w == 930) {
         l = Previous;
         l.Changed = false;
         l.CurrentPointKept = true;
-        if (l.ButtonLeft == std::array<int, 6>{}) {
-            const double h = std::nearbyint((l.ViewGroupWidth - 5) / 4.0);
-            l.ButtonLeft = {edge(h, 1), edge(h, 2), edge(h, 3), edge(h, 3), edge(h, 4), edge(h, 4)};
-        }
+        // Never laid out yet: the design state's buttons are the narrow layout's.
+        if (l.ButtonLeft == std::array<int, 6>{})
+            l.ButtonLeft = BottomLayout(928, ParentWidth, ButtonWidth).ButtonLeft;
         l.ViewGroupLeft = ParentWidth - l.ViewGroupWidth - 172;
         return l;
     }
     l.Changed = true;
+    auto edge = [ButtonWidth](double h, int n) {
+        return static_cast<int>(std::nearbyint(n * h)) - ButtonWidth;
+    };
     if (w > 930) {
         l.Wide = true;
         l.CurrentPointVisible = true;
