@@ -2,6 +2,7 @@
 // learning panel, the selection and "Текущая точка", two cell rebuilds and a repaint of the
 // grid, on the offscreen platform.
 #include "EcuEngineModel.h"
+#include "MainFlowProbe.h"
 #include "RegionalFormat.h"
 #include "UChartDock.h"
 #include "UFormMain.h"
@@ -26,7 +27,8 @@ double Median(std::vector<double> v) {
 void BM_LiveSampleThroughTheWindow(benchmark::State& state) {
     QTemporaryDir home;
     qputenv("ORVALIS_HOME", QFile::encodeName(home.path()));
-    TFMain window(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true));
+    TFMain window(
+        TMainFlowMaker(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true)));
     window.Startup();
     window.resize(1024, 700);
     window.show();
@@ -45,7 +47,7 @@ void BM_LiveSampleThroughTheWindow(benchmark::State& state) {
     size_t k = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        window.Flow().Diagnostic.ReadMessage(records[k++ % records.size()]);
+        Inside(window.Flow()).Diagnostic.ReadMessage(records[k++ % records.size()]);
         window.Grid()->repaint(); // the repaint the sample asked for, done at once
         perSample.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
@@ -75,7 +77,8 @@ namespace {
 void BM_LiveChartCostPerSample(benchmark::State& state) {
     QTemporaryDir home;
     qputenv("ORVALIS_HOME", QFile::encodeName(home.path()));
-    TFMain window(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true));
+    TFMain window(
+        TMainFlowMaker(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true)));
     window.Startup();
     window.resize(1024, 900);
     window.show();
@@ -92,7 +95,7 @@ void BM_LiveChartCostPerSample(benchmark::State& state) {
         samples.back().AdditIsSave = k % 3 == 0;
     }
     for (int k = 0; k < 600; ++k) // a full minute on screen first
-        flow.Trace.Add(samples[static_cast<size_t>(k)]);
+        Inside(flow).Trace.Add(samples[static_cast<size_t>(k)]);
     std::vector<double> perSample;
     size_t k = 600;
     int tick = 0;
@@ -101,7 +104,7 @@ void BM_LiveChartCostPerSample(benchmark::State& state) {
         s.CounterTime = static_cast<uint32_t>(k * 10);
         ++k;
         const auto t0 = std::chrono::steady_clock::now();
-        flow.Trace.Add(s);
+        Inside(flow).Trace.Add(s);
         if (++tick % 10 == 0) { // one redraw per ten samples
             window.Chart()->Redraw();
             window.Chart()->repaint(); // the dock and the four chart views in it

@@ -2,6 +2,7 @@
 // selection and the follow timer, clearing learning, the general-log menu, close.
 #include "FakeMainWindow.h"
 #include "IniFile.h"
+#include "MainFlowProbe.h"
 #include "RegionalFormat.h"
 #include "UGridGeometry.h"
 #include "UMainFlow.h"
@@ -46,7 +47,7 @@ protected:
         r.Data.Content[12] = dros;
         r.Data.Content[13] = rpm40;
         if (!engine) r.Data.Content[4] = 0x01; // the engine-stopped flag
-        Flow->Diagnostic.ReadMessage(r);
+        Inside(*Flow).Diagnostic.ReadMessage(r);
     }
 };
 
@@ -62,18 +63,18 @@ TEST_F(MainFlow, StartUpInAnEmptyFolderStartsASessionAndShowsIt) {
     Open(QStringLiteral("[InterfaceUser]\r\nGridStatus=7\r\n"));
     EXPECT_TRUE(Window.Questions.isEmpty());
     EXPECT_TRUE(Window.Messages.isEmpty());
-    const QString session = Flow->State.GetSessionName();
+    const QString session = Inside(*Flow).State.GetSessionName();
     ASSERT_FALSE(session.isEmpty());
     EXPECT_EQ(Window.Caption,
               QStringLiteral("Orvalis 2.0 beta (14.05.2013) [Сессия: ") + session + u']');
     EXPECT_EQ(Window.Panels[3], session);
     EXPECT_EQ(Window.Panels[5], QStringLiteral("[НЕТ]"));
     // A stored view that is none of the eight shows the hits and is stored back as 1.
-    EXPECT_EQ(Flow->State.Settings->InterfaceUser.GridStatus, 1);
-    EXPECT_EQ(Flow->Grid.Title, QStringLiteral("Попадания в режимные точки"));
+    EXPECT_EQ(Inside(*Flow).State.Settings->InterfaceUser.GridStatus, 1);
+    EXPECT_EQ(Inside(*Flow).Grid.Title, QStringLiteral("Попадания в режимные точки"));
     EXPECT_EQ(Window.Point.Caption, QStringLiteral("Текущая точка: 600 x 0%"));
-    EXPECT_TRUE(
-        QFileInfo::exists(Flow->State.Settings->Session.LastName + QStringLiteral(".ini.sess")));
+    EXPECT_TRUE(QFileInfo::exists(Inside(*Flow).State.Settings->Session.LastName +
+                                  QStringLiteral(".ini.sess")));
 }
 
 TEST_F(MainFlow, LiveSamplesMoveTheSelectionAndTheHighlightUnlessTheUserBrowses) {
@@ -81,35 +82,35 @@ TEST_F(MainFlow, LiveSamplesMoveTheSelectionAndTheHighlightUnlessTheUserBrowses)
     Flow->DiagnosticRunningChanged(true);
     ASSERT_TRUE(Window.Running);
     Feed(50, 30); // 2000 rpm, 30 %
-    const TLivePoint first = Flow->Grid.LivePoint;
+    const TLivePoint first = Inside(*Flow).Grid.LivePoint;
     EXPECT_EQ(Window.SelCol, first.Col);
     EXPECT_EQ(Window.SelRow, first.Row);
-    EXPECT_FALSE(Flow->UserBrowsing);
-    EXPECT_TRUE(Flow->Grid.LiveMarker);
+    EXPECT_FALSE(Inside(*Flow).UserBrowsing);
+    EXPECT_TRUE(Inside(*Flow).Grid.LiveMarker);
     EXPECT_GT(Window.Repaints, 0);
     EXPECT_EQ(Window.Line.Text, QStringLiteral("НЕТ ПРОШИВКИ"));
     EXPECT_EQ(Window.PanelsShown, 1);
 
     // The user picks another cell: the selection stays there, the highlight moves on.
     Flow->CellSelected(0, 0);
-    EXPECT_TRUE(Flow->UserBrowsing);
-    EXPECT_TRUE(Flow->FollowTimer.isActive());
+    EXPECT_TRUE(Inside(*Flow).UserBrowsing);
+    EXPECT_TRUE(Inside(*Flow).FollowTimer.isActive());
     Window.SelCol = Window.SelRow = -1;
     Feed(100, 60);
     EXPECT_EQ(Window.SelCol, -1);
-    EXPECT_NE(Flow->Grid.LivePoint.Row, first.Row);
+    EXPECT_NE(Inside(*Flow).Grid.LivePoint.Row, first.Row);
     EXPECT_EQ(Window.Point.Caption, QStringLiteral("Текущая точка: 600 x 0%"));
 
     // The follow timer's tick brings the selection back to the live point and closes menus.
     Flow->FollowTick();
-    EXPECT_FALSE(Flow->UserBrowsing);
-    EXPECT_EQ(Window.SelCol, Flow->Grid.LivePoint.Col);
-    EXPECT_EQ(Window.SelRow, Flow->Grid.LivePoint.Row);
+    EXPECT_FALSE(Inside(*Flow).UserBrowsing);
+    EXPECT_EQ(Window.SelCol, Inside(*Flow).Grid.LivePoint.Col);
+    EXPECT_EQ(Window.SelRow, Inside(*Flow).Grid.LivePoint.Row);
     EXPECT_EQ(Window.MenusClosed, 1);
 
     // A stopped engine gives no highlight; the stop event clears it too.
     Feed(0, 0, false);
-    EXPECT_FALSE(Flow->Grid.LiveMarker);
+    EXPECT_FALSE(Inside(*Flow).Grid.LiveMarker);
     Flow->DiagnosticRunningChanged(false);
     EXPECT_FALSE(Window.Running);
 }
@@ -132,7 +133,7 @@ TEST_F(MainFlow, EachLiveSampleShowsTheCurrentPointOnce) {
     Window.PointShows = 0;
     Flow->FollowTick();
     EXPECT_EQ(Window.PointShows, 1);
-    EXPECT_FALSE(Flow->UserBrowsing);
+    EXPECT_FALSE(Inside(*Flow).UserBrowsing);
 }
 
 // Clearing writes the session on the saver's thread; a failure still reaches the user.
@@ -141,14 +142,14 @@ TEST_F(MainFlow, ClearingSavesInTheBackgroundAndTellsAFailure) {
     TObjLogItem kept;
     kept.AdditIsSave = true;
     kept.AdditRtNum = RtNumOf(2, 3);
-    Flow->State.RtList->GetByNum(kept.AdditRtNum).AddLogItem(kept);
+    Inside(*Flow).State.RtList->GetByNum(kept.AdditRtNum).AddLogItem(kept);
     Flow->CellSelected(3, 2);
     // The session's folder is gone: the save cannot be written.
-    const QString base = Flow->State.Settings->Session.LastName;
+    const QString base = Inside(*Flow).State.Settings->Session.LastName;
     QDir(QFileInfo(base).path()).removeRecursively();
     Window.Answers = {true};
     Flow->ClearPointLearning();
-    Flow->Sessions.WaitForSave();
+    Inside(*Flow).Sessions.WaitForSave();
     ASSERT_EQ(Window.Messages.size(), 1);
     EXPECT_TRUE(
         Window.Messages[0].startsWith(QStringLiteral("Не удалось сохранить сессию.\rОшибка: ")))
@@ -158,30 +159,31 @@ TEST_F(MainFlow, ClearingSavesInTheBackgroundAndTellsAFailure) {
 
 TEST_F(MainFlow, ClearingLearningAsksAndNoChangesNothing) {
     Open();
-    for (TObjRt& rt : Flow->State.RtList->Items) {
+    for (TObjRt& rt : Inside(*Flow).State.RtList->Items) {
         TObjLogItem kept;
         kept.AdditIsSave = true;
         kept.AdditRtNum = rt.RtNum;
         rt.AddLogItem(kept);
     }
-    const QString logFile = Flow->State.Settings->Session.LastName + QStringLiteral(".log.sess");
+    const QString logFile =
+        Inside(*Flow).State.Settings->Session.LastName + QStringLiteral(".log.sess");
     const QDateTime before = QFileInfo(logFile).lastModified();
     Window.Answers = {false};
     Flow->ClearAllLearning();
     EXPECT_EQ(Window.Questions.back(),
               QStringLiteral("Вы действительно хотите очистить все обучение?"));
-    EXPECT_EQ(Flow->State.RtList->GetByNum(5).GetHitCount(), 1u);
+    EXPECT_EQ(Inside(*Flow).State.RtList->GetByNum(5).GetHitCount(), 1u);
     EXPECT_EQ(QFileInfo(logFile).lastModified(), before);
 
     // One point: asked, cleared, the follow timer switched back on when it ran.
     Flow->CellSelected(3, 2);
-    ASSERT_TRUE(Flow->FollowTimer.isActive());
+    ASSERT_TRUE(Inside(*Flow).FollowTimer.isActive());
     Window.Answers = {true};
     Flow->ClearPointLearning();
     EXPECT_EQ(Window.Questions.back(),
               QStringLiteral("Вы уверенны что хотите очистить обучение этой РТ?"));
-    EXPECT_EQ(Flow->State.RtList->GetByNum(2 * 16 + 3).GetHitCount(), 0u);
-    EXPECT_TRUE(Flow->FollowTimer.isActive());
+    EXPECT_EQ(Inside(*Flow).State.RtList->GetByNum(2 * 16 + 3).GetHitCount(), 0u);
+    EXPECT_TRUE(Inside(*Flow).FollowTimer.isActive());
     // A point without hits asks nothing.
     const qsizetype asked = Window.Questions.size();
     Flow->ClearPointLearning();
@@ -189,7 +191,7 @@ TEST_F(MainFlow, ClearingLearningAsksAndNoChangesNothing) {
 
     Window.Answers = {true};
     Flow->ClearAllLearning();
-    for (const TObjRt& rt : Flow->State.RtList->Items)
+    for (const TObjRt& rt : Inside(*Flow).State.RtList->Items)
         EXPECT_EQ(rt.GetHitCount(), 0u);
     EXPECT_TRUE(Window.Messages.isEmpty());
 }
@@ -202,15 +204,15 @@ TEST_F(MainFlow, GeneralLogMenuAndSecondStartDoNothingWrong) {
     EXPECT_EQ(Flow->GeneralLogMenu().StartCaption, QStringLiteral("Начать новый общий лог"));
     EXPECT_TRUE(Flow->GeneralLogMenu().StopEnabled);
     Flow->StopGeneralLogMenu();
-    EXPECT_FALSE(Flow->State.GeneralLogOpen());
+    EXPECT_FALSE(Inside(*Flow).State.GeneralLogOpen());
 
     // "Старт" twice while the worker starts: one worker, no wait.
-    Flow->State.Settings->Debug.DebugDiagThread = true;
+    Inside(*Flow).State.Settings->Debug.DebugDiagThread = true;
     Flow->StartDiagnostics();
-    ASSERT_TRUE(Flow->Diagnostic.Busy());
-    const TObjDiagnosticThread* worker = Flow->Diagnostic.ThreadHandle.get();
+    ASSERT_TRUE(Inside(*Flow).Diagnostic.Busy());
+    const TObjDiagnosticThread* worker = Inside(*Flow).Diagnostic.ThreadHandle.get();
     Flow->StartDiagnostics();
-    EXPECT_EQ(Flow->Diagnostic.ThreadHandle.get(), worker);
+    EXPECT_EQ(Inside(*Flow).Diagnostic.ThreadHandle.get(), worker);
     Pump(300);
     EXPECT_TRUE(Window.Running);
     Flow->StopDiagnostics();
@@ -219,21 +221,21 @@ TEST_F(MainFlow, GeneralLogMenuAndSecondStartDoNothingWrong) {
     while (Window.Running && t.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(Window.Running);
-    EXPECT_FALSE(Flow->Diagnostic.Busy());
+    EXPECT_FALSE(Inside(*Flow).Diagnostic.Busy());
 }
 
 TEST_F(MainFlow, CloseWritesSettingsAndSession) {
     Open();
     Flow->SetGridView(32);
-    Flow->State.Settings->InterfaceUser.FormWidth = 1000;
+    Inside(*Flow).State.Settings->InterfaceUser.FormWidth = 1000;
     TObjLogItem kept;
     kept.AdditIsSave = true;
     kept.AdditRtNum = 17;
     kept.ItemFlowAirCycle = 200;
-    Flow->State.RtList->GetByNum(17).AddLogItem(kept);
-    const QString base = Flow->State.Settings->Session.LastName;
+    Inside(*Flow).State.RtList->GetByNum(17).AddLogItem(kept);
+    const QString base = Inside(*Flow).State.Settings->Session.LastName;
     EXPECT_TRUE(Flow->Shutdown());
-    const TIniFile ini(Flow->State.Settings->FilePath());
+    const TIniFile ini(Inside(*Flow).State.Settings->FilePath());
     EXPECT_EQ(ini.ReadString(QStringLiteral("InterfaceUser"), QStringLiteral("GridStatus"), {}),
               QStringLiteral("32"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("InterfaceUser"), QStringLiteral("Form.Width"), {}),
@@ -246,15 +248,15 @@ TEST_F(MainFlow, CloseWritesSettingsAndSession) {
 TEST_F(MainFlow, RelearningFromTheGeneralLogGivesTheLiveLearningBack) {
     Open();
     // Only stationarity: the first four samples in each point are refused.
-    Flow->State.Settings->Control =
+    Inside(*Flow).State.Settings->Control =
         TSettingsControl{false, true, false, false, false, false, false, false, false};
     Flow->StartGeneralLogMenu();
-    const QString generalLog = Flow->State.GeneralLog->FileName;
+    const QString generalLog = Inside(*Flow).State.GeneralLog->FileName;
     for (int k = 0; k < 30; ++k)
         Feed(static_cast<uint8_t>(k < 10 ? 50 : 75), 30);
     Flow->StopGeneralLogMenu();
     std::vector<std::pair<uint32_t, TRtCounts>> live;
-    for (const TObjRt& rt : Flow->State.RtList->Items)
+    for (const TObjRt& rt : Inside(*Flow).State.RtList->Items)
         live.emplace_back(rt.GetHitCount(), rt.Counts);
     const QString hint = Flow->CellHint(Window.SelCol, Window.SelRow);
     EXPECT_TRUE(hint.startsWith(QStringLiteral("Попаданий: 16\nОтсчетов в РТ: 20, записано: 16\n"
@@ -264,21 +266,22 @@ TEST_F(MainFlow, RelearningFromTheGeneralLogGivesTheLiveLearningBack) {
     EXPECT_FALSE(Flow->CellMarked(0, 0)); // marks are off by default
     Flow->SetTrustMarks(true);
     EXPECT_TRUE(Flow->CellMarked(0, 0)); // a point without samples
-    ASSERT_TRUE(Flow->State.Settings->ConfigSave());
-    EXPECT_TRUE(TObjSettings(Flow->State.Settings->FilePath(), true).InterfaceUser.TrustMarks);
+    ASSERT_TRUE(Inside(*Flow).State.Settings->ConfigSave());
+    EXPECT_TRUE(
+        TObjSettings(Inside(*Flow).State.Settings->FilePath(), true).InterfaceUser.TrustMarks);
 
     // Not while diagnostics run: the live samples would be lost.
-    Flow->DiagnosticRunning = true;
+    Inside(*Flow).DiagnosticRunning = true;
     EXPECT_EQ(Flow->StartRelearn(generalLog), nullptr);
     EXPECT_EQ(Window.Messages.takeLast(),
               QStringLiteral("Остановите диагностику перед обучением по логу"));
-    Flow->DiagnosticRunning = false;
+    Inside(*Flow).DiagnosticRunning = false;
 
     Window.Answers = {true};
     Flow->ClearAllLearning();
     auto same = [&] {
         for (int n = 0; n < kRtCount; ++n) {
-            const TObjRt& rt = Flow->State.RtList->Items[static_cast<size_t>(n)];
+            const TObjRt& rt = Inside(*Flow).State.RtList->Items[static_cast<size_t>(n)];
             if (rt.GetHitCount() != live[static_cast<size_t>(n)].first ||
                 !(rt.Counts == live[static_cast<size_t>(n)].second))
                 return false;
@@ -292,25 +295,27 @@ TEST_F(MainFlow, RelearningFromTheGeneralLogGivesTheLiveLearningBack) {
         run->Cancel();
         Flow->FinishRelearn(*run);
         EXPECT_TRUE(Window.Messages.isEmpty());
-        EXPECT_EQ(Flow->State.RtList->GetByNum(RtNumOf(Window.SelRow, Window.SelCol)).Counts.Seen,
-                  0u);
+        EXPECT_EQ(
+            Inside(*Flow).State.RtList->GetByNum(RtNumOf(Window.SelRow, Window.SelCol)).Counts.Seen,
+            0u);
     }
     auto run = Flow->StartRelearn(generalLog);
     ASSERT_NE(run, nullptr);
     run->Run();
     Flow->FinishRelearn(*run);
-    Flow->Sessions.WaitForSave(); // the outcome is told once the session is written
+    Inside(*Flow).Sessions.WaitForSave(); // the outcome is told once the session is written
     ASSERT_EQ(Window.Messages.size(), 1);
     EXPECT_TRUE(Window.Messages[0].startsWith(QStringLiteral("Обучение по логу")))
         << Window.Messages[0].toStdString();
     EXPECT_TRUE(same());
 
     // The session was saved from the re-learned points, counts included.
-    Flow->State.SessionLog->Flush();
+    Inside(*Flow).State.SessionLog->Flush();
     TObjFileLogImport sessionLog(
-        Flow->State.Settings->Session.LastName + QStringLiteral(".log.sess"), true);
+        Inside(*Flow).State.Settings->Session.LastName + QStringLiteral(".log.sess"), true);
     EXPECT_EQ(sessionLog.GetLogList().ItemCount(), 22);
-    const TIniFile ini(Flow->State.Settings->Session.LastName + QStringLiteral(".ini.sess"));
+    const TIniFile ini(Inside(*Flow).State.Settings->Session.LastName +
+                       QStringLiteral(".ini.sess"));
     EXPECT_EQ(ini.KeyNames(QStringLiteral("RtCounts")).size(), 3); // the fields and two points
 
     const QString csv = QDir(Home.path()).filePath(QStringLiteral("t.csv"));
@@ -322,8 +327,8 @@ TEST_F(MainFlow, RelearningFromTheGeneralLogGivesTheLiveLearningBack) {
 TEST_F(MainFlow, PreparedViewIsRestoredMarksFilledPointsAndSaysWhy) {
     Open(QStringLiteral("[InterfaceUser]\r\nGridStatus=2048\r\n"
                         "[ExportPrepare]\r\nTrustedOnly=1\r\nFill=1\r\n"));
-    EXPECT_EQ(Flow->Grid.View(), kViewBcnPrepared);
-    TObjRt& rt = Flow->State.RtList->GetByNum(static_cast<uint8_t>(RtNumOf(4, 4)));
+    EXPECT_EQ(Inside(*Flow).Grid.View(), kViewBcnPrepared);
+    TObjRt& rt = Inside(*Flow).State.RtList->GetByNum(static_cast<uint8_t>(RtNumOf(4, 4)));
     for (int k = 0; k < 6; ++k) {
         TObjLogItem s;
         s.AdditIsSave = true;

@@ -1,6 +1,7 @@
 // The main flow's menu commands with files, headless: the re-learning run driven from a timer,
 // the grid's picture written whole or not at all, the firmware import it hosts.
 #include "FakeMainWindow.h"
+#include "MainFlowProbe.h"
 #include "TestSupport.h"
 #include "UGridGeometry.h"
 #include "UMainFlow.h"
@@ -36,17 +37,17 @@ protected:
 
     // A general log of 30 live samples in two points; the first four of each are refused.
     QString RecordGeneralLog() {
-        Flow->State.Settings->Control =
+        Inside(*Flow).State.Settings->Control =
             TSettingsControl{false, true, false, false, false, false, false, false, false};
         Flow->StartGeneralLogMenu();
-        const QString path = Flow->State.GeneralLog->FileName;
+        const QString path = Inside(*Flow).State.GeneralLog->FileName;
         for (int k = 0; k < 30; ++k) {
             TDiagnosticResult r;
             r.Status = StatusNewData;
             r.Data.Content[0] = 0x61;
             r.Data.Content[12] = 30;
             r.Data.Content[13] = static_cast<uint8_t>(k < 10 ? 50 : 75);
-            Flow->Diagnostic.ReadMessage(r);
+            Inside(*Flow).Diagnostic.ReadMessage(r);
         }
         Flow->StopGeneralLogMenu();
         return path;
@@ -54,7 +55,7 @@ protected:
 
     uint32_t Hits() const {
         uint32_t n = 0;
-        for (const TObjRt& rt : Flow->State.RtList->Items)
+        for (const TObjRt& rt : Inside(*Flow).State.RtList->Items)
             n += rt.GetHitCount();
         return n;
     }
@@ -74,7 +75,7 @@ TEST_F(MainFlowFiles, RelearningRunsFromATimerUnderTheWindowsProgress) {
     ASSERT_EQ(Hits(), 22u);
     Window.Answers = {true};
     Flow->ClearAllLearning();
-    Flow->Sessions.WaitForSave();
+    Inside(*Flow).Sessions.WaitForSave();
     ASSERT_EQ(Hits(), 0u);
 
     // A cancelled file dialog starts nothing.
@@ -110,7 +111,7 @@ TEST_F(MainFlowFiles, RelearningRunsFromATimerUnderTheWindowsProgress) {
         EXPECT_GE(Window.Progress[i].Permille, Window.Progress[i - 1].Permille);
     }
     EXPECT_EQ(Hits(), 22u);
-    Flow->Sessions.WaitForSave();
+    Inside(*Flow).Sessions.WaitForSave();
     ASSERT_EQ(Window.Messages.size(), 1);
     EXPECT_TRUE(Window.Messages[0].startsWith(QStringLiteral("Обучение по логу")));
 
@@ -178,8 +179,9 @@ TEST_F(MainFlowFiles, HostsTheFirmwareImportAndThePointView) {
     EXPECT_EQ(Window.MapChoosers, 1);
     EXPECT_EQ(Window.Panels[static_cast<int>(TStatusPanel::Firmware)],
               QStringLiteral("cmgt_j7es__j7es.bin"));
-    // The session was saved with the new firmware.
-    const QString base = Flow->State.Settings->Session.LastName;
+    // The session was saved with the new firmware, by a worker.
+    Inside(*Flow).Sessions.WaitForSave();
+    const QString base = Inside(*Flow).State.Settings->Session.LastName;
     QFile config(base + QStringLiteral(".ini.sess"));
     ASSERT_TRUE(config.open(QIODevice::ReadOnly));
     EXPECT_TRUE(config.readAll().contains("cmgt_j7es__j7es.bin"));

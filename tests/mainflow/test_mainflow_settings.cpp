@@ -1,6 +1,7 @@
 // The settings the main window shows and changes itself go through the main flow, and a full
 // config.ini comes through a start and a close unchanged but for the session it names.
 #include "FakeMainWindow.h"
+#include "MainFlowProbe.h"
 #include "TestSupport.h"
 #include "TextCodec.h"
 #include "UMainFlow.h"
@@ -92,7 +93,7 @@ TEST_F(MainFlowSettings, WindowSettingsGoThroughTheFlow) {
     flow->UseDevice(QStringLiteral("/dev/pts/4"));
     const TFileDialogRequest picture = flow->PictureDialog();
     EXPECT_EQ(picture.InitialDir, App + QStringLiteral("logs/"));
-    EXPECT_EQ(picture.FileName, flow->State.GetSessionName() + QStringLiteral(".png"));
+    EXPECT_EQ(picture.FileName, Inside(*flow).State.GetSessionName() + QStringLiteral(".png"));
     EXPECT_EQ(picture.DefaultExt, QStringLiteral("png"));
     ASSERT_TRUE(flow->Shutdown());
     flow.reset();
@@ -104,5 +105,5 @@ TEST_F(MainFlowSettings, WindowSettingsGoThroughTheFlow) {
     EXPECT_TRUE(again->LiveChartShown());
     EXPECT_TRUE(again->TrustMarksShown());
     EXPECT_FALSE(again->LearningSwitches().EngineWork);
-    EXPECT_EQ(again->State.Settings->PortDeviceName(), QStringLiteral("/dev/pts/4"));
+    EXPECT_EQ(Inside(*again).State.Settings->PortDeviceName(), QStringLiteral("/dev/pts/4"));
 }

@@ -2,6 +2,7 @@
 // view keys, the layout thresholds, a simulated drive through the real controller, clearing
 // learning and closing.
 #include "LinkTestSupport.h"
+#include "MainFlowProbe.h"
 #include "UChartDock.h"
 #include "UFormMain.h"
 #include "UGridWidget.h"
@@ -45,7 +46,7 @@ protected:
         auto settings = std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true,
                                                        QRect(0, 0, 784, 582));
         if (!device.isEmpty()) settings->ComPort.Device = device;
-        Window = std::make_unique<TFMain>(std::move(settings));
+        Window = std::make_unique<TFMain>(TMainFlowMaker(std::move(settings)));
         Window->AnswerYesNo = [this](const QString& q) {
             Questions << q;
             if (Answers.empty()) return false;
@@ -93,10 +94,10 @@ TEST_F(MainWindow, StartsInAnEmptyFolderAndTheViewKeysSwitchViews) {
     }
     // "БЦН" follows the source chosen last (F11: firmware).
     Window->ViewButton(TViewButton::Bcn)->click();
-    EXPECT_EQ(Window->Flow().Grid.View(), 64);
+    EXPECT_EQ(Inside(Window->Flow()).Grid.View(), 64);
     // F3 while stopped does nothing: the item is hidden.
     ByShortcut(Qt::Key_F3)->trigger();
-    EXPECT_FALSE(Window->Flow().Diagnostic.Busy());
+    EXPECT_FALSE(Inside(Window->Flow()).Diagnostic.Busy());
 }
 
 TEST_F(MainWindow, BottomRowFollowsTheWidthThresholds) {
@@ -156,16 +157,16 @@ TEST_F(MainWindow, ASimulatedDriveColoursCellsAndCloseKeepsTheLearning) {
     ASSERT_TRUE(PumpUntil(
         [&] {
             int hit = 0;
-            for (const TObjRt& rt : flow.State.RtList->Items)
+            for (const TObjRt& rt : Inside(flow).State.RtList->Items)
                 hit += rt.GetHitCount() > 0;
             return hit >= 3;
         },
         15000));
     EXPECT_EQ(Window->StatusPanel(1)->text(), QStringLiteral("Подключенно"));
-    const TLivePoint live = flow.Grid.LivePoint;
+    const TLivePoint live = Inside(flow).Grid.LivePoint;
     EXPECT_EQ(Window->Grid()->SelectedCol(), live.Col + 1);
     EXPECT_EQ(Window->Grid()->SelectedRow(), live.Row + 1);
-    EXPECT_EQ(flow.Grid.CellColor(live.Col + 1, live.Row + 1), 0x00FF00u);
+    EXPECT_EQ(Inside(flow).Grid.CellColor(live.Col + 1, live.Row + 1), 0x00FF00u);
     EXPECT_EQ(Window->StatusLineLabel()->text(), QStringLiteral("НЕТ ПРОШИВКИ"));
     EXPECT_FALSE(Window->SettingsPagesVisible());
 
@@ -173,20 +174,20 @@ TEST_F(MainWindow, ASimulatedDriveColoursCellsAndCloseKeepsTheLearning) {
     ASSERT_TRUE(PumpUntil([&] { return Window->StartAction()->isVisible(); }, 5000));
     EXPECT_TRUE(Window->SettingsPagesVisible());
     uint32_t hits = 0;
-    for (const TObjRt& rt : flow.State.RtList->Items)
+    for (const TObjRt& rt : Inside(flow).State.RtList->Items)
         hits += rt.GetHitCount();
-    const QString base = flow.State.Settings->Session.LastName;
+    const QString base = Inside(flow).State.Settings->Session.LastName;
     Window->close();
 
     // A new window continues the session with everything learned.
     Window.reset();
     auto settings = std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true);
     settings->Session.AutoOpen = true;
-    TFMain again(std::move(settings));
+    TFMain again(TMainFlowMaker(std::move(settings)));
     again.Startup();
-    EXPECT_EQ(again.Flow().State.Settings->Session.LastName, base);
+    EXPECT_EQ(Inside(again.Flow()).State.Settings->Session.LastName, base);
     uint32_t restored = 0;
-    for (const TObjRt& rt : again.Flow().State.RtList->Items)
+    for (const TObjRt& rt : Inside(again.Flow()).State.RtList->Items)
         restored += rt.GetHitCount();
     EXPECT_EQ(restored, hits);
 }
@@ -207,8 +208,8 @@ public:
 // The grid's selection of the live cell does not come back as the user's: one showing of the
 // current point per sample, and the user's click still counts as browsing.
 TEST_F(MainWindow, ALiveSampleShowsTheCurrentPointOnce) {
-    TCountingMain w(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true,
-                                                   QRect(0, 0, 784, 582)));
+    TCountingMain w(TMainFlowMaker(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(),
+                                                                  true, QRect(0, 0, 784, 582))));
     w.Startup();
     w.show();
     TMainFlow& flow = w.Flow();
@@ -220,20 +221,20 @@ TEST_F(MainWindow, ALiveSampleShowsTheCurrentPointOnce) {
         r.Data.Content[13] = static_cast<uint8_t>(20 + k * 30);
         r.Data.Content[12] = static_cast<uint8_t>(10 + k * 20);
         const int before = w.PointShows;
-        flow.Diagnostic.ReadMessage(r);
+        Inside(flow).Diagnostic.ReadMessage(r);
         EXPECT_EQ(w.PointShows - before, 1) << k;
-        EXPECT_FALSE(flow.UserBrowsing);
-        EXPECT_EQ(w.Grid()->SelectedCol(), flow.Grid.LivePoint.Col + 1);
-        EXPECT_EQ(w.Grid()->SelectedRow(), flow.Grid.LivePoint.Row + 1);
+        EXPECT_FALSE(Inside(flow).UserBrowsing);
+        EXPECT_EQ(w.Grid()->SelectedCol(), Inside(flow).Grid.LivePoint.Col + 1);
+        EXPECT_EQ(w.Grid()->SelectedRow(), Inside(flow).Grid.LivePoint.Row + 1);
     }
     const int before = w.PointShows;
     w.Grid()->SelectCell(2, 3);
     EXPECT_EQ(w.PointShows - before, 1);
-    EXPECT_TRUE(flow.UserBrowsing);
+    EXPECT_TRUE(Inside(flow).UserBrowsing);
     EXPECT_EQ(w.CurrentPointGroup()->title(),
               QStringLiteral("Текущая точка: %1 x %2%")
-                  .arg(flow.State.RtList->GetByNum(RtNumOf(2, 1)).RtRpm)
-                  .arg(flow.State.RtList->GetByNum(RtNumOf(2, 1)).RtDros));
+                  .arg(Inside(flow).State.RtList->GetByNum(RtNumOf(2, 1)).RtRpm)
+                  .arg(Inside(flow).State.RtList->GetByNum(RtNumOf(2, 1)).RtDros));
     w.close();
 }
 
@@ -243,19 +244,19 @@ TEST_F(MainWindow, ClearLearningAndTheGeneralLogMenu) {
     TObjLogItem kept;
     kept.AdditIsSave = true;
     kept.AdditRtNum = 0;
-    flow.State.RtList->GetByNum(0).AddLogItem(kept);
+    Inside(flow).State.RtList->GetByNum(0).AddLogItem(kept);
     flow.RefreshGrid(true);
-    EXPECT_EQ(flow.Grid.CellText(1, 1), QStringLiteral("1"));
+    EXPECT_EQ(Inside(flow).Grid.CellText(1, 1), QStringLiteral("1"));
     QAction* clear = nullptr;
     for (QAction* a : Window->FileMenu()->actions())
         if (a->text() == QStringLiteral("Очистить обучение")) clear = a;
     ASSERT_NE(clear, nullptr);
     Answers = {false};
     clear->trigger();
-    EXPECT_EQ(flow.Grid.CellText(1, 1), QStringLiteral("1"));
+    EXPECT_EQ(Inside(flow).Grid.CellText(1, 1), QStringLiteral("1"));
     Answers = {true};
     clear->trigger();
-    EXPECT_EQ(flow.Grid.CellText(1, 1), QStringLiteral("0"));
+    EXPECT_EQ(Inside(flow).Grid.CellText(1, 1), QStringLiteral("0"));
     EXPECT_EQ(Questions.size(), 2);
 
     emit Window->FileMenu()->aboutToShow();
@@ -274,15 +275,15 @@ TEST_F(MainWindow, ClosingDuringAConnectionAttemptNeitherHangsNorLosesTheSession
     o.Behaviour.SilentAfter = 0;
     TSimulatedEcu ecu(o);
     Open(ecu.Device());
-    Window->Flow().State.Settings->ComPort.TimeOutsRead = 1000;
+    Inside(Window->Flow()).State.Settings->ComPort.TimeOutsRead = 1000;
     Window->StartAction()->trigger();
     Window->StartAction()->trigger(); // pressed twice: still one worker
     ASSERT_TRUE(PumpUntil([&] { return Window->StopAction()->isVisible(); }, 5000));
     TObjLogItem kept;
     kept.AdditIsSave = true;
     kept.AdditRtNum = 9;
-    Window->Flow().State.RtList->GetByNum(9).AddLogItem(kept);
-    const QString base = Window->Flow().State.Settings->Session.LastName;
+    Inside(Window->Flow()).State.RtList->GetByNum(9).AddLogItem(kept);
+    const QString base = Inside(Window->Flow()).State.Settings->Session.LastName;
     QElapsedTimer t;
     t.start();
     Window->close();
@@ -299,7 +300,7 @@ TEST_F(MainWindow, LiveChartIsShownFromTheViewMenuAndRemembered) {
     Window->ChartAction()->trigger();
     QCoreApplication::processEvents();
     EXPECT_TRUE(Window->Chart()->isVisible());
-    EXPECT_TRUE(Window->Flow().State.Settings->InterfaceUser.LiveChart);
+    EXPECT_TRUE(Inside(Window->Flow()).State.Settings->InterfaceUser.LiveChart);
     // At the default size it docks and leaves the grid readable; in a low window it floats.
     EXPECT_FALSE(Window->Chart()->isFloating());
     EXPECT_GE(Window->Grid()->height(), kReadableGridHeight);
@@ -312,7 +313,8 @@ TEST_F(MainWindow, LiveChartIsShownFromTheViewMenuAndRemembered) {
     EXPECT_GE(Window->Grid()->height(), kReadableGridHeight);
     Window->close();
     Window.reset();
-    TFMain again(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true));
+    TFMain again(
+        TMainFlowMaker(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true)));
     again.Startup();
     again.show();
     EXPECT_TRUE(again.ChartAction()->isChecked());
@@ -329,28 +331,29 @@ TEST_F(MainWindow, RelearnFromALogPictureHintsAndMarks) {
           &TSettingsControl::RadiusRpmDros, &TSettingsControl::O2Start, &TSettingsControl::Alf,
           &TSettingsControl::TWAT, &TSettingsControl::Adsorber, &TSettingsControl::Fuel,
           &TSettingsControl::EngineWork})
-        flow.State.Settings->Control.*c = false;
+        Inside(flow).State.Settings->Control.*c = false;
     flow.StartGeneralLogMenu();
-    const QString logFile = flow.State.GeneralLog->FileName;
+    const QString logFile = Inside(flow).State.GeneralLog->FileName;
     for (int k = 0; k < 40; ++k) {
         TDiagnosticResult r;
         r.Status = StatusNewData;
         r.Data.Content[0] = 0x61;
         r.Data.Content[13] = static_cast<uint8_t>(20 + k % 4 * 30);
         r.Data.Content[12] = 10;
-        flow.Diagnostic.ReadMessage(r);
+        Inside(flow).Diagnostic.ReadMessage(r);
     }
     flow.StopGeneralLogMenu();
     auto hits = [&] {
         uint32_t n = 0;
-        for (const TObjRt& rt : flow.State.RtList->Items)
+        for (const TObjRt& rt : Inside(flow).State.RtList->Items)
             n += rt.GetHitCount();
         return n;
     };
     ASSERT_EQ(hits(), 40u);
-    EXPECT_FALSE(flow.CellHint(flow.Grid.LivePoint.Col, flow.Grid.LivePoint.Row).isEmpty());
+    EXPECT_FALSE(
+        flow.CellHint(Inside(flow).Grid.LivePoint.Col, Inside(flow).Grid.LivePoint.Row).isEmpty());
     Window->TrustMarksAction()->setChecked(true);
-    EXPECT_TRUE(flow.State.Settings->InterfaceUser.TrustMarks);
+    EXPECT_TRUE(Inside(flow).State.Settings->InterfaceUser.TrustMarks);
     EXPECT_TRUE(flow.CellMarked(15, 15)); // no data there: not sure
 
     Answers = {true};
@@ -365,7 +368,7 @@ TEST_F(MainWindow, RelearnFromALogPictureHintsAndMarks) {
     // The run goes on in slices between the window's events.
     ASSERT_TRUE(PumpUntil([&] { return !flow.RelearnRunning(); }, 10000));
     EXPECT_EQ(hits(), 40u);
-    flow.Sessions.WaitForSave(); // the outcome is told once the session is written
+    Inside(flow).Sessions.WaitForSave(); // the outcome is told once the session is written
     EXPECT_EQ(messages.size(), 1);
 
     const QString png = Home.filePath(QStringLiteral("grid.png"));
@@ -390,7 +393,7 @@ TEST_F(MainWindow, PreparedViewsInTheViewMenu) {
         ASSERT_NE(found, nullptr) << c.Key.toString().toStdString();
         EXPECT_EQ(found->text(), QStringLiteral("Подготовленная таблица"));
         found->trigger();
-        EXPECT_EQ(Window->Flow().Grid.View(), c.View);
-        EXPECT_EQ(Window->Flow().State.Settings->InterfaceUser.GridStatus, c.View);
+        EXPECT_EQ(Inside(Window->Flow()).Grid.View(), c.View);
+        EXPECT_EQ(Inside(Window->Flow()).State.Settings->InterfaceUser.GridStatus, c.View);
     }
 }

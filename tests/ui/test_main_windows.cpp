@@ -1,3 +1,4 @@
+#include "MainFlowProbe.h"
 #include "UFormCtpMap.h"
 #include "UFormDiagStatus.h"
 #include "UFormMain.h"
@@ -33,7 +34,7 @@ protected:
         settings->Pathes.LogDir = Home.filePath(QStringLiteral("logs")) + u'/';
         QDir().mkpath(settings->Pathes.SessionDir);
         QDir().mkpath(settings->Pathes.LogDir);
-        Main = std::make_unique<TFMain>(std::move(settings));
+        Main = std::make_unique<TFMain>(TMainFlowMaker(std::move(settings)));
         Main->AnswerYesNo = [](const QString&) { return false; };
         Main->OnMessage = [](const QString&) {};
         Main->Startup();
@@ -74,12 +75,12 @@ TEST_F(MainWindowsTest, MenuLinkGridAndStatusBarOpenTheirWindows) {
     TFRT* rt = Windows().PointView();
     EXPECT_TRUE(rt->isVisible());
     EXPECT_EQ(rt->Model().PointViewRtNum, 18);
-    const TObjCtpProgram& model = Main->Flow().State.GetActiveCtpProgram();
+    const TObjCtpProgram& model = Inside(Main->Flow()).State.GetActiveCtpProgram();
     EXPECT_EQ(rt->RpmValue->text(), QString::number(model.ValueRPM[1]));
     EXPECT_EQ(rt->DrosValue->text(), QString::number(model.ValueDros[2]) + u'%');
 
     // A double click on the status bar: the status log as it is now.
-    Main->Flow().Diagnostic.LogSession =
+    Inside(Main->Flow()).Diagnostic.LogSession =
         QStringList{QStringLiteral("Подключение"), QStringLiteral("Ошибка")};
     const QPoint at(5, 5);
     QMouseEvent click(QEvent::MouseButtonDblClick, at, Main->StatusPanel(0)->mapToGlobal(at),

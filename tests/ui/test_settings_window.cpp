@@ -34,7 +34,12 @@ protected:
     TObjSettings& Settings() { return *State->Settings; }
     void Make(bool Running = false) {
         Window = std::make_unique<TFSettings>(
-            Settings(), [this](bool) { ++Recalcs; }, Running);
+            [this, Running](ISettingsView& View) {
+                auto model = std::make_unique<TSettingsModel>(Settings(), View);
+                model->SetDiagnosticRunning(Running);
+                return model;
+            },
+            [this](bool) { ++Recalcs; });
     }
 };
 } // namespace

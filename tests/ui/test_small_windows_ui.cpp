@@ -24,7 +24,7 @@ TEST_F(SmallWindowsTest, PointViewSavesWhatTheRowsSay) {
     for (int i = 0; i < 4; ++i)
         Keep(kPoint, 1380, 37, 300.0f + static_cast<float>(i), 1.0f, static_cast<uint32_t>(i));
     Keep(kPoint, 2400, 37, 300.0f, 1.0f, 9); // far from the point's RPM
-    TFRT window(*State, Windows);
+    TFRT window(std::make_unique<TPointViewModel>(*State, Windows));
     window.ShowPointView(kPoint, 1380, 37);
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.RpmValue->text(), QStringLiteral("1380"));
@@ -56,7 +56,8 @@ TEST_F(SmallWindowsTest, PointViewSavesWhatTheRowsSay) {
 }
 
 TEST_F(SmallWindowsTest, ExportWindowStaysOpenWhenTheFileCannotBeWritten) {
-    TFExport window(*State);
+    TFExport window(
+        [this](IExportView& View) { return std::make_unique<TExportFlow>(*State, View); });
     QStringList messages;
     window.OnMessage = [&messages](const QString& text) { messages << text; };
     QString answer = Home.filePath(QStringLiteral("gone/learned.cte"));
@@ -93,7 +94,7 @@ TEST_F(SmallWindowsTest, MapChooserListsMapsAndOtherChangesNewMapPath) {
     TObjSettings& s = *State->Settings;
     s.Pathes.NewMapPath = Home.path();
 
-    TFCtpMap window(s);
+    TFCtpMap window([&s](IMapChooserView& View) { return std::make_unique<TMapChooser>(s, View); });
     QString answer;
     window.AnswerOpen = [&answer](const TFileDialogRequest&) { return answer; };
     window.show();
@@ -126,7 +127,8 @@ TEST_F(SmallWindowsTest, ExportWindowPreparationBoxesWriteTheSettingsAndCount) {
     for (int k = 0; k < 6; ++k)
         Keep(17, 1000, 5, 150, 1.05f);
     State->Settings->Prepare.LimitPercent = 20;
-    TFExport window(*State);
+    TFExport window(
+        [this](IExportView& View) { return std::make_unique<TExportFlow>(*State, View); });
     int changes = 0;
     window.OnOptionsChanged = [&changes] { ++changes; };
     window.show();

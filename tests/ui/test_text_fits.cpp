@@ -55,7 +55,7 @@ TEST(TextFits, TunerWindows) {
     settings->Pathes.LogDir = home.filePath(QStringLiteral("logs")) + u'/';
     QDir().mkpath(settings->Pathes.SessionDir);
     QDir().mkpath(settings->Pathes.LogDir);
-    TFMain main(std::move(settings));
+    TFMain main(TMainFlowMaker(std::move(settings)));
     main.AnswerYesNo = [](const QString&) { return false; };
     main.OnMessage = [](const QString&) {};
     main.Startup();
@@ -148,7 +148,8 @@ TEST(TextFits, HintsWrapWithinTheirWidth) {
 TEST(TextFits, MainWindowHints) {
     QTemporaryDir home;
     qputenv("ORVALIS_HOME", home.path().toUtf8());
-    TFMain main(std::make_unique<TObjSettings>(QString(), false, QRect(0, 0, 784, 582)));
+    TFMain main(
+        TMainFlowMaker(std::make_unique<TObjSettings>(QString(), false, QRect(0, 0, 784, 582))));
     main.AnswerYesNo = [](const QString&) { return false; };
     main.OnMessage = [](const QString&) {};
     main.Startup();

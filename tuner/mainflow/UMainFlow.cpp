@@ -24,6 +24,66 @@ TMainFlow::TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window
 
 TMainFlow::~TMainFlow() = default;
 
+std::unique_ptr<TSettingsModel> TMainFlow::MakeSettingsModel(ISettingsView& View) {
+    auto model = std::make_unique<TSettingsModel>(*State.Settings, View);
+    model->SetDiagnosticRunning(DiagnosticRunning);
+    return model;
+}
+
+std::unique_ptr<TMapChooser> TMainFlow::MakeMapChooser(IMapChooserView& View) {
+    return std::make_unique<TMapChooser>(*State.Settings, View);
+}
+
+std::unique_ptr<TPointViewModel> TMainFlow::MakePointView() {
+    return std::make_unique<TPointViewModel>(State, *this);
+}
+
+std::unique_ptr<TExportFlow> TMainFlow::MakeExportFlow(IExportView& View) {
+    return std::make_unique<TExportFlow>(State, View);
+}
+
+std::optional<TPointPlace> TMainFlow::PointOfGridCell(int GridCol, int GridRow) const {
+    if (!IsDataGridCell(GridCol, GridRow)) return std::nullopt;
+    const int dros = PointIndexOfGridCell(GridCol);
+    const int rpm = PointIndexOfGridCell(GridRow);
+    const TObjCtpProgram& model = State.GetActiveCtpProgram();
+    return TPointPlace{RtNumOf(rpm, dros), model.ValueRPM[static_cast<size_t>(rpm)],
+                       model.ValueDros[static_cast<size_t>(dros)]};
+}
+
+int TMainFlow::FullestPoint() const {
+    int best = 0;
+    size_t most = 0;
+    for (int n = 0; n < kRtCount; ++n) {
+        const size_t count = State.RtList->GetByNum(static_cast<uint8_t>(n)).LogList.Items.size();
+        if (count > most) {
+            most = count;
+            best = n;
+        }
+    }
+    return best;
+}
+
+void TMainFlow::NewSession() {
+    Sessions.NewSession();
+}
+
+void TMainFlow::OpenSession() {
+    Sessions.OpenSession();
+}
+
+TMainFlowMaker::TMainFlowMaker(std::unique_ptr<TObjSettings> Settings)
+    : Settings(std::move(Settings)) {}
+
+TMainFlowMaker TMainFlowMaker::FromProgramFolder(const QRect& FirstPlace) {
+    return TMainFlowMaker(
+        std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true, FirstPlace));
+}
+
+std::unique_ptr<TMainFlow> TMainFlowMaker::Make(IMainWindow& Window) {
+    return std::make_unique<TMainFlow>(std::move(Settings), Window);
+}
+
 void TMainFlow::Startup() {
     Grid.LastSourceGroup = kSourceLog;
     DiagnosticRunning = false;
@@ -247,7 +307,7 @@ void TMainFlow::RefreshGrid(bool Repaint) {
 }
 
 void TMainFlow::SaveSession() {
-    SaveSessionOrSay();
+    SaveSessionInBackgroundOrSay();
 }
 
 void TMainFlow::ShowMapChooser() {

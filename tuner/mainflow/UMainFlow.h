@@ -2,21 +2,32 @@
 
 #include "IDiagnosticView.h"
 #include "IMainWindow.h"
+#include "UExportFlow.h"
 #include "UFirmwareImport.h"
 #include "UGridModel.h"
 #include "ULiveTrace.h"
+#include "UMapChooser.h"
 #include "UObjDiagnostic.h"
 #include "UObjSessions.h"
 #include "UPointViewModel.h"
 #include "UProgramInfo.h"
 #include "URelearn.h"
 #include "URtTrust.h"
+#include "USettingsModel.h"
 #include "UStudyPanel.h"
 #include "UTunerState.h"
 
 #include <QRect>
 #include <QTimer>
 #include <memory>
+#include <optional>
+
+// A point of the grid and where it sits: its RPM and throttle.
+struct TPointPlace {
+    int RtNum = 0;
+    int Rpm = 0;
+    int Dros = 0;
+};
 
 // The general-log items of the "Файл" menu.
 struct TGeneralLogMenu {
@@ -39,22 +50,6 @@ class TMainFlow : public IDiagnosticView,
                   public IFirmwareImportView,
                   public IPointViewHost {
 public:
-    TTunerState State;
-    TObjSessions Sessions;
-    TGridModel Grid;
-    TStudyPanel Panel;
-    TLiveTrace Trace; // the last minute of live samples, for the live chart
-    TObjDiagnostic Diagnostic;
-
-    bool DiagnosticRunning = false;
-    bool UserBrowsing = false;
-    bool SelectingByProgram = false;
-    // The selected data cell: throttle index, RPM index.
-    int SelectedCol = 0;
-    int SelectedRow = 0;
-    QTimer FollowTimer; // 3 s after the user's last selection the grid follows the live point
-    QTimer ColorTimer;  // 30 s after a kept sample the colour scales are rebuilt
-
     TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window);
     ~TMainFlow() override;
 
@@ -79,7 +74,27 @@ public:
     // "Сохранить таблицу как PNG...": the save dialog, in the log folder.
     TFileDialogRequest PictureDialog() const;
 
+    // What the main window draws from; it only reads them.
+    const TGridModel& GridModel() const { return Grid; }
+    const TStudyPanel& StudyPanel() const { return Panel; }
+    const TLiveTrace& LiveTrace() const { return Trace; }
+    // The diagnostic status log, for the status window.
+    const QStringList& StatusLog() const { return Diagnostic.LogSession; }
+
+    // The smaller windows' flows, on this flow's state; each window makes its own once.
+    std::unique_ptr<TSettingsModel> MakeSettingsModel(ISettingsView& View);
+    std::unique_ptr<TMapChooser> MakeMapChooser(IMapChooserView& View);
+    std::unique_ptr<TPointViewModel> MakePointView();
+    std::unique_ptr<TExportFlow> MakeExportFlow(IExportView& View);
+    // The point under a data cell of the grid (grid coordinates, headers included) and its
+    // RPM and throttle; nothing for a header cell.
+    std::optional<TPointPlace> PointOfGridCell(int GridCol, int GridRow) const;
+    // The point with the most kept samples (0 when none has any).
+    int FullestPoint() const;
+
     // Menu and buttons.
+    void NewSession();
+    void OpenSession();
     void StartDiagnostics();
     void StopDiagnostics();
     void ClearAllLearning();
@@ -158,12 +173,32 @@ public:
     QString AskOpenFileName(const TFileDialogRequest& Request) override;
     void RefreshGridCaptions(bool Repaint) override;
 
-    // IFirmwareImportView and IPointViewHost: saves at once, a failure is shown.
+    // IFirmwareImportView and IPointViewHost: saved by a worker; a failure is shown when the
+    // writing ends.
     void SaveSession() override;
     void ShowMapChooser() override;
     void RefreshRtCellByNum(int RtNum, bool Repaint) override;
 
 private:
+    // Tests look inside through their probe.
+    friend class TMainFlowProbe;
+
+    TTunerState State;
+    TObjSessions Sessions;
+    TGridModel Grid;
+    TStudyPanel Panel;
+    TLiveTrace Trace; // the last minute of live samples, for the live chart
+    TObjDiagnostic Diagnostic;
+
+    bool DiagnosticRunning = false;
+    bool UserBrowsing = false;
+    bool SelectingByProgram = false;
+    // The selected data cell: throttle index, RPM index.
+    int SelectedCol = 0;
+    int SelectedRow = 0;
+    QTimer FollowTimer; // 3 s after the user's last selection the grid follows the live point
+    QTimer ColorTimer;  // 30 s after a kept sample the colour scales are rebuilt
+
     IMainWindow& Window;
     TFirmwareImport FirmwareImport;
     std::unique_ptr<TRelearn> Relearn;
@@ -174,4 +209,17 @@ private:
     bool SaveSessionOrSay();
     void SaveSessionInBackgroundOrSay();
     void ReportSessionLoad();
+};
+
+// How a main window gets its flow: from the program folder's config.ini, or from settings a
+// test or benchmark prepared. The window makes its flow once, with itself.
+class TMainFlowMaker {
+public:
+    explicit TMainFlowMaker(std::unique_ptr<TObjSettings> Settings);
+    // FirstPlace: the window's bounds at a first start, when config.ini holds none.
+    static TMainFlowMaker FromProgramFolder(const QRect& FirstPlace);
+    std::unique_ptr<TMainFlow> Make(IMainWindow& Window);
+
+private:
+    std::unique_ptr<TObjSettings> Settings;
 };

@@ -3,8 +3,6 @@
 #include <QString>
 #include <memory>
 
-class TObjSettings;
-
 // Demo mode: a simulated ECU on a pseudo-terminal inside the process, on a road-like drive
 // that teaches a hundred points within a few minutes, and the image of the firmware it runs
 // on, for the tuner to import.

@@ -11,8 +11,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TFCtpMap::TFCtpMap(TObjSettings& Settings, QWidget* Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::WindowCloseButtonHint), MapChooser(Settings, *this) {
+TFCtpMap::TFCtpMap(const TFlowMaker<TMapChooser, IMapChooserView>& MakeChooser, QWidget* Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::WindowCloseButtonHint), OwnedChooser(MakeChooser(*this)),
+      MapChooser(*OwnedChooser) {
     setObjectName(QStringLiteral("FCtpMap"));
     setWindowTitle(QStringLiteral("Карта прошивки"));
     setFont(TunerWindowFont());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UFlowMaker.h"
 #include "UMapChooser.h"
 
 #include <QDialog>
@@ -14,7 +15,8 @@ class QPushButton;
 class TFCtpMap : public QDialog, public IMapChooserView {
     Q_OBJECT
 public:
-    TFCtpMap(TObjSettings& Settings, QWidget* Parent = nullptr);
+    explicit TFCtpMap(const TFlowMaker<TMapChooser, IMapChooserView>& MakeChooser,
+                      QWidget* Parent = nullptr);
 
     TMapChooser& Chooser() { return MapChooser; }
     // A double click on the list, with the selected item's text (empty: none selected).
@@ -40,6 +42,7 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    TMapChooser MapChooser;
+    std::unique_ptr<TMapChooser> OwnedChooser;
+    TMapChooser& MapChooser;
     void Finish(TMapChooserResult Result);
 };

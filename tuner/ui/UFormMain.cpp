@@ -31,9 +31,8 @@ constexpr int kBottomHeight = 112; // the row of "Текущая точка", "�
 constexpr int kLargeButton = 60;
 } // namespace
 
-TFMain::TFMain(std::unique_ptr<TObjSettings> Settings, bool Demo)
-    : QMainWindow(nullptr), MainFlow(std::make_unique<TMainFlow>(std::move(Settings), *this)),
-      Demo(Demo), Dialogs(this) {
+TFMain::TFMain(TMainFlowMaker Maker, bool Demo)
+    : QMainWindow(nullptr), MainFlow(Maker.Make(*this)), Demo(Demo), Dialogs(this) {
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(ProgramTitle());
     setMinimumSize(500, 400);
@@ -62,10 +61,8 @@ TFMain::~TFMain() {
 void TFMain::BuildMenus() {
     TMainFlow& flow = *MainFlow;
     MenuFile = menuBar()->addMenu(QStringLiteral("Файл"));
-    MenuFile->addAction(QStringLiteral("Новая сессия"), this,
-                        [&flow] { flow.Sessions.NewSession(); });
-    MenuFile->addAction(QStringLiteral("Открыть сессию"), this,
-                        [&flow] { flow.Sessions.OpenSession(); });
+    MenuFile->addAction(QStringLiteral("Новая сессия"), this, [&flow] { flow.NewSession(); });
+    MenuFile->addAction(QStringLiteral("Открыть сессию"), this, [&flow] { flow.OpenSession(); });
     MenuFile->addAction(QStringLiteral("Очистить обучение"), this,
                         [&flow] { flow.ClearAllLearning(); });
     MenuFile->addSeparator();
@@ -169,7 +166,7 @@ void TFMain::BuildPage() {
     bold.setBold(true);
     Title->setFont(bold);
 
-    GridWidget = new TGridWidget(flow.Grid, Page);
+    GridWidget = new TGridWidget(flow.GridModel(), Page);
     GridWidget->HintOf = [this](int c, int r) { return MainFlow->CellHint(c, r); };
     GridWidget->MarkedOf = [this](int c, int r) { return MainFlow->CellMarked(c, r); };
     connect(GridWidget, &TGridWidget::CellSelected, this, [this](int c, int r) {
@@ -185,7 +182,7 @@ void TFMain::BuildPage() {
     StudyGroup = new QGroupBox(QStringLiteral("Условия обучения"), Page);
     auto* studyLayout = new QVBoxLayout(StudyGroup);
     studyLayout->setContentsMargins(2, 2, 2, 2);
-    StudyWidget = new TStudyPanelWidget(flow.Panel, StudyGroup);
+    StudyWidget = new TStudyPanelWidget(flow.StudyPanel(), StudyGroup);
     studyLayout->addWidget(StudyWidget, 1);
     connect(StudyWidget, &TStudyPanelWidget::ConditionToggled, this,
             [this](int row, bool on) { MainFlow->SetCondition(row, on); });
@@ -254,7 +251,7 @@ void TFMain::BuildPage() {
     statusLayout->addWidget(StatusLine);
     Page->installEventFilter(this);
 
-    ChartDock = new TChartDock(flow.Trace, this);
+    ChartDock = new TChartDock(flow.LiveTrace(), this);
     addDockWidget(Qt::BottomDockWidgetArea, ChartDock);
     ChartDock->hide();
     // Closing the panel by its own button is remembered like the menu item.
@@ -351,7 +348,7 @@ void TFMain::ShowStatusPanel(TStatusPanel Panel, const QString& Text) {
 }
 
 void TFMain::ShowGridView() {
-    const TGridModel& grid = MainFlow->Grid;
+    const TGridModel& grid = MainFlow->GridModel();
     Title->setText(grid.Title);
     for (size_t i = 0; i < ViewButtonWidgets.size(); ++i) {
         QFont f = ViewButtonWidgets[i]->font();

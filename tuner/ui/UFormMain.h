@@ -27,7 +27,7 @@ class TFMain : public QMainWindow, public IMainWindow {
     Q_OBJECT
 public:
     // Demo: the window says that the ECU is simulated.
-    TFMain(std::unique_ptr<TObjSettings> Settings, bool Demo = false);
+    explicit TFMain(TMainFlowMaker Maker, bool Demo = false);
     ~TFMain() override;
 
     TMainFlow& Flow() { return *MainFlow; }

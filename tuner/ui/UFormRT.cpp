@@ -30,8 +30,9 @@ QLabel* Bold(QLabel* Label) {
 }
 } // namespace
 
-TFRT::TFRT(TTunerState& State, IPointViewHost& Host, QWidget* Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::WindowCloseButtonHint), PointView(State, Host) {
+TFRT::TFRT(std::unique_ptr<TPointViewModel> Model, QWidget* Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::WindowCloseButtonHint), OwnedModel(std::move(Model)),
+      PointView(*OwnedModel) {
     setObjectName(QStringLiteral("FRT"));
     setWindowTitle(QStringLiteral("Просмотр режимной точки"));
     setFont(TunerWindowFont());

@@ -16,7 +16,7 @@ class QTableWidget;
 class TFRT : public QDialog {
     Q_OBJECT
 public:
-    TFRT(TTunerState& State, IPointViewHost& Host, QWidget* Parent = nullptr);
+    explicit TFRT(std::unique_ptr<TPointViewModel> Model, QWidget* Parent = nullptr);
 
     TPointViewModel& Model() { return PointView; }
     // Shows point RtNum (not modal, raised when shown already) with the grid's RPM and throttle.
@@ -43,7 +43,8 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    TPointViewModel PointView;
+    std::unique_ptr<TPointViewModel> OwnedModel;
+    TPointViewModel& PointView;
     bool Filling = false;
 
     // The model's texts into the table, then the colours.

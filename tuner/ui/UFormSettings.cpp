@@ -87,10 +87,10 @@ const QString kColumnsHint =
                    "убрать ненужные вам параметры");
 } // namespace
 
-TFSettings::TFSettings(TObjSettings& Settings, std::function<void(bool)> Recalc,
-                       bool DiagnosticRunning, QWidget* Parent)
+TFSettings::TFSettings(const TFlowMaker<TSettingsModel, ISettingsView>& MakeModel,
+                       std::function<void(bool)> Recalc, QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint),
-      SettingsModel(Settings, *this), Recalc(std::move(Recalc)) {
+      OwnedModel(MakeModel(*this)), SettingsModel(*OwnedModel), Recalc(std::move(Recalc)) {
     setObjectName(QStringLiteral("FSettings"));
     setWindowTitle(QStringLiteral("Настройки"));
     setFont(TunerWindowFont());
@@ -123,7 +123,6 @@ TFSettings::TFSettings(TObjSettings& Settings, std::function<void(bool)> Recalc,
     layout->addWidget(Pages, 1);
     layout->addLayout(buttons);
 
-    SettingsModel.SetDiagnosticRunning(DiagnosticRunning);
     UpdatePageVisibility();
     // The documented size, unless the texts need more in this font.
     const QSize least = minimumSizeHint();

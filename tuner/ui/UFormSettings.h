@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UFlowMaker.h"
 #include "USettingsModel.h"
 
 #include <QDialog>
@@ -25,10 +26,10 @@ class TSpinEdit;
 class TFSettings : public QDialog, public ISettingsView {
     Q_OBJECT
 public:
-    // Recalc: the main window's colour scales after applying. DiagnosticRunning: the state of
-    // the link when the window is created.
-    TFSettings(TObjSettings& Settings, std::function<void(bool)> Recalc, bool DiagnosticRunning,
-               QWidget* Parent = nullptr);
+    // MakeModel: the window's logic on the settings, knowing whether the link runs. Recalc: the
+    // main window's colour scales after applying.
+    TFSettings(const TFlowMaker<TSettingsModel, ISettingsView>& MakeModel,
+               std::function<void(bool)> Recalc, QWidget* Parent = nullptr);
     ~TFSettings() override;
 
     TSettingsModel& Model() { return SettingsModel; }
@@ -102,7 +103,8 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    TSettingsModel SettingsModel;
+    std::unique_ptr<TSettingsModel> OwnedModel;
+    TSettingsModel& SettingsModel;
     std::function<void(bool)> Recalc;
     std::array<QWidget*, 6> PageWidgets{};
     // The widgets of the model's spin fields and check boxes, shown and taken all alike.

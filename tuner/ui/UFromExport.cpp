@@ -14,9 +14,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TFExport::TFExport(TTunerState& State, QWidget* Parent)
+TFExport::TFExport(const TFlowMaker<TExportFlow, IExportView>& MakeFlow, QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint),
-      ExportFlow(State, *this) {
+      OwnedFlow(MakeFlow(*this)), ExportFlow(*OwnedFlow) {
     setObjectName(QStringLiteral("FExport"));
     setWindowTitle(QStringLiteral("Настройки экспорта"));
     setFont(TunerWindowFont());

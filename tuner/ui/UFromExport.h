@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UExportFlow.h"
+#include "UFlowMaker.h"
 
 #include <QDialog>
 #include <array>
@@ -17,7 +18,8 @@ class QSpinBox;
 class TFExport : public QDialog, public IExportView {
     Q_OBJECT
 public:
-    TFExport(TTunerState& State, QWidget* Parent = nullptr);
+    explicit TFExport(const TFlowMaker<TExportFlow, IExportView>& MakeFlow,
+                      QWidget* Parent = nullptr);
 
     TExportFlow& Flow() { return ExportFlow; }
     // "Экспорт": the window closes when the file was written.
@@ -50,7 +52,8 @@ protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
-    TExportFlow ExportFlow;
+    std::unique_ptr<TExportFlow> OwnedFlow;
+    TExportFlow& ExportFlow;
     bool Loading = false;
 
     QWidget* BuildPrepareGroup();

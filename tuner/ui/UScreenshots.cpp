@@ -18,20 +18,6 @@ const std::array<std::pair<const char*, TSettingsPage>, 6> kSettingsPages = {
     std::pair{"settings-sessions", TSettingsPage::Sessions},
     std::pair{"settings-firmware", TSettingsPage::Firmware},
     std::pair{"settings-debug", TSettingsPage::Debug}};
-
-// The point with the most samples, so that the picture shows some rows.
-int FullestPoint(const TTunerState& State) {
-    int best = 0;
-    size_t most = 0;
-    for (int n = 0; n < 256; ++n) {
-        const size_t count = State.RtList->GetByNum(static_cast<uint8_t>(n)).LogList.Items.size();
-        if (count > most) {
-            most = count;
-            best = n;
-        }
-    }
-    return best;
-}
 } // namespace
 
 QStringList ShotWindowNames() {
@@ -55,7 +41,7 @@ QWidget* ShowWindowForShot(TFMain& Main, const QString& Name) {
             shown = w->Settings();
         }
     if (Name == QLatin1String("rt")) {
-        const int n = FullestPoint(Main.Flow().State);
+        const int n = Main.Flow().FullestPoint();
         Main.Grid()->SelectCell(GridCellOfPointIndex(RtDrosIndex(n)),
                                 GridCellOfPointIndex(RtRpmIndex(n)));
         Main.ShowSelectedRt();

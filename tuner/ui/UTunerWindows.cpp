@@ -6,20 +6,21 @@
 #include "UFormRT.h"
 #include "UFormSettings.h"
 #include "UFromExport.h"
-#include "UGridGeometry.h"
 #include "UMainFlow.h"
 
 TTunerWindows::TTunerWindows(TMainFlow& Flow, QWidget* Parent) : Flow(Flow) {
     AboutWindow = std::make_unique<TFAbout>(Parent);
     SettingsWindow = std::make_unique<TFSettings>(
-        *Flow.State.Settings, [&Flow](bool Refresh) { Flow.RecalcGridColors(Refresh); },
-        Flow.DiagnosticRunning, Parent);
-    PointViewWindow = std::make_unique<TFRT>(Flow.State, Flow, Parent);
-    ExportWindow = std::make_unique<TFExport>(Flow.State, Parent);
+        [&Flow](ISettingsView& View) { return Flow.MakeSettingsModel(View); },
+        [&Flow](bool Refresh) { Flow.RecalcGridColors(Refresh); }, Parent);
+    PointViewWindow = std::make_unique<TFRT>(Flow.MakePointView(), Parent);
+    ExportWindow = std::make_unique<TFExport>(
+        [&Flow](IExportView& View) { return Flow.MakeExportFlow(View); }, Parent);
     // The preview of the prepared table follows the export's options.
     ExportWindow->OnOptionsChanged = [&Flow] { Flow.RefreshGrid(true); };
-    DiagStatusWindow = std::make_unique<TFDiagStatus>(Flow.Diagnostic.LogSession, Parent);
-    CtpMapWindow = std::make_unique<TFCtpMap>(*Flow.State.Settings, Parent);
+    DiagStatusWindow = std::make_unique<TFDiagStatus>(Flow.StatusLog(), Parent);
+    CtpMapWindow = std::make_unique<TFCtpMap>(
+        [&Flow](IMapChooserView& View) { return Flow.MakeMapChooser(View); }, Parent);
 }
 
 TTunerWindows::~TTunerWindows() = default;
@@ -61,12 +62,8 @@ void TTunerWindows::ShowMapChooser() {
 }
 
 void TTunerWindows::ShowPointOfGridCell(int GridCol, int GridRow) {
-    if (!IsDataGridCell(GridCol, GridRow)) return;
-    const int dros = PointIndexOfGridCell(GridCol);
-    const int rpm = PointIndexOfGridCell(GridRow);
-    const TObjCtpProgram& model = Flow.State.GetActiveCtpProgram();
-    PointViewWindow->ShowPointView(RtNumOf(rpm, dros), model.ValueRPM[static_cast<size_t>(rpm)],
-                                   model.ValueDros[static_cast<size_t>(dros)]);
+    if (const std::optional<TPointPlace> place = Flow.PointOfGridCell(GridCol, GridRow))
+        PointViewWindow->ShowPointView(place->RtNum, place->Rpm, place->Dros);
 }
 
 void TTunerWindows::SetDiagnosticRunning(bool Running) {

@@ -3,7 +3,6 @@
 #include "UFormMain.h"
 #include "UHintFilter.h"
 #include "UInterfaceFont.h"
-#include "UObjSettings.h"
 #include "UScreenshots.h"
 #include "UTunerWindows.h"
 
@@ -90,12 +89,10 @@ int main(int argc, char** argv) {
     QRect firstPlace(0, 0, 784, 582);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         firstPlace.moveCenter(screen->availableGeometry().center());
-    auto settings =
-        std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true, firstPlace);
     TDemoEcu ecu;
     QString demoError;
     if (demo && !ecu.Start(DemoProgramFolder(), demoError)) demo = false;
-    TFMain window(std::move(settings), demo);
+    TFMain window(TMainFlowMaker::FromProgramFolder(firstPlace), demo);
     if (demo) window.Flow().UseDevice(ecu.Device());
     window.Startup();
     window.show();
