@@ -63,6 +63,7 @@ TEST_F(MainFlowSettings, FullConfigSurvivesAStartAndACloseByteForByte) {
         s.CtpImport.UnpackerProg = QStringLiteral("/usr/bin/unpack");
         s.Log.Format = 1;
         s.Log.ExportedValues.fill(false);
+        s.Prepare = {true, true, 2, true, true, 20};
         ASSERT_TRUE(s.ConfigSave());
     }
     QByteArray unknown;
