@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
         tuner.SessionLog->IsNoEmpty = true;
         TSilentSessionView view;
         TObjSessions sessions(tuner, view);
-        if (!sessions.SaveSession() || !tuner.Settings->ConfigSave()) {
-            std::fprintf(stderr, "cannot write the session: %s\n", qPrintable(sessions.LastError));
+        QString error;
+        if (!sessions.SaveSession(&error) || !tuner.Settings->ConfigSave()) {
+            std::fprintf(stderr, "cannot write the session: %s\n", qPrintable(error));
             return 1;
         }
     }

@@ -130,7 +130,8 @@ TEST_F(SessionTest, LearningComesBackOnTheNextStart) {
     Keep(200, 300.0f, 0.9f);
     State->DefaultCtpProgram->ValuePCN[3] = 1.25;
     State->DefaultCtpProgram->ValueBCN[3] = 77;
-    ASSERT_TRUE(Sessions->SaveSession()) << Sessions->LastError.toStdString();
+    QString error;
+    ASSERT_TRUE(Sessions->SaveSession(&error)) << error.toStdString();
     Sessions->CloseSessionLog();
     const QString last = State->Settings->Session.LastName;
 
@@ -408,8 +409,9 @@ TEST_F(SessionTest, SaveSessionRewritesTheLogInOneReplace) {
     State->Settings->Session.LastName = gone + QStringLiteral("/s");
     State->SessionLog = std::make_unique<TObjFileLog>(gone + QStringLiteral("/s.log.sess"), true);
     Keep(7, 70.0f, 1.0f);
-    EXPECT_FALSE(Sessions->SaveSession());
-    EXPECT_FALSE(Sessions->LastError.isEmpty());
+    QString error;
+    EXPECT_FALSE(Sessions->SaveSession(&error));
+    EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(Hits(), 33u);
 }
 
@@ -479,8 +481,9 @@ TEST_F(SessionTest, VanishedSessionFolderAtStart) {
     Keep(5, 50.0f, 1.0f);
     EXPECT_FALSE(State->SessionLog->Flush());
     EXPECT_EQ(State->SessionLog->QueuedLines(), 1); // kept for a later try
-    EXPECT_FALSE(Sessions->SaveSession());
-    EXPECT_FALSE(Sessions->LastError.isEmpty());
+    QString error;
+    EXPECT_FALSE(Sessions->SaveSession(&error));
+    EXPECT_FALSE(error.isEmpty());
     Sessions->CloseSessionLog();
     Sessions->CleanupFolders();
     EXPECT_TRUE(View.Messages.isEmpty());
@@ -589,7 +592,8 @@ TEST_F(SessionTest, OriginalLogIsKeptBeforeARewriteDropsLines) {
     EXPECT_FALSE(QFile::exists(log + QStringLiteral(".orig"))) << "no copy before a rewrite";
 
     Keep(40, 50.0f, 1.0f);
-    ASSERT_TRUE(Sessions->SaveSession()) << Sessions->LastError.toStdString();
+    QString error;
+    ASSERT_TRUE(Sessions->SaveSession(&error)) << error.toStdString();
     EXPECT_EQ(Sessions->KeptLogCopy, log + QStringLiteral(".orig"));
     EXPECT_EQ(ReadBytes(log + QStringLiteral(".orig")), original);
     EXPECT_EQ(Sessions->LoadReport(), QStringLiteral("Строк лога сессии не загружено: 2, исходный "

@@ -85,17 +85,21 @@ TSessionConfig TObjSessions::ConfigSnapshot() const {
     return c;
 }
 
-bool TObjSessions::SaveSessionConfig(const QString& Base) {
+bool TObjSessions::SaveSessionConfig(const QString& Base, QString* Error) {
     // No session yet: nothing to write, and no stray ".ini.sess" in the working folder.
     if (Base.isEmpty()) return false;
     Saver.Wait();
-    return WriteSessionConfig(Base, ConfigSnapshot(), &LastError);
+    return WriteSessionConfig(Base, ConfigSnapshot(), Error);
 }
 
-bool TObjSessions::SaveSession() {
-    StartSave({});
+bool TObjSessions::SaveSession(QString* Error) {
+    bool ok = false;
+    StartSave([&ok, Error](bool Ok, const QString& Why) {
+        ok = Ok;
+        if (!Ok && Error) *Error = Why;
+    });
     Saver.Wait();
-    return LastSaveOk;
+    return ok;
 }
 
 void TObjSessions::SaveSessionInBackground(TSaveDone Done) {
@@ -153,10 +157,9 @@ void TObjSessions::SaveDone(TSessionSaveJob& Job, const TSessionSaveOutcome& Out
     // Kept, or gone meanwhile: nothing left to keep.
     if (!Job.KeepOriginal.isEmpty() && Outcome.LogOk && Job.KeepOriginal == LogToKeep)
         LogToKeep.clear();
-    LastError = Outcome.Error;
-    LastSaveOk = Outcome.ConfigOk && Outcome.LogOk;
+    const bool ok = Outcome.ConfigOk && Outcome.LogOk;
     for (const TSaveDone& done : Job.Then)
-        done(LastSaveOk, LastError);
+        done(ok, Outcome.Error);
 }
 
 QString TObjSessions::LoadReport() const {

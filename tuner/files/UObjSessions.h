@@ -27,8 +27,6 @@ public:
 
     // The current date and time in the regional formats; tests replace it.
     std::function<QString()> Now;
-    // Why the last SaveSession failed; the files on disk then hold the previous save.
-    QString LastError;
 
     // What the last successful LoadSession could not take over from the session log: lines the
     // reader rejected, and lines read but not marked for learning. Both would be gone after the
@@ -48,18 +46,19 @@ public:
     QString GetSessionName() const { return State.GetSessionName(); }
 
     // Writes the configuration and the whole session log. Both files are written beside the
-    // old ones and renamed over them when complete; false (LastError) when either failed.
-    bool SaveSession();
+    // old ones and renamed over them when complete; false with the reason when either failed
+    // (the files on disk then hold the previous save).
+    bool SaveSession(QString* Error = nullptr);
     // The same without waiting: what is saved is taken now (the points may go on learning, or
     // be cleared), the files are written on the saver's thread, and Done learns the outcome on
-    // this thread (false with the reason: LastError's text). Saves are written in order; a
+    // this thread (false with the reason). Saves are written in order; a
     // newer one that arrives while an older one still waits takes its place, and its Done.
     using TSaveDone = std::function<void(bool Ok, const QString& Error)>;
     void SaveSessionInBackground(TSaveDone Done = {});
     // Returns once the saves under way are written and booked.
     void WaitForSave();
     bool SavePending() const;
-    bool SaveSessionConfig(const QString& Base);
+    bool SaveSessionConfig(const QString& Base, QString* Error = nullptr);
     // Changes nothing unless it returns true.
     bool LoadSession(const QString& Base, QString& Error);
     void CloseSessionLog();
@@ -78,7 +77,6 @@ private:
     // The session log that needs its original kept before the next rewrite; empty when none.
     QString LogToKeep;
 
-    bool LastSaveOk = false;
     // Last: it goes first, and its outcomes reach the members above.
     TSessionSaver Saver;
 

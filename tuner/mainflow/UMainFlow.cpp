@@ -115,8 +115,9 @@ QString TMainFlow::SessionNotSavedText(const QString& Error) {
 }
 
 bool TMainFlow::SaveSessionOrSay() {
-    if (Sessions.SaveSession()) return true;
-    Window.ShowMessage(SessionNotSavedText(Sessions.LastError));
+    QString error;
+    if (Sessions.SaveSession(&error)) return true;
+    Window.ShowMessage(SessionNotSavedText(error));
     return false;
 }
 
