@@ -1,6 +1,7 @@
 // Figures for logs and sessions: reading a session log of a million lines (against a Python
 // script with the standard csv module), saving a session of a million kept samples (in all, and
-// the part on the window's thread), and the cost of appending one live sample to both logs.
+// the part on the window's thread), opening one (the part on the window's thread), and the cost of
+// appending one live sample to both logs.
 #include "RegionalFormat.h"
 #include "UObjFileLogImport.h"
 #include "UObjSessions.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace {
 constexpr int kLines = 1000000;
@@ -171,6 +173,62 @@ void BM_SaveSessionUiThread(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveSessionUiThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
+double gUiOpenMs = 0;
+
+// "Открыть сессию" of a session of a million kept samples, alternating between two such: the
+// files are read on a worker, waited for outside the timing; the window's thread starts the
+// read and puts the points in place.
+void BM_OpenSessionUiThread(benchmark::State& state) {
+    qputenv("ORVALIS_HOME", Folder().path().toUtf8());
+    auto settings = std::make_unique<TObjSettings>(QString(), false);
+    settings->Pathes.SessionDir = Folder().path() + u'/';
+    const QString a = Folder().filePath(QStringLiteral("open-a"));
+    const QString b = Folder().filePath(QStringLiteral("open-b"));
+    settings->Session.LastName = a;
+    TTunerState tuner(std::move(settings));
+    for (const TObjLogItem& item : DriveSamples(kLines).Items)
+        tuner.RtList->GetByNum(item.AdditRtNum).AddLogItem(item);
+    tuner.SessionLog = std::make_unique<TObjFileLog>(a + QStringLiteral(".log.sess"), true);
+    tuner.SessionLog->IsNoEmpty = true;
+    class TOpenView : public TSilentSessionView {
+    public:
+        QString Answer;
+        QString AskOpenFileName(const TFileDialogRequest&) override { return Answer; }
+    } view;
+    TObjSessions sessions(tuner, view);
+    if (!sessions.SaveSession() ||
+        !QFile::copy(a + QStringLiteral(".ini.sess"), b + QStringLiteral(".ini.sess")) ||
+        !QFile::copy(a + QStringLiteral(".log.sess"), b + QStringLiteral(".log.sess"))) {
+        state.SkipWithError("cannot write the sessions");
+        return;
+    }
+    double worst = 0;
+    double whole = 0; // what the window's thread would wait if it read the files itself
+    QElapsedTimer timer;
+    QElapsedTimer all;
+    int k = 0;
+    for (auto _ : state) {
+        view.Answer = (k++ % 2 == 0 ? b : a) + QStringLiteral(".ini.sess");
+        all.start();
+        timer.start();
+        sessions.OpenSession();
+        double ns = static_cast<double>(timer.nsecsElapsed());
+        while (!sessions.OpenReadDone())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        timer.start();
+        sessions.WaitForOpen();
+        ns += static_cast<double>(timer.nsecsElapsed());
+        whole += static_cast<double>(all.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ns / 1e9);
+        worst = std::max(worst, ns / 1e6);
+    }
+    if (!view.Messages.isEmpty()) state.SkipWithError(qPrintable(view.Messages.join(u' ')));
+    gUiOpenMs = worst;
+    state.counters["worst_ms"] = worst;
+    state.counters["whole_ms"] = whole / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_OpenSessionUiThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+
 // One live sample to the session log and the general log (all 49 columns): the line is queued
 // and the file is not opened; the one-shot timer writes about a second later.
 void BM_AppendLiveSample(benchmark::State& state) {
@@ -207,6 +265,9 @@ int main(int argc, char** argv) {
     if (gUiSaveMs > 0)
         std::printf("session save, window thread: %.1f ms at most for %d samples (target 16 ms)\n",
                     gUiSaveMs, kLines);
+    if (gUiOpenMs > 0)
+        std::printf("session open, window thread: %.1f ms at most for %d samples\n", gUiOpenMs,
+                    kLines);
     if (gReadSeconds > 0) {
         std::printf("session log read: %.0f lines/s (%.3f s for %d lines)\n", kLines / gReadSeconds,
                     gReadSeconds, kLines);

@@ -367,6 +367,7 @@ TEST_F(SessionTest, OpenSessionFlow) {
 
     ASSERT_TRUE(WriteBytes(Base("missing") + QStringLiteral(".log.sess"), "a,b,c,d\r\n1,2,3,4"));
     Sessions->OpenSession();
+    Sessions->WaitForOpen(); // the files are read on a worker
     ASSERT_EQ(View.Messages.size(), 2);
     EXPECT_TRUE(View.Messages[1].startsWith(QStringLiteral(
         "Не удалось открыть указанную сессию.\rОшибка открытия файла лога сессии: ")));
@@ -382,6 +383,9 @@ TEST_F(SessionTest, OpenSessionFlow) {
     const QString second = State->Settings->Session.LastName;
     View.DialogResult = first + QStringLiteral(".log.sess");
     Sessions->OpenSession();
+    EXPECT_TRUE(Sessions->OpenPending());
+    Sessions->WaitForOpen();
+    EXPECT_FALSE(Sessions->OpenPending());
     EXPECT_EQ(State->Settings->Session.LastName, first);
     EXPECT_EQ(Hits(), 1u);
     EXPECT_EQ(State->RtList->GetByNum(4).GetHitCount(), 1u);

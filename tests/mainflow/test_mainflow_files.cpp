@@ -192,3 +192,45 @@ TEST_F(MainFlowFiles, HostsTheFirmwareImportAndThePointView) {
     Flow->RefreshRtCellByNum(RtNumOf(2, 3), true);
     EXPECT_EQ(Window.Repaints, repaints + 1);
 }
+
+// A session opens on a worker while the window goes on; a re-learning run and the close each
+// let it go in first, so that the run starts from its points and the settings name it.
+TEST_F(MainFlowFiles, ASessionOpensWhileTheWindowGoesOn) {
+    const QString generalLog = RecordGeneralLog();
+    TMainFlowProbe in = Inside(*Flow);
+    ASSERT_TRUE(in.Sessions.SaveSession());
+    const QString first = in.State.Settings->Session.LastName;
+    const auto startNew = [this](const QString& Name) {
+        Window.SaveAnswer =
+            InHome(QStringLiteral("sessions/") + Name + QStringLiteral(".ini.sess"));
+        Flow->NewSession();
+        return Hits() == 0;
+    };
+    const auto openFirst = [&] {
+        Window.OpenAnswer = first + QStringLiteral(".ini.sess");
+        Flow->OpenSession();
+        return in.Sessions.OpenPending() && Hits() == 0;
+    };
+
+    ASSERT_TRUE(startNew(QStringLiteral("second")));
+    ASSERT_TRUE(openFirst());
+    QElapsedTimer t;
+    t.start();
+    while (in.Sessions.OpenPending() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(in.State.Settings->Session.LastName, first);
+    EXPECT_EQ(Hits(), 22u);
+    EXPECT_TRUE(Window.Messages.isEmpty()) << qPrintable(Window.Messages.join(u'\n'));
+
+    ASSERT_TRUE(startNew(QStringLiteral("third")));
+    ASSERT_TRUE(openFirst());
+    const std::unique_ptr<TRelearn> run = Flow->StartRelearn(generalLog);
+    ASSERT_NE(run, nullptr);
+    EXPECT_FALSE(in.Sessions.OpenPending());
+    EXPECT_EQ(Hits(), 22u);
+
+    ASSERT_TRUE(startNew(QStringLiteral("fourth")));
+    ASSERT_TRUE(openFirst());
+    ASSERT_TRUE(Flow->Shutdown());
+    EXPECT_EQ(TObjSettings(InHome(QStringLiteral("config.ini")), true).Session.LastName, first);
+}

@@ -4,8 +4,8 @@
 #include "NumberFormat.h"
 #include "UFuncOther.h"
 #include "UGridGeometry.h"
-#include "UObjFileLogImport.h"
 #include "USessionCounts.h"
+#include "USessionRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,6 @@
 namespace {
 const QString kIniExt = QStringLiteral(".ini.sess");
 const QString kLogExt = QStringLiteral(".log.sess");
-const QString kSection = QStringLiteral("CtpProg");
 const QChar kQuote = u'"';
 
 bool Exists(const QString& path) {
@@ -30,19 +29,6 @@ void RemoveIfExists(const QString& path) {
 
 QString FileNamePart(const QString& path) {
     return QFileInfo(path).fileName();
-}
-
-// A real written under either decimal separator: a session moves between systems with
-// different regional settings and must keep its firmware tables.
-bool ReadDecimal(const TIniFile& ini, const QString& key, double& value) {
-    return ParseDecimal(ini.ReadString(kSection, key, QString()), value);
-}
-
-QString BcnKey(int i, int j) {
-    return QStringLiteral("ValueBCN.%1.%2").arg(i).arg(j);
-}
-QString PcnKey(int i, int j) {
-    return QStringLiteral("ValuePCN.%1.%2").arg(i).arg(j);
 }
 } // namespace
 
@@ -58,7 +44,12 @@ TObjSessions::TObjSessions(TTunerState& State, ISessionView& View)
     : Now([] { return NowText(); }), State(State), View(View),
       Saver([this](TSessionSaveJob& Job, const TSessionSaveOutcome& Outcome) {
           SaveDone(Job, Outcome);
-      }) {}
+      }) {
+    OpenTimer.setInterval(20);
+    QObject::connect(&OpenTimer, &QTimer::timeout, [this] {
+        if (OpenReadDone()) WaitForOpen();
+    });
+}
 
 TObjSessions::~TObjSessions() {
     Saver.Wait();
@@ -203,69 +194,32 @@ void TObjSessions::CloseSessionLog() {
 }
 
 bool TObjSessions::LoadSession(const QString& Base, QString& Error) {
-    Error.clear();
+    return ApplySession(ReadSessionFiles(Base, State.GetActiveCtpProgram()), Base, Error);
+}
+
+bool TObjSessions::ApplySession(TSessionRead Read, const QString& Base, QString& Error) {
+    Error = Read.Error;
+    if (!Error.isEmpty()) return false;
     Saver.Wait();
-    if (!Exists(Base + kIniExt)) {
-        Error = QStringLiteral("Не найден файл конфигурации сессии ") + kQuote +
-                QStringLiteral("*.ini.sess") + kQuote;
-        return false;
-    }
-    if (!Exists(Base + kLogExt)) {
-        Error = QStringLiteral("Не найден файл лога сессии ") + kQuote +
-                QStringLiteral("*.log.sess") + kQuote;
-        return false;
-    }
-    TObjFileLogImport reader(Base + kLogExt, true);
-    const bool usable = (reader.IsParsed && reader.IsLoaded) || !reader.IsNoEmpty;
-    if (!usable) {
-        Error = QStringLiteral("Ошибка открытия файла лога сессии");
-        if (!reader.GetError().isEmpty()) Error += QStringLiteral(": ") + reader.GetError();
-        return false;
-    }
-
-    // Missing or unreadable entries keep the values of the model in use.
-    const TObjCtpProgram& active = State.GetActiveCtpProgram();
-    auto model = std::make_unique<TObjCtpProgram>();
-    const TIniFile ini(Base + kIniExt);
-    model->ProgName = ini.ReadString(kSection, QStringLiteral("ProgName"), QString());
-    model->ValueStepRPM =
-        ini.ReadInteger(kSection, QStringLiteral("ValueStepRPM"), active.ValueStepRPM);
-    for (size_t i = 0; i < 16; ++i) {
-        model->ValueRPM[i] =
-            ini.ReadInteger(kSection, QStringLiteral("ValueRPM.%1").arg(i), active.ValueRPM[i]);
-        model->ValueDros[i] =
-            ini.ReadInteger(kSection, QStringLiteral("ValueDros.%1").arg(i), active.ValueDros[i]);
-    }
-    for (int dros = 0; dros < kGridSize; ++dros)
-        for (int rpm = 0; rpm < kGridSize; ++rpm) {
-            const auto k = static_cast<size_t>(CtpTableIndex(rpm, dros));
-            model->ValueBCN[k] = ini.ReadInteger(kSection, BcnKey(dros, rpm), active.ValueBCN[k]);
-            double pcn = active.ValuePCN[k];
-            model->ValuePCN[k] =
-                ReadDecimal(ini, PcnKey(dros, rpm), pcn) ? pcn : active.ValuePCN[k];
-        }
-    const TRtCountsTable counts = ReadRtCounts(ini);
-
-    State.RtList->Clear();
-    if (!model->ProgName.isEmpty()) {
-        State.ImportedCtpProgram = std::move(model);
+    if (!Read.Model->ProgName.isEmpty()) {
+        State.ImportedCtpProgram = std::move(Read.Model);
         State.CtpProgramImported = true;
     } else {
-        State.DefaultCtpProgram = std::move(model);
+        State.DefaultCtpProgram = std::move(Read.Model);
         State.CtpProgramImported = false;
     }
-    State.RtList->ImportCtpProgram(State.GetActiveCtpProgram());
-    State.RtList->ImportLogList(reader.GetLogList(), true);
+    // The list itself stays: the grid model holds it by reference. The learning it held
+    // before is freed on a worker: a million samples take a while.
+    std::swap(*State.RtList, *Read.Points);
+    if (Disposal.valid()) Disposal.wait();
+    Disposal =
+        std::async(std::launch::async, [old = std::move(Read.Points)]() mutable { old.reset(); });
 
-    LoadRejectedLines = reader.GetCountErrorImported();
-    LoadUnlearnedLines = 0;
-    for (const TObjLogItem& item : reader.GetLogList().Items)
-        if (!item.AdditIsSave) ++LoadUnlearnedLines;
-    const uint32_t cut = reader.LastLineCut ? 1 : 0;
+    LoadRejectedLines = Read.RejectedLines;
+    LoadUnlearnedLines = Read.UnlearnedLines;
+    const uint32_t cut = Read.LastLineCut ? 1 : 0;
     KeptLogCopy.clear();
     LogToKeep = LoadRejectedLines - cut + LoadUnlearnedLines > 0 ? Base + kLogExt : QString();
-    for (size_t n = 0; n < counts.size(); ++n)
-        State.RtList->Items[n].Counts = counts[n];
     View.RefreshGrid(true);
     View.RefreshGridCaptions(true);
     return true;
@@ -311,6 +265,7 @@ TFileDialogRequest TObjSessions::SessionDialog(const QString& title, bool mustEx
 }
 
 void TObjSessions::NewSession() {
+    WaitForOpen();
     const QString chosen =
         View.AskSaveFileName(SessionDialog(QStringLiteral("Файл новой сессии..."), false));
     if (chosen.isEmpty()) return;
@@ -338,6 +293,8 @@ void TObjSessions::NewSession() {
 }
 
 void TObjSessions::OpenSession() {
+    // One session opens at a time.
+    if (OpenPending()) return;
     const QString chosen =
         View.AskOpenFileName(SessionDialog(QStringLiteral("Открыть сессию..."), true));
     if (chosen.isEmpty()) return;
@@ -351,11 +308,33 @@ void TObjSessions::OpenSession() {
             QStringLiteral("Указанная сессия поврежденна.\rОтсутстувет файл конфигурации сессии"));
         return;
     }
+    // A million samples take about a second to read: the window goes on meanwhile, and live
+    // samples still reach the session open now.
+    OpeningBase = name;
+    Opening = std::async(std::launch::async, [name, defaults = State.GetActiveCtpProgram()] {
+        return ReadSessionFiles(name, defaults);
+    });
+    OpenTimer.start();
+}
+
+bool TObjSessions::OpenPending() const {
+    return Opening.valid();
+}
+
+bool TObjSessions::OpenReadDone() const {
+    return Opening.valid() &&
+           Opening.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void TObjSessions::WaitForOpen() {
+    if (!Opening.valid()) return;
+    OpenTimer.stop();
+    TSessionRead read = Opening.get();
     QString error;
-    if (LoadSession(name, error)) {
+    if (ApplySession(std::move(read), OpeningBase, error)) {
         CloseSessionLog();
-        State.Settings->Session.LastName = name;
-        OpenSessionLog(name);
+        State.Settings->Session.LastName = OpeningBase;
+        OpenSessionLog(OpeningBase);
         View.ReChangeCaption();
     } else {
         View.ShowMessage(QStringLiteral("Не удалось открыть указанную сессию.\r") + error);

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "IUserDialogs.h"
+#include "USessionRead.h"
 #include "USessionSaver.h"
 #include "UTunerState.h"
 
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <future>
 
 // What the session flows need of the main window besides the user's answers: the grid
 // refresh. The main window implements it; tests fake it.
@@ -59,13 +62,25 @@ public:
     void WaitForSave();
     bool SavePending() const;
     bool SaveSessionConfig(const QString& Base, QString* Error = nullptr);
-    // Changes nothing unless it returns true.
+    // Reads the session and puts it in place of the points; changes nothing unless it returns
+    // true.
     bool LoadSession(const QString& Base, QString& Error);
+    // The second half of the above: what was read goes in.
+    bool ApplySession(TSessionRead Read, const QString& Base, QString& Error);
     void CloseSessionLog();
     void ResetSessionLog();
     void ContinueLastSession();
+    // "Новая сессия" (a session still opening goes in first).
     void NewSession();
+    // "Открыть сессию": the dialog, then the files are read on a worker thread while this one
+    // goes on; the chosen session takes the points' place once read (a timer of this thread
+    // looks every 20 ms), or at WaitForOpen. A second one while one opens does nothing.
     void OpenSession();
+    bool OpenPending() const;
+    // The files are read, and wait to go in.
+    bool OpenReadDone() const;
+    // Returns once a session under way is open, or its failure told.
+    void WaitForOpen();
     // Half sessions and the oldest sessions and general logs beyond their counts go, and so do
     // the temporary files of saves a crash cut off.
     void CleanupFolders();
@@ -76,6 +91,12 @@ private:
 
     // The session log that needs its original kept before the next rewrite; empty when none.
     QString LogToKeep;
+
+    // The session being opened and its reading; the learning a load replaced, being freed.
+    QString OpeningBase;
+    std::future<TSessionRead> Opening;
+    QTimer OpenTimer;
+    std::future<void> Disposal;
 
     // Last: it goes first, and its outcomes reach the members above.
     TSessionSaver Saver;

@@ -2,21 +2,13 @@
 
 #include "IniFile.h"
 #include "NumberFormat.h"
+#include "USessionKeys.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
 namespace {
-const QString kSection = QStringLiteral("CtpProg");
-
-QString BcnKey(int i, int j) {
-    return QStringLiteral("ValueBCN.%1.%2").arg(i).arg(j);
-}
-QString PcnKey(int i, int j) {
-    return QStringLiteral("ValuePCN.%1.%2").arg(i).arg(j);
-}
-
 // Copies the log aside (numbered when the name is taken); the copy's name, empty on failure.
 QString CopyAside(const QString& log, const QString& suffix, QString* error) {
     QString copy = log + suffix;
@@ -33,6 +25,7 @@ QString CopyAside(const QString& log, const QString& suffix, QString* error) {
 
 bool WriteSessionConfig(const QString& Base, const TSessionConfig& c, QString* Error) {
     TIniFile ini(Base + QStringLiteral(".ini.sess"));
+    const QString kSection = SessionSection();
     ini.WriteString(kSection, QStringLiteral("ProgName"), c.ProgName);
     ini.WriteInteger(kSection, QStringLiteral("ValueStepRPM"), c.ValueStepRPM);
     for (int i = 0; i < 16; ++i)
@@ -41,15 +34,14 @@ bool WriteSessionConfig(const QString& Base, const TSessionConfig& c, QString* E
     for (int i = 0; i < 16; ++i)
         ini.WriteInteger(kSection, QStringLiteral("ValueDros.%1").arg(i),
                          c.ValueDros[static_cast<size_t>(i)]);
-    // The keys follow the firmware's storage order: throttle index first.
     for (int dros = 0; dros < kGridSize; ++dros)
         for (int rpm = 0; rpm < kGridSize; ++rpm)
-            ini.WriteInteger(kSection, BcnKey(dros, rpm),
+            ini.WriteInteger(kSection, SessionBcnKey(dros, rpm),
                              c.ValueBCN[static_cast<size_t>(CtpTableIndex(rpm, dros))]);
     for (int dros = 0; dros < kGridSize; ++dros)
         for (int rpm = 0; rpm < kGridSize; ++rpm)
             ini.WriteString(
-                kSection, PcnKey(dros, rpm),
+                kSection, SessionPcnKey(dros, rpm),
                 FormatGeneral(c.ValuePCN[static_cast<size_t>(CtpTableIndex(rpm, dros))]));
     WriteRtCounts(ini, c.Counts);
     if (!ini.Save()) {

@@ -69,6 +69,8 @@ void TMainFlow::NewSession() {
 }
 
 void TMainFlow::OpenSession() {
+    // A re-learning run puts back a copy of the points it started from.
+    if (Relearn) return;
     Sessions.OpenSession();
 }
 
@@ -140,6 +142,8 @@ bool TMainFlow::Shutdown() {
     }
     // A link still running is asked to end; its worker is waited for (bounded) at destruction.
     Diagnostic.Stop();
+    // A session the user chose to open is opened, so that the settings name it.
+    Sessions.WaitForOpen();
     bool ok = true;
     if (!State.Settings->ConfigSave()) {
         Window.ShowMessage(QStringLiteral("Не удалось сохранить настройки.\rОшибка: ") +

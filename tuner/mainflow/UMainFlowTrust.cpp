@@ -60,6 +60,9 @@ std::unique_ptr<TRelearn> TMainFlow::StartRelearn(const QString& FileName) {
         Window.ShowMessage(QStringLiteral("Остановите диагностику перед обучением по логу"));
         return nullptr;
     }
+    // The run puts back a copy of the points it starts from: a session still opening goes in
+    // first.
+    Sessions.WaitForOpen();
     return std::make_unique<TRelearn>(State, FileName);
 }
 
