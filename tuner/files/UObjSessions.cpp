@@ -194,6 +194,8 @@ void TObjSessions::CloseSessionLog() {
 }
 
 bool TObjSessions::LoadSession(const QString& Base, QString& Error) {
+    // A save under way may be writing these very files.
+    Saver.Wait();
     return ApplySession(ReadSessionFiles(Base, State.GetActiveCtpProgram()), Base, Error);
 }
 
