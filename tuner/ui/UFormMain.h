@@ -26,7 +26,8 @@ class TTunerWindows;
 class TFMain : public QMainWindow, public IMainWindow {
     Q_OBJECT
 public:
-    // Demo: the window says that the ECU is simulated.
+    // Maker: where the flow's settings come from. Demo: the window says that the ECU is
+    // simulated.
     explicit TFMain(TMainFlowMaker Maker, bool Demo = false);
     ~TFMain() override;
 
