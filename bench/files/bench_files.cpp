@@ -116,19 +116,26 @@ void BM_PythonCsvReader(benchmark::State& state) {
 }
 BENCHMARK(BM_PythonCsvReader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
-// SaveSession with a million kept samples: the configuration plus the full log, each written
-// beside the old file and renamed over it.
-void BM_SaveSession(benchmark::State& state) {
+// A tuner whose points keep a million samples of a drive, in session Name of the bench folder.
+std::unique_ptr<TTunerState> MillionSampleTuner(const QString& Name) {
     qputenv("ORVALIS_HOME", Folder().path().toUtf8());
     auto settings = std::make_unique<TObjSettings>(QString(), false);
     settings->Pathes.SessionDir = Folder().path() + u'/';
-    settings->Session.LastName = Folder().filePath(QStringLiteral("bench"));
-    TTunerState tuner(std::move(settings));
+    settings->Session.LastName = Folder().filePath(Name);
+    auto tuner = std::make_unique<TTunerState>(std::move(settings));
     for (const TObjLogItem& item : DriveSamples(kLines).Items)
-        tuner.RtList->GetByNum(item.AdditRtNum).AddLogItem(item);
-    tuner.SessionLog = std::make_unique<TObjFileLog>(
-        tuner.Settings->Session.LastName + QStringLiteral(".log.sess"), true);
-    tuner.SessionLog->IsNoEmpty = true;
+        tuner->RtList->GetByNum(item.AdditRtNum).AddLogItem(item);
+    tuner->SessionLog = std::make_unique<TObjFileLog>(
+        tuner->Settings->Session.LastName + QStringLiteral(".log.sess"), true);
+    tuner->SessionLog->IsNoEmpty = true;
+    return tuner;
+}
+
+// SaveSession with a million kept samples: the configuration plus the full log, each written
+// beside the old file and renamed over it.
+void BM_SaveSession(benchmark::State& state) {
+    const std::unique_ptr<TTunerState> held = MillionSampleTuner(QStringLiteral("bench"));
+    TTunerState& tuner = *held;
     TSilentSessionView view;
     TObjSessions sessions(tuner, view);
     for (auto _ : state)
@@ -144,17 +151,9 @@ double gUiSaveMs = 0;
 // only taking what is saved runs on the window's thread; the writing, waited for outside the
 // timing, runs on the saver's.
 void BM_SaveSessionUiThread(benchmark::State& state) {
-    qputenv("ORVALIS_HOME", Folder().path().toUtf8());
-    auto settings = std::make_unique<TObjSettings>(QString(), false);
-    settings->Pathes.SessionDir = Folder().path() + u'/';
-    settings->Session.LastName = Folder().filePath(QStringLiteral("bench-ui"));
-    TTunerState tuner(std::move(settings));
-    for (const TObjLogItem& item : DriveSamples(kLines).Items)
-        tuner.RtList->GetByNum(item.AdditRtNum).AddLogItem(item);
-    tuner.SessionLog = std::make_unique<TObjFileLog>(
-        tuner.Settings->Session.LastName + QStringLiteral(".log.sess"), true);
+    const std::unique_ptr<TTunerState> tuner = MillionSampleTuner(QStringLiteral("bench-ui"));
     TSilentSessionView view;
-    TObjSessions sessions(tuner, view);
+    TObjSessions sessions(*tuner, view);
     bool ok = true;
     double worst = 0;
     QElapsedTimer timer;
@@ -179,23 +178,15 @@ double gUiOpenMs = 0;
 // files are read on a worker, waited for outside the timing; the window's thread starts the
 // read and puts the points in place.
 void BM_OpenSessionUiThread(benchmark::State& state) {
-    qputenv("ORVALIS_HOME", Folder().path().toUtf8());
-    auto settings = std::make_unique<TObjSettings>(QString(), false);
-    settings->Pathes.SessionDir = Folder().path() + u'/';
-    const QString a = Folder().filePath(QStringLiteral("open-a"));
+    const std::unique_ptr<TTunerState> tuner = MillionSampleTuner(QStringLiteral("open-a"));
+    const QString a = tuner->Settings->Session.LastName;
     const QString b = Folder().filePath(QStringLiteral("open-b"));
-    settings->Session.LastName = a;
-    TTunerState tuner(std::move(settings));
-    for (const TObjLogItem& item : DriveSamples(kLines).Items)
-        tuner.RtList->GetByNum(item.AdditRtNum).AddLogItem(item);
-    tuner.SessionLog = std::make_unique<TObjFileLog>(a + QStringLiteral(".log.sess"), true);
-    tuner.SessionLog->IsNoEmpty = true;
     class TOpenView : public TSilentSessionView {
     public:
         QString Answer;
         QString AskOpenFileName(const TFileDialogRequest&) override { return Answer; }
     } view;
-    TObjSessions sessions(tuner, view);
+    TObjSessions sessions(*tuner, view);
     if (!sessions.SaveSession() ||
         !QFile::copy(a + QStringLiteral(".ini.sess"), b + QStringLiteral(".ini.sess")) ||
         !QFile::copy(a + QStringLiteral(".log.sess"), b + QStringLiteral(".log.sess"))) {
