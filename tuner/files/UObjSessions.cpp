@@ -211,11 +211,9 @@ bool TObjSessions::ApplySession(TSessionRead Read, const QString& Base, QString&
         State.CtpProgramImported = false;
     }
     // The list itself stays: the grid model holds it by reference. The learning it held
-    // before is freed on a worker: a million samples take a while.
+    // before is freed on a worker.
     std::swap(*State.RtList, *Read.Points);
-    if (Disposal.valid()) Disposal.wait();
-    Disposal =
-        std::async(std::launch::async, [old = std::move(Read.Points)]() mutable { old.reset(); });
+    Disposal.Dispose(std::move(Read.Points));
 
     LoadRejectedLines = Read.RejectedLines;
     LoadUnlearnedLines = Read.UnlearnedLines;

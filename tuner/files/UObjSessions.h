@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IUserDialogs.h"
+#include "UDisposal.h"
 #include "USessionRead.h"
 #include "USessionSaver.h"
 #include "UTunerState.h"
@@ -96,7 +97,7 @@ private:
     QString OpeningBase;
     std::future<TSessionRead> Opening;
     QTimer OpenTimer;
-    std::future<void> Disposal;
+    TDisposal Disposal;
 
     // Last: it goes first, and its outcomes reach the members above.
     TSessionSaver Saver;

@@ -30,22 +30,14 @@ TRelearn::TRelearn(TTunerState& State, const QString& FileName, int Format)
 TRelearn::~TRelearn() {
     Watch.Cancel = true;
     if (Reading.valid()) Reading.wait();
-    if (Disposal.valid()) Disposal.wait();
-}
-
-template <typename T> void TRelearn::Dispose(std::unique_ptr<T> Owned) {
-    if (!Owned) return;
-    if (Disposal.valid()) Disposal.wait();
-    Disposal =
-        std::async(std::launch::async, [owned = std::move(Owned)]() mutable { owned.reset(); });
 }
 
 void TRelearn::Cancel() {
     if (Phase == TPhase::Done) return;
     Watch.Cancel = true;
     Outcome.Cancelled = true;
-    Dispose(std::move(Work));
-    Dispose(std::move(Log));
+    Disposal.Dispose(std::move(Work));
+    Disposal.Dispose(std::move(Log));
     Phase = TPhase::Done;
 }
 
@@ -127,7 +119,7 @@ void TRelearn::Finish() {
     Outcome.Refused = Outcomes.Seen - Outcomes.Kept;
     Outcome.Reasons = RtFailuresByFrequency(Outcomes);
     if (Outcome.Reasons.size() > 3) Outcome.Reasons.resize(3);
-    Dispose(std::move(Log));
+    Disposal.Dispose(std::move(Log));
 }
 
 const TRelearnResult& TRelearn::Run(const std::function<bool(double)>& OnProgress) {
@@ -145,7 +137,7 @@ bool TRelearn::Commit() {
     // The list itself stays: the grid model holds it by reference. The learning it held before
     // goes with the copy.
     std::swap(*State.RtList, *Work);
-    Dispose(std::move(Work));
+    Disposal.Dispose(std::move(Work));
     Committed = true;
     return true;
 }

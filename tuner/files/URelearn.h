@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UDisposal.h"
 #include "UObjFileLogImport.h"
 #include "URtHint.h"
 #include "UStudyConditions.h"
@@ -75,9 +76,8 @@ private:
     bool Committed = false;
     TRelearnResult Outcome;
     // Large lists are freed on a worker: a million samples take longer than a slice.
-    std::future<void> Disposal;
+    TDisposal Disposal;
 
-    template <typename T> void Dispose(std::unique_ptr<T> Owned);
     void StartReplay();
     void Finish();
 };
