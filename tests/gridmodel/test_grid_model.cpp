@@ -371,6 +371,16 @@ TEST_F(GridModel, PreparedViewShowsTheValuesToWriteWithTheirDifference) {
     Learn(RtNumOf(10, 10), 6, 10, 1.0f);
     Model.RefreshRtCellByNum(RtNumOf(10, 10));
     EXPECT_TRUE(Text(RtNumOf(10, 11)).startsWith(u'<')) << Text(RtNumOf(10, 11)).toStdString();
+    // On the live road a kept sample rebuilds every cell once; one not kept changes no
+    // prepared value, only the two live cells.
+    int rebuilt = 0;
+    Model.OnCellRefreshed = [&rebuilt](int, int) { ++rebuilt; };
+    Model.MoveLivePoint(Live(10, 10, true, true, true));
+    EXPECT_EQ(rebuilt, kRtCount);
+    rebuilt = 0;
+    Model.MoveLivePoint(Live(2, 2, false, true, true));
+    EXPECT_EQ(rebuilt, 2);
+    Model.OnCellRefreshed = nullptr;
     Model.SetGridView(128, true);
     EXPECT_EQ(Model.PreparedTable(), nullptr);
 

@@ -55,6 +55,28 @@ TEST_F(SmallWindowsTest, PointViewSavesWhatTheRowsSay) {
                                           QStringLiteral("RefreshRtCellByNum %1 1").arg(kPoint)}));
 }
 
+// A sample kept while the point is shown comes in as a new row; an edit the user made above
+// keeps its warning.
+TEST_F(SmallWindowsTest, PointViewNewRowsLeaveTheEditsAbove) {
+    for (int i = 0; i < 3; ++i)
+        Keep(kPoint, 1380, 37, 300.0f + static_cast<float>(i), 1.0f, static_cast<uint32_t>(i));
+    TFRT window(std::make_unique<TPointViewModel>(*State, Windows));
+    window.ShowPointView(kPoint, 1380, 37);
+    QTableWidget* t = window.Table;
+    t->item(1, 3)->setText(QStringLiteral("много"));
+    const QString warning = t->item(1, 3)->toolTip();
+    ASSERT_FALSE(warning.isEmpty());
+
+    Keep(kPoint, 1380, 37, 310.0f, 1.0f, 7);
+    window.PointSampleKept(kPoint);
+    ASSERT_EQ(t->rowCount(), 5); // four samples and the empty row
+    EXPECT_EQ(t->item(1, 3)->text(), QStringLiteral("много"));
+    EXPECT_EQ(t->item(1, 3)->toolTip(), warning);
+    EXPECT_EQ(t->item(3, 3)->text(), QStringLiteral("310"));
+    EXPECT_TRUE(t->item(3, 0)->font().bold());
+    EXPECT_TRUE(t->item(4, 3)->text().isEmpty());
+}
+
 TEST_F(SmallWindowsTest, ExportWindowStaysOpenWhenTheFileCannotBeWritten) {
     TFExport window(
         [this](IExportView& View) { return std::make_unique<TExportFlow>(*State, View); });

@@ -257,17 +257,25 @@ void TGridModel::RefreshGridCaptions() {
 }
 
 void TGridModel::MoveLivePoint(const TObjLogItem& LogItem) {
-    const TLivePoint next{static_cast<uint8_t>(LogItem.AdditRtDros),
-                          static_cast<uint8_t>(LogItem.AdditRtRpm)};
-    LiveMarker = false;
-    // The previous live cell gets its normal colour back, unless the sample's cell is the same
-    // one: that is rebuilt just below, once.
-    if (next.Col != LivePoint.Col || next.Row != LivePoint.Row)
-        RefreshRtCell(LivePoint.Col, LivePoint.Row);
-    LivePoint = next;
+    const TLivePoint previous = LivePoint;
+    LivePoint = {static_cast<uint8_t>(LogItem.AdditRtDros),
+                 static_cast<uint8_t>(LogItem.AdditRtRpm)};
     LiveColor = LiveColorOf(LogItem);
-    if (LogItem.StudyEngine) LiveMarker = true;
-    RefreshRtCellByNum(LogItem.AdditRtNum);
+    LiveMarker = LogItem.StudyEngine;
+    if (Prepared && LogItem.AdditIsSave) {
+        // A kept sample reaches its neighbours through the fill and the smoothing: the table is
+        // prepared afresh and every cell rebuilt, once.
+        RefreshRtCell(LivePoint.Col, LivePoint.Row);
+        return;
+    }
+    // Otherwise only the live cells change: the previous one gets its normal colour back,
+    // unless the sample's cell is the same one, which is rebuilt once.
+    const auto rebuild = [this](int Col, int Row) {
+        if (InGrid(Col) && InGrid(Row)) SetRtCell(Col, Row, GetCellText(Col, Row));
+    };
+    if (previous.Col != LivePoint.Col || previous.Row != LivePoint.Row)
+        rebuild(previous.Col, previous.Row);
+    rebuild(LivePoint.Col, LivePoint.Row);
 }
 
 const QString& TGridModel::CellText(int GridCol, int GridRow) const {

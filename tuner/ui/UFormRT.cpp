@@ -2,6 +2,8 @@
 
 #include "UWindowHelpers.h"
 
+#include <algorithm>
+
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -141,11 +143,11 @@ void TFRT::ShowPointView(int RtNum, int Rpm, int Dros) {
     }
 }
 
-void TFRT::FillPointView() {
+void TFRT::FillPointView(int FirstRow) {
     Filling = true;
     const int rows = PointView.RowCount() - 1; // without the header row
     Table->setRowCount(rows);
-    for (int r = 0; r < rows; ++r)
+    for (int r = FirstRow; r < rows; ++r)
         for (int c = 0; c < TPointViewModel::ColumnCount; ++c) {
             QTableWidgetItem* item = Table->item(r, c);
             if (!item) {
@@ -213,7 +215,10 @@ void TFRT::DeleteRow(int TableRow) {
 
 void TFRT::PointSampleKept(int RtNum) {
     if (!isVisible() || RtNum != PointView.PointViewRtNum) return;
-    if (PointView.AppendNewSamples() > 0) FillPointView();
+    // The new rows take the place of the empty last row and follow it; the rows above keep
+    // their texts and the marks of the user's edits, and only take the new colours.
+    const int emptyRow = Table->rowCount() - 1;
+    if (PointView.AppendNewSamples() > 0) FillPointView(std::max(emptyRow, 0));
 }
 
 void TFRT::Save() {

@@ -47,8 +47,8 @@ private:
     TPointViewModel& PointView;
     bool Filling = false;
 
-    // The model's texts into the table, then the colours.
-    void FillPointView();
+    // The model's texts into the table from table row FirstRow on, then the colours of all.
+    void FillPointView(int FirstRow = 0);
     void ColorPointView();
     void PaintCell(int Row, int Column);
     void CellEdited(int TableRow, int Column);
