@@ -2,6 +2,7 @@
 
 #include "NumberFormat.h"
 #include "UFuncOther.h"
+#include "UPreparedHint.h"
 
 #include <cmath>
 #include <utility>
@@ -45,7 +46,8 @@ void TGridModel::ApplyView(const TGridViewInfo& View) {
     Title = View.Title;
     BoldButtons = View.BoldButtons;
     LastSourceGroup = SourceGroupOf(View.Code, LastSourceGroup);
-    UpdatePrepared();
+    // The table of another view goes; the refresh that follows prepares this view's once.
+    Prepared.reset();
 }
 
 void TGridModel::SetGridView(int View, bool Refresh) {
@@ -167,9 +169,8 @@ QString TGridModel::GetCellText(int Col, int Row) const {
     case TGridView::PcnPrepared:
     case TGridView::BcnPrepared: {
         if (!Prepared) return QStringLiteral("0");
-        const double v = Prepared->Points[static_cast<size_t>(RtNumOf(Row, Col))].Value;
-        return GridStatus == kViewPcnPrepared ? Rounded3(v)
-                                              : QString::number(static_cast<int64_t>(v));
+        return PreparedValueText(Prepared->Table,
+                                 Prepared->Points[static_cast<size_t>(RtNumOf(Row, Col))].Value);
     }
     default:
         return QStringLiteral("0");

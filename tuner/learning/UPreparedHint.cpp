@@ -2,12 +2,10 @@
 
 #include "NumberFormat.h"
 
-namespace {
-QString ValueText(TPrepareTable Table, double V) {
+QString PreparedValueText(TPrepareTable Table, double V) {
     return Table == TPrepareTable::Bcn ? QString::number(static_cast<int64_t>(V))
                                        : FormatGeneral(RoundDecimals(V, 3));
 }
-} // namespace
 
 QString PreparedKindText(TPreparedKind Kind) {
     switch (Kind) {
@@ -29,7 +27,8 @@ QString PreparedPointHint(const TPreparedTable& Table, int RtNum) {
     const TPreparedPoint& p = Table.Points[static_cast<size_t>(RtNum & (kRtCount - 1))];
     QStringList lines;
     lines << QStringLiteral("Подготовленная таблица: %1 (прошивка %2)")
-                 .arg(ValueText(Table.Table, p.Value), ValueText(Table.Table, p.Firmware));
+                 .arg(PreparedValueText(Table.Table, p.Value),
+                      PreparedValueText(Table.Table, p.Firmware));
     switch (p.Kind) {
     case TPreparedKind::Filled:
         lines << QStringLiteral("Заполнено от надёжных соседних точек: %1, радиус %2")
@@ -43,7 +42,7 @@ QString PreparedPointHint(const TPreparedTable& Table, int RtNum) {
                          .arg(Table.Options.FillRadius);
         lines << QStringLiteral("Ограничено изменение ±%1 %: без ограничения было %2")
                      .arg(Table.Options.LimitPercent)
-                     .arg(ValueText(Table.Table, p.Unlimited));
+                     .arg(PreparedValueText(Table.Table, p.Unlimited));
         break;
     case TPreparedKind::Smoothed:
         lines << QStringLiteral("Сглажено по соседним точкам");

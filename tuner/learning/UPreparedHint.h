@@ -4,6 +4,8 @@
 
 #include <QString>
 
+// A prepared value as the grid and the hints show it: BCN whole, PCN to three decimals.
+QString PreparedValueText(TPrepareTable Table, double V);
 // "обучено", "заполнено", "сглажено", "ограничено", "из прошивки".
 QString PreparedKindText(TPreparedKind Kind);
 // The hint of a cell of the prepared table: what will be written and why it differs from the

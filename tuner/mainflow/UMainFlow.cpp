@@ -324,6 +324,10 @@ void TMainFlow::RefreshRtCellByNum(int RtNum, bool Repaint) {
     if (Repaint) Window.RepaintGrid();
 }
 
+void TMainFlow::PrepareOptionsChanged() {
+    if (IsPreparedView(Grid.View())) RefreshGrid(true);
+}
+
 void TMainFlow::RecalcGridColors(bool Refresh) {
     Grid.RecalcGridColors(Refresh);
     Window.RepaintGrid();

@@ -129,6 +129,8 @@ public:
     TFirmwareImport& Import() { return FirmwareImport; }
     // The settings changed what the colour scales depend on.
     void RecalcGridColors(bool Refresh);
+    // An option of the export's preparation changed: a prepared view shown follows it.
+    void PrepareOptionsChanged();
 
     // "Обучение по логу...": the open dialog, then the run in slices from a timer, so that
     // the window's thread stays free; the window shows its progress until it ends, and may

@@ -73,7 +73,7 @@ void TMainFlow::FinishRelearn(TRelearn& Run) {
         Window.ShowMessage(RelearnMessage(result));
         return;
     }
-    Grid.RecalcGridColors(false);
+    // The refresh rebuilds the colour scales from the new learning too.
     RefreshGrid(true);
     ShowCurrentPoint(SelectedCol, SelectedRow);
     // The outcome is told once the session is written.

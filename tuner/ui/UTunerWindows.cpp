@@ -17,7 +17,7 @@ TTunerWindows::TTunerWindows(TMainFlow& Flow, QWidget* Parent) : Flow(Flow) {
     ExportWindow = std::make_unique<TFExport>(
         [&Flow](IExportView& View) { return Flow.MakeExportFlow(View); }, Parent);
     // The preview of the prepared table follows the export's options.
-    ExportWindow->OnOptionsChanged = [&Flow] { Flow.RefreshGrid(true); };
+    ExportWindow->OnOptionsChanged = [&Flow] { Flow.PrepareOptionsChanged(); };
     DiagStatusWindow = std::make_unique<TFDiagStatus>(Flow.StatusLog(), Parent);
     CtpMapWindow = std::make_unique<TFCtpMap>(
         [&Flow](IMapChooserView& View) { return Flow.MakeMapChooser(View); }, Parent);
