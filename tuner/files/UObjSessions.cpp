@@ -5,6 +5,7 @@
 #include "UFuncOther.h"
 #include "UGridGeometry.h"
 #include "USessionCounts.h"
+#include "USessionKeys.h"
 #include "USessionRead.h"
 
 #include <QDir>
@@ -15,8 +16,8 @@
 #include <algorithm>
 
 namespace {
-const QString kIniExt = QStringLiteral(".ini.sess");
-const QString kLogExt = QStringLiteral(".log.sess");
+const QString kIniExt = SessionConfigExt();
+const QString kLogExt = SessionLogExt();
 const QChar kQuote = u'"';
 
 bool Exists(const QString& path) {

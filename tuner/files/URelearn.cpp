@@ -1,12 +1,14 @@
 #include "URelearn.h"
 
+#include "USessionKeys.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace {
 std::unique_ptr<TObjFileLogImport> ReadLog(const QString& name, int format, int preferred,
                                            TLogReadWatch* watch) {
-    if (name.endsWith(QStringLiteral(".log.sess"), Qt::CaseInsensitive))
+    if (name.endsWith(SessionLogExt(), Qt::CaseInsensitive))
         return std::make_unique<TObjFileLogImport>(name, true, 2, watch);
     const int first = format != 0 ? format : (preferred == 1 ? 1 : 2);
     auto log = std::make_unique<TObjFileLogImport>(name, false, first, watch);

@@ -2,6 +2,14 @@
 
 #include <QString>
 
+// A session's two files: its base path and these endings.
+inline QString SessionConfigExt() {
+    return QStringLiteral(".ini.sess");
+}
+inline QString SessionLogExt() {
+    return QStringLiteral(".log.sess");
+}
+
 // The section and table keys of a session's configuration file (base + ".ini.sess"); the
 // tables follow the firmware's storage order, throttle index first.
 inline QString SessionSection() {

@@ -45,8 +45,8 @@ std::unique_ptr<TObjCtpProgram> ReadModel(const TIniFile& Ini, const TObjCtpProg
 
 TSessionRead ReadSessionFiles(const QString& Base, const TObjCtpProgram& Defaults) {
     TSessionRead read;
-    const QString config = Base + QStringLiteral(".ini.sess");
-    const QString log = Base + QStringLiteral(".log.sess");
+    const QString config = Base + SessionConfigExt();
+    const QString log = Base + SessionLogExt();
     if (!QFileInfo::exists(config)) {
         read.Error = QStringLiteral("Не найден файл конфигурации сессии ") + kQuote +
                      QStringLiteral("*.ini.sess") + kQuote;

@@ -24,7 +24,7 @@ QString CopyAside(const QString& log, const QString& suffix, QString* error) {
 } // namespace
 
 bool WriteSessionConfig(const QString& Base, const TSessionConfig& c, QString* Error) {
-    TIniFile ini(Base + QStringLiteral(".ini.sess"));
+    TIniFile ini(Base + SessionConfigExt());
     const QString kSection = SessionSection();
     ini.WriteString(kSection, QStringLiteral("ProgName"), c.ProgName);
     ini.WriteInteger(kSection, QStringLiteral("ValueStepRPM"), c.ValueStepRPM);
