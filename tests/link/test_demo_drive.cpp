@@ -42,9 +42,7 @@ TEST(DemoDrive, TeachesAHundredPointsInThreeMinutesOnItsOwnFirmware) {
     auto firmware = std::make_unique<TObjCtpProgram>(path);
     ASSERT_TRUE(firmware->Parse()) << firmware->ParseError.toStdString();
     TTunerState state(std::make_unique<TObjSettings>(QString(), false));
-    state.ImportedCtpProgram = std::move(firmware);
-    state.CtpProgramImported = true;
-    state.RtList->ImportCtpProgram(state.GetActiveCtpProgram());
+    state.UseImportedProgram(std::move(firmware));
 
     TObjStudy study;
     study.Reset();

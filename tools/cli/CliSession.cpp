@@ -20,10 +20,6 @@ std::unique_ptr<TTunerState> LoadSessionForCli(const QString& base, const char* 
 std::unique_ptr<TTunerState> MakeCliTunerState(std::unique_ptr<TObjSettings> Settings,
                                                std::unique_ptr<TObjCtpProgram> Firmware) {
     auto state = std::make_unique<TTunerState>(std::move(Settings));
-    if (Firmware) {
-        state->ImportedCtpProgram = std::move(Firmware);
-        state->CtpProgramImported = true;
-        state->RtList->ImportCtpProgram(state->GetActiveCtpProgram());
-    }
+    if (Firmware) state->UseImportedProgram(std::move(Firmware));
     return state;
 }

@@ -25,6 +25,12 @@ const TObjCtpProgram& TTunerState::GetActiveCtpProgram() const {
     return CtpProgramImported && ImportedCtpProgram ? *ImportedCtpProgram : *DefaultCtpProgram;
 }
 
+void TTunerState::UseImportedProgram(std::unique_ptr<TObjCtpProgram> Program) {
+    ImportedCtpProgram = std::move(Program);
+    CtpProgramImported = true;
+    RtList->ImportCtpProgram(*ImportedCtpProgram);
+}
+
 QString TTunerState::GetSessionName() const {
     return QFileInfo(Settings->Session.LastName).fileName();
 }

@@ -38,6 +38,9 @@ public:
 
     TObjCtpProgram& GetActiveCtpProgram();
     const TObjCtpProgram& GetActiveCtpProgram() const;
+    // An imported firmware becomes the active model; the points take its grid and values
+    // (those whose grid position changes are emptied).
+    void UseImportedProgram(std::unique_ptr<TObjCtpProgram> Program);
 
     // The file-name part of the current session's base path (setting LastName).
     QString GetSessionName() const;

@@ -129,9 +129,7 @@ bool TFirmwareImport::ImportFirmware(const QString& FileName, bool Unpack) {
     }
     if (GridDiffers(*model) && AnyHits() && !View.AskYesNo(T::GridChanged())) return false;
 
-    State.ImportedCtpProgram = std::move(model);
-    State.CtpProgramImported = true;
-    State.RtList->ImportCtpProgram(*State.ImportedCtpProgram);
+    State.UseImportedProgram(std::move(model));
     View.SaveSession();
     View.RefreshGridCaptions(true);
     View.RefreshGrid(true);
