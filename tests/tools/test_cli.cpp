@@ -68,6 +68,12 @@ TEST(Cli, BadArgumentsAndBadInput) {
         {{"firmware", "/no/such/file.bin"}, 1, "Файл не найден."},
         {{"learn", "--firmware"}, 2, "lacks its value"},
         {{"learn", "extra"}, 2, "unexpected argument"},
+        {{"learn", "--config", "/no/such.ini"},
+         1,
+         "orvalis-cli learn: /no/such.ini (Файл не найден.)"},
+        {{"learn", "--log", "/no/such.log", "--config", "/no/such.ini"}, 1, "Файл не найден."},
+        {{"diag", "--config", "/no/such.ini"}, 1, "orvalis-cli diag: /no/such.ini"},
+        {{"export-cte", "--config", "/no/such.ini", "s", "bcn", "o.cte"}, 1, "Файл не найден."},
     };
     for (const auto& c : cases) {
         const TRun r = Cli(c.args);

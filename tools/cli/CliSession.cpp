@@ -4,6 +4,20 @@
 #include "UObjSessions.h"
 #include "USilentSessionView.h"
 
+#include <QFileInfo>
+
+std::unique_ptr<TObjSettings> LoadCliSettings(const QString& Config, bool HasConfig,
+                                              const char* Command) {
+    if (HasConfig && !QFileInfo::exists(Config)) {
+        Err(QStringLiteral("orvalis-cli %1: %2 (Файл не найден.)")
+                .arg(QLatin1String(Command), Config));
+        return nullptr;
+    }
+    auto settings = std::make_unique<TObjSettings>(HasConfig ? Config : QString(), HasConfig);
+    settings->Log.AutoSave = false;
+    return settings;
+}
+
 std::unique_ptr<TTunerState> LoadSessionForCli(const QString& base, const char* command) {
     // The built-in defaults, whatever the program folder holds.
     auto state = std::make_unique<TTunerState>(std::make_unique<TObjSettings>(QString(), false));

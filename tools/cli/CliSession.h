@@ -9,6 +9,12 @@
 // Null with the reason on standard error when the session cannot be loaded.
 std::unique_ptr<TTunerState> LoadSessionForCli(const QString& base, const char* command);
 
+// The settings of --config (Config, when HasConfig), else the built-in defaults whatever the
+// program folder holds; they never write a log of their own. Null with the reason on standard
+// error when the file is missing.
+std::unique_ptr<TObjSettings> LoadCliSettings(const QString& Config, bool HasConfig,
+                                              const char* Command);
+
 // A tuner state with the given settings and, when Firmware is set, that image imported: the
 // points bound to its grid and tables, as after a firmware import in the window.
 std::unique_ptr<TTunerState> MakeCliTunerState(std::unique_ptr<TObjSettings> Settings,

@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QTimer>
 
@@ -124,14 +123,10 @@ int CmdDiag(const QStringList& arguments) {
         if (!ok || seconds <= 0 || seconds > 7 * 24 * 3600)
             return UsageError(QStringLiteral("--seconds takes a positive number"), "diag");
     }
-    if (hasConfig && !QFileInfo::exists(config)) {
-        Err(QStringLiteral("orvalis-cli diag: %1 (Файл не найден.)").arg(config));
-        return 1;
-    }
-    auto settings = std::make_unique<TObjSettings>(hasConfig ? config : QString(), hasConfig);
-    if (hasDevice) settings->ComPort.Device = device;
     // The general log is the one of --log, never one named after a session.
-    settings->Log.AutoSave = false;
+    auto settings = LoadCliSettings(config, hasConfig, "diag");
+    if (!settings) return 1;
+    if (hasDevice) settings->ComPort.Device = device;
     if (!hasDevice && !hasConfig)
         return UsageError(QStringLiteral("give the device with --device or in --config"), "diag");
 

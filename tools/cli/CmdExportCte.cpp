@@ -4,8 +4,6 @@
 #include "CliSession.h"
 #include "UCteExport.h"
 
-#include <QFileInfo>
-
 // export-cte BASE pcn|bcn|both OUT.cte [--trusted-only] [--fill N] [--smooth] [--limit P]
 //            [--config FILE]
 int CmdExportCte(const QStringList& arguments) {
@@ -28,14 +26,12 @@ int CmdExportCte(const QStringList& arguments) {
         tables = TCteTables::Both;
     else
         return UsageError(QStringLiteral("the table is pcn, bcn or both"), "export-cte");
-    if (hasConfig && !QFileInfo::exists(config)) {
-        Err(QStringLiteral("orvalis-cli export-cte: %1 (Файл не найден.)").arg(config));
-        return 1;
-    }
+    const auto settings = LoadCliSettings(config, hasConfig, "export-cte");
+    if (!settings) return 1;
     const auto state = LoadSessionForCli(args[0], "export-cte");
     if (!state) return 1;
     // The trust of the points is judged under the window's MinHit.
-    if (hasConfig) state->Settings->Study = TObjSettings(config, true).Study;
+    state->Settings->Study = settings->Study;
     const TPreparedCte prepared =
         PrepareCte(*state->RtList, prepare, state->Settings->Study.MinHit);
     if (!WriteCteFile(args[2], prepared, tables, &error)) {

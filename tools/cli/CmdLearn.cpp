@@ -5,7 +5,6 @@
 #include "UObjSettings.h"
 #include "UObjStudy.h"
 
-#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -32,14 +31,8 @@ int CmdLearn(const QStringList& arguments) {
             return 1;
         }
     }
-    if (hasConfig && !QFileInfo::exists(config)) {
-        Err(QStringLiteral("orvalis-cli learn: %1 (Файл не найден.)").arg(config));
-        return 1;
-    }
-    // Without --config the built-in defaults apply, whatever the program folder holds.
-    auto settings = std::make_unique<TObjSettings>(hasConfig ? config : QString(), hasConfig);
-    // Reading settings must not write them, nor open any log.
-    settings->Log.AutoSave = false;
+    auto settings = LoadCliSettings(config, hasConfig, "learn");
+    if (!settings) return 1;
     const std::unique_ptr<TTunerState> state =
         MakeCliTunerState(std::move(settings), hasFirmware ? std::move(program) : nullptr);
     const TObjRtList& points = *state->RtList;

@@ -8,7 +8,6 @@
 #include "UObjStudy.h"
 #include "URelearn.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <memory>
 
@@ -36,13 +35,8 @@ int CmdLearnLog(const QStringList& arguments) {
     if (hasFormat && formatText != QLatin1String("1") && formatText != QLatin1String("2"))
         return UsageError(QStringLiteral("--format takes 1 or 2"), "learn");
 
-    if (hasConfig && !QFileInfo::exists(config)) {
-        Err(QStringLiteral("orvalis-cli learn: %1 (Файл не найден.)").arg(config));
-        return 1;
-    }
-    // Without --config the built-in defaults apply, whatever the program folder holds.
-    auto settingsOwned = std::make_unique<TObjSettings>(hasConfig ? config : QString(), hasConfig);
-    settingsOwned->Log.AutoSave = false;
+    auto settingsOwned = LoadCliSettings(config, hasConfig, "learn");
+    if (!settingsOwned) return 1;
     auto program = std::make_unique<TObjCtpProgram>();
     if (hasFirmware) {
         program = std::make_unique<TObjCtpProgram>(firmware);
