@@ -53,7 +53,7 @@ echo "docs/settings-window.png docs/export-window.png"
 
 # The map editor with the calibration tool's map of a real firmware, when the real files are
 # beside the project.
-map=../shared/realdata/maps/cmgt_dm_bir_olt__dm_clear.ini
+map=${ORVALIS_REALDATA:-../shared/realdata}/maps/cmgt_dm_bir_olt__dm_clear.ini
 if [ -f "$map" ]; then
     xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/orvamap --screenshot docs/map-editor.png "$map"
     echo "docs/map-editor.png"

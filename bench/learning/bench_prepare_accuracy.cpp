@@ -1,9 +1,9 @@
 // How close the exported BCN table comes to the simulated engine's true air filling (the table
 // orvalis-ecusim --truth-cte writes) after a short drive: the firmware as it is, the plain
 // export, and the prepared export with the defaults (trusted points only, fill 1, smooth,
-// limit 15 %). The drive is the simulator's own, run in-process as the demo runs it: a
+// limit 15 %). The drive is the simulator's sweep of the grid, warm, run in-process: a
 // live-data answer every 150 ms of model time, learned through the tuner's road of every
-// sample. Prints RMS % errors over three sets of points; it is not a test.
+// sample, against the tuner's built-in firmware tables. Prints RMS % errors over three sets of points; it is not a test.
 //
 //   bench_prepare_accuracy [SECONDS]   (180 by default)
 #include "EcuEngineModel.h"
@@ -21,14 +21,7 @@
 #include <memory>
 
 namespace {
-constexpr double kTickSeconds = 0.15; // model time per live-data answer, as in the demo
-
-// The demo's drive: warm, and its dwell and ramp where the drive has them.
-template <typename TOptions> void LikeTheDemo(TOptions& o) {
-    o.Warm = true;
-    if constexpr (requires { o.DwellSeconds; }) o.DwellSeconds = 1.2;
-    if constexpr (requires { o.RampSeconds; }) o.RampSeconds = 0.3;
-}
+constexpr double kTickSeconds = 0.15; // model time per live-data answer
 
 struct TRms {
     double Sum = 0;
@@ -62,7 +55,9 @@ int main(int argc, char** argv) {
     }
 
     TEcuModelOptions options;
-    LikeTheDemo(options);
+    options.Warm = true;
+    options.DwellSeconds = 1.2; // about a point a second
+    options.RampSeconds = 0.3;
     const TEcuEngineModel model(options);
     TTunerState state(std::make_unique<TObjSettings>(QString(), false));
     state.Settings->Log.AutoSave = false;

@@ -57,9 +57,9 @@ protected:
         Window->Startup();
         Window->show();
     }
-    QAction* ByShortcut(int key) const {
+    QAction* ByShortcut(const QKeySequence& key) const {
         for (QAction* a : Window->findChildren<QAction*>())
-            if (a->shortcut() == QKeySequence(key)) return a;
+            if (a->shortcut() == key) return a;
         return nullptr;
     }
     bool SubButtonsVisible() const { return Window->ViewButton(TViewButton::PcnLog)->isVisible(); }
@@ -387,9 +387,7 @@ TEST_F(MainWindow, PreparedViewsInTheViewMenu) {
     } cases[] = {{QKeySequence(Qt::SHIFT | Qt::Key_F7), kViewPcnPrepared},
                  {QKeySequence(Qt::SHIFT | Qt::Key_F10), kViewBcnPrepared}};
     for (const auto& c : cases) {
-        QAction* found = nullptr;
-        for (QAction* a : Window->findChildren<QAction*>())
-            if (a->shortcut() == c.Key) found = a;
+        QAction* found = ByShortcut(c.Key);
         ASSERT_NE(found, nullptr) << c.Key.toString().toStdString();
         EXPECT_EQ(found->text(), QStringLiteral("Подготовленная таблица"));
         found->trigger();
