@@ -1,13 +1,18 @@
 #include "EcuRoadDrive.h"
 
+#include "UObjCtpProgram.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
 namespace {
-// The tuner's default throttle grid: a leg holds a throttle on a node so that it stays well
-// inside its point.
-constexpr double kDros[16] = {0, 2, 4, 6, 8, 10, 14, 18, 23, 29, 37, 46, 56, 66, 80, 100};
+// The tuner's default throttle grid, as the engine model has it: a leg holds a throttle on a
+// node so that it stays well inside its point.
+double NodeThrottle(int Node) {
+    static const TCtpTableName dros = TObjCtpProgram().ValueDros;
+    return dros[static_cast<size_t>(Node)];
+}
 // Grid nodes per second in a part-throttle pull: about two seconds in each point.
 constexpr double kPullRate = 0.5;
 constexpr double kHoldSeconds = 2.0;
@@ -25,14 +30,14 @@ public:
         Plan.push_back(l);
     }
     void Pull(int Gear, int Dros, double From, double To) {
-        Add(Gear, (To - From) / kPullRate, From, To, kDros[Dros]);
+        Add(Gear, (To - From) / kPullRate, From, To, NodeThrottle(Dros));
     }
     // The clutch in and the throttle closed while the speed falls to the next gear's.
     void Shift(int Gear, double From, double To) { Add(Gear, kShiftSeconds, From, To, 0); }
     // Speed held over small hills: the throttle moves from node to node.
     void Cruise(int Gear, double Pos, std::initializer_list<int> Dros) {
         for (int j : Dros)
-            Add(Gear, kHoldSeconds, Pos, Pos, kDros[j]);
+            Add(Gear, kHoldSeconds, Pos, Pos, NodeThrottle(j));
     }
     void Coast(int Gear, double From, double To, double Seconds, bool Purge = false) {
         Add(Gear, Seconds, From, To, 0, Purge);
