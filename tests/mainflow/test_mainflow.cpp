@@ -1,8 +1,7 @@
 // The main window's logic without widgets: start-up in an empty program folder, live samples,
 // selection and the follow timer, clearing learning, the general-log menu, close.
-#include "FakeMainWindow.h"
 #include "IniFile.h"
-#include "MainFlowProbe.h"
+#include "MainFlowTest.h"
 #include "RegionalFormat.h"
 #include "UGridGeometry.h"
 #include "UMainFlow.h"
@@ -14,50 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
-class MainFlow : public ::testing::Test {
-protected:
-    QTemporaryDir Home;
-    TFakeMainWindow Window;
-    std::unique_ptr<TMainFlow> Flow;
-
-    void SetUp() override {
-        qputenv("ORVALIS_HOME", QFile::encodeName(Home.path()));
-        QDir(Home.path()).mkpath(QStringLiteral("sessions"));
-        QDir(Home.path()).mkpath(QStringLiteral("logs"));
-    }
-    void TearDown() override { qunsetenv("ORVALIS_HOME"); }
-
-    void Open(const QString& configText = QString()) {
-        const QString path = QDir(Home.path()).filePath(QStringLiteral("config.ini"));
-        if (!configText.isEmpty()) {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(configText.toUtf8());
-        }
-        Flow = std::make_unique<TMainFlow>(std::make_unique<TObjSettings>(path, true), Window);
-        Flow->Startup();
-    }
-
-    // One live sample at RPM index / throttle node given by raw block bytes.
-    void Feed(uint8_t rpm40, uint8_t dros, bool engine = true) {
-        TDiagnosticResult r;
-        r.Status = StatusNewData;
-        r.Data.Content[0] = 0x61;
-        r.Data.Content[12] = dros;
-        r.Data.Content[13] = rpm40;
-        if (!engine) r.Data.Content[4] = 0x01; // the engine-stopped flag
-        Inside(*Flow).Diagnostic.ReadMessage(r);
-    }
-};
-
-void Pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-} // namespace
+using MainFlow = MainFlowTest;
 
 TEST_F(MainFlow, StartUpInAnEmptyFolderStartsASessionAndShowsIt) {
     Open(QStringLiteral("[InterfaceUser]\r\nGridStatus=7\r\n"));
@@ -248,13 +204,7 @@ TEST_F(MainFlow, CloseWritesSettingsAndSession) {
 TEST_F(MainFlow, RelearningFromTheGeneralLogGivesTheLiveLearningBack) {
     Open();
     // Only stationarity: the first four samples in each point are refused.
-    Inside(*Flow).State.Settings->Control =
-        TSettingsControl{false, true, false, false, false, false, false, false, false};
-    Flow->StartGeneralLogMenu();
-    const QString generalLog = Inside(*Flow).State.GeneralLog->FileName;
-    for (int k = 0; k < 30; ++k)
-        Feed(static_cast<uint8_t>(k < 10 ? 50 : 75), 30);
-    Flow->StopGeneralLogMenu();
+    const QString generalLog = RecordGeneralLog();
     std::vector<std::pair<uint32_t, TRtCounts>> live;
     for (const TObjRt& rt : Inside(*Flow).State.RtList->Items)
         live.emplace_back(rt.GetHitCount(), rt.Counts);

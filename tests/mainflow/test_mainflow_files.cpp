@@ -1,7 +1,6 @@
 // The main flow's menu commands with files, headless: the re-learning run driven from a timer,
 // the grid's picture written whole or not at all, the firmware import it hosts.
-#include "FakeMainWindow.h"
-#include "MainFlowProbe.h"
+#include "MainFlowTest.h"
 #include "TestSupport.h"
 #include "UGridGeometry.h"
 #include "UMainFlow.h"
@@ -14,58 +13,14 @@
 #include <gtest/gtest.h>
 
 namespace {
-class MainFlowFiles : public ::testing::Test {
+class MainFlowFiles : public MainFlowTest {
 protected:
-    QTemporaryDir Home;
-    TFakeMainWindow Window;
-    std::unique_ptr<TMainFlow> Flow;
-
     void SetUp() override {
-        qputenv("ORVALIS_HOME", QFile::encodeName(Home.path()));
-        QDir(Home.path()).mkpath(QStringLiteral("sessions"));
-        QDir(Home.path()).mkpath(QStringLiteral("logs"));
-        const QString config = QDir(Home.path()).filePath(QStringLiteral("config.ini"));
-        Flow = std::make_unique<TMainFlow>(std::make_unique<TObjSettings>(config, true), Window);
-        Flow->Startup();
+        MainFlowTest::SetUp();
+        Open();
     }
-    void TearDown() override {
-        Flow.reset();
-        qunsetenv("ORVALIS_HOME");
-    }
-
-    QString InHome(const QString& Name) const { return QDir(Home.path()).filePath(Name); }
-
-    // A general log of 30 live samples in two points; the first four of each are refused.
-    QString RecordGeneralLog() {
-        Inside(*Flow).State.Settings->Control =
-            TSettingsControl{false, true, false, false, false, false, false, false, false};
-        Flow->StartGeneralLogMenu();
-        const QString path = Inside(*Flow).State.GeneralLog->FileName;
-        for (int k = 0; k < 30; ++k) {
-            TDiagnosticResult r;
-            r.Status = StatusNewData;
-            r.Data.Content[0] = 0x61;
-            r.Data.Content[12] = 30;
-            r.Data.Content[13] = static_cast<uint8_t>(k < 10 ? 50 : 75);
-            Inside(*Flow).Diagnostic.ReadMessage(r);
-        }
-        Flow->StopGeneralLogMenu();
-        return path;
-    }
-
-    uint32_t Hits() const {
-        uint32_t n = 0;
-        for (const TObjRt& rt : Inside(*Flow).State.RtList->Items)
-            n += rt.GetHitCount();
-        return n;
-    }
-
     bool PumpUntilRelearnEnds() {
-        QElapsedTimer t;
-        t.start();
-        while (Flow->RelearnRunning() && t.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return !Flow->RelearnRunning();
+        return PumpUntil([this] { return !Flow->RelearnRunning(); });
     }
 };
 } // namespace
@@ -214,10 +169,7 @@ TEST_F(MainFlowFiles, ASessionOpensWhileTheWindowGoesOn) {
 
     ASSERT_TRUE(startNew(QStringLiteral("second")));
     ASSERT_TRUE(openFirst());
-    QElapsedTimer t;
-    t.start();
-    while (in.Sessions.OpenPending() && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(PumpUntil([&in] { return !in.Sessions.OpenPending(); }));
     EXPECT_EQ(in.State.Settings->Session.LastName, first);
     EXPECT_EQ(Hits(), 22u);
     EXPECT_TRUE(Window.Messages.isEmpty()) << qPrintable(Window.Messages.join(u'\n'));
