@@ -6,9 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
-# The compiler cache keys on paths relative to the checkout's parent, so another clone of the
-# project (CI's, a second worktree) reuses what this one compiled.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(cd .. && pwd)} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 build=build
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_BENCH="${ORVALIS_BENCH:-ON}")

@@ -16,7 +16,6 @@ realdata=${ORVALIS_REALDATA:-$root/../shared/realdata}
 fixtures=$root/tests/mapeditor/fixtures
 
 ORVALIS_WANT_FUZZ=1 ./scripts/deps.sh
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(cd .. && pwd)} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORVALIS_FUZZ=ON -DORVALIS_TESTS=OFF -DORVALIS_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzzers
