@@ -52,13 +52,27 @@ TEST(Conditions, Radius) {
         int rpm, dros, radiusRpm, radiusDros;
         bool inside;
     } cases[] = {
-        {880, 23, 50, 100, false},                           // 840 node, R = round(37.5) = 38
-        {878, 23, 50, 100, true},  {840, 25, 100, 50, true}, // 23 node, C = round up(1.5) = 2
-        {840, 26, 100, 50, false}, {840, 23, 0, 0, true},    // radius 0: exactly at the node only
-        {841, 23, 0, 0, false},    {840, 24, 0, 0, false},
+        {880, 23, 50, 100, false}, // 840 node, R = round(37.5) = 38
+        {878, 23, 50, 100, true},
+        {840, 25, 100, 50, true}, // 23 node, C = round up(1.5) = 2
+        {840, 26, 100, 50, false},
+        {840, 23, 0, 0, true}, // radius 0: exactly at the node only
+        {841, 23, 0, 0, false},
+        {840, 24, 0, 0, false},
         {540, 0, 100, 100, true}, // below the first node: spacing to 720, radius 60
-        {539, 0, 100, 100, false}, {500, 0, 100, 100, false},
+        {539, 0, 100, 100, false},
+        {500, 0, 100, 100, false},
         {780, 3, 100, 100, true}, // the midpoint on the node's side
+        // Speed radius rounded, halves to even: 840 node, 0.75 x radius.
+        {862, 23, 30, 100, true}, // R = round(22.5) = 22
+        {863, 23, 30, 100, false},
+        {842, 23, 3, 100, true}, // R = round(2.25) = 2
+        {843, 23, 3, 100, false},
+        {841, 23, 1, 100, true}, // R = round(0.75) = 1
+        // Throttle radius rounded up.
+        {840, 3, 100, 25, true},  // 4 node towards 2: C = round up(0.25) = 1
+        {840, 53, 100, 50, true}, // 56 node towards 46: C = round up(2.5) = 3
+        {840, 52, 100, 50, false},
     };
     for (const auto& c : cases) {
         TSettingsStudy st;
@@ -142,6 +156,48 @@ TEST(Conditions, OxygenSwitching) {
     EXPECT_EQ(run(st, {{true, false}, {false, true}}), (std::vector<bool>{true, true}));
 }
 
+// The previous-cycle comparison on its own: the sensor's state never changes between samples,
+// so every count comes from a sample's state against the previous-cycle state that the sample
+// before it reported (after a reset, the kept entry: false).
+TEST(Conditions, OxygenAgainstThePreviousCycle) {
+    const TObjCtpProgram model;
+    using TFlags = std::vector<std::pair<bool, bool>>; // FlagO2Status, FlagO2LastStatus
+    // One differing report is compared by the next O2.CycleCount samples, then leaves.
+    const TFlags once = {{false, false}, {false, true},  {false, false},
+                         {false, false}, {false, false}, {false, false}};
+    // Every report differs: the count grows with the history.
+    const TFlags always = {{true, false}, {true, false}, {true, false}};
+    const struct {
+        bool lastCycle;
+        int countSwitch;
+        TFlags flags;
+        std::vector<bool> stan;
+    } cases[] = {
+        {true, 1, once, {false, false, true, true, true, false}},
+        {false, 1, once, {false, false, false, false, false, false}},
+        {true, 3, always, {false, false, true}},
+        {true, 2, always, {false, true, true}},
+    };
+    for (const auto& c : cases) {
+        TSettingsStudy st;
+        st.O2CycleCount = 3;
+        st.O2CountSwitch = c.countSwitch;
+        st.O2LastCycle = c.lastCycle;
+        TObjStudy study;
+        study.Reset();
+        std::vector<bool> stan;
+        for (auto [status, last] : c.flags) {
+            TObjLogItem s = Classified(840, 23, model);
+            s.FlagO2Status = status;
+            s.FlagO2LastStatus = last;
+            study.ReadMessageCheckStudy(s, model, st, TSettingsControl{});
+            stan.push_back(s.StudyO2Stan);
+        }
+        EXPECT_EQ(stan, c.stan) << "LastCycle " << c.lastCycle << ", CountSwitch " << c.countSwitch
+                                << ", " << c.flags.size() << " samples";
+    }
+}
+
 TEST(Conditions, ResetKeepsNewestPreviousCycleState) {
     TObjStudy study;
     study.StudyLastRt = 9;
@@ -208,6 +264,19 @@ TEST(Conditions, FlagsMixtureTemperatureAndTheSwitches) {
         study.ReadMessageCheckStudy(again, model, narrow, off);
         EXPECT_FALSE(again.*c.condition) << c.what << ": still computed";
         EXPECT_TRUE(again.AdditIsSave) << c.what << ": switched off, never blocks";
+    }
+
+    // The coolant threshold itself is warm enough, also below zero.
+    for (const int twat : {80, -10}) {
+        TSettingsStudy threshold = st;
+        threshold.Twat = twat;
+        for (const int delta : {0, -1}) {
+            TObjLogItem s = Good(model);
+            s.ItemTWAT = static_cast<int16_t>(twat + delta);
+            study.ReadMessageCheckStudy(s, model, threshold, TSettingsControl{});
+            EXPECT_EQ(s.StudyTWAT, delta == 0) << twat << " + " << delta;
+            EXPECT_EQ(s.AdditIsSave, delta == 0) << twat << " + " << delta;
+        }
     }
 
     TSettingsControl none{false, false, false, false, false, false, false, false, false};

@@ -92,6 +92,32 @@ TEST_F(MainFlow, EachLiveSampleShowsTheCurrentPointOnce) {
     EXPECT_FALSE(Inside(*Flow).UserBrowsing);
 }
 
+// A kept sample starts the colour rebuild 30 s on, once; its tick rebuilds the scales from the
+// learning since and repaints. Samples not kept start nothing.
+TEST_F(MainFlow, KeptSamplesRebuildTheColoursThirtySecondsLater) {
+    Open();
+    TMainFlowProbe in = Inside(*Flow);
+    in.State.Settings->Control =
+        TSettingsControl{false, false, false, false, false, false, false, false, false};
+    QTimer& timer = in.ColorTimer;
+    for (int k = 0; k < 3; ++k)
+        Feed(50, 30);
+    ASSERT_EQ(Hits(), 3u);
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_TRUE(timer.isSingleShot());
+    EXPECT_EQ(timer.interval(), 30000);
+    EXPECT_EQ(in.Grid.GridMax, 0); // the scales wait for the rebuild
+    const int repaints = Window.Repaints;
+    timer.setInterval(0); // the tick without the wait
+    ASSERT_TRUE(PumpUntil([&] { return !timer.isActive(); }));
+    EXPECT_EQ(in.Grid.GridMax, 3);
+    EXPECT_GT(Window.Repaints, repaints);
+
+    in.State.Settings->Control = TSettingsControl{};
+    Feed(50, 30, false); // the engine stopped: not kept
+    EXPECT_FALSE(timer.isActive());
+}
+
 // Clearing writes the session on the saver's thread; a failure still reaches the user.
 TEST_F(MainFlow, ClearingSavesInTheBackgroundAndTellsAFailure) {
     Open();

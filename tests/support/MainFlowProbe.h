@@ -8,7 +8,8 @@ public:
     explicit TMainFlowProbe(TMainFlow& Flow)
         : State(Flow.State), Sessions(Flow.Sessions), Grid(Flow.Grid), Trace(Flow.Trace),
           Diagnostic(Flow.Diagnostic), DiagnosticRunning(Flow.DiagnosticRunning),
-          UserBrowsing(Flow.UserBrowsing), FollowTimer(Flow.FollowTimer) {}
+          UserBrowsing(Flow.UserBrowsing), FollowTimer(Flow.FollowTimer),
+          ColorTimer(Flow.ColorTimer) {}
 
     TTunerState& State;
     TObjSessions& Sessions;
@@ -18,6 +19,7 @@ public:
     bool& DiagnosticRunning;
     bool& UserBrowsing;
     QTimer& FollowTimer;
+    QTimer& ColorTimer;
 };
 
 inline TMainFlowProbe Inside(TMainFlow& Flow) {
