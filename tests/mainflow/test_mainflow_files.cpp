@@ -148,6 +148,26 @@ TEST_F(MainFlowFiles, HostsTheFirmwareImportAndThePointView) {
     EXPECT_EQ(Window.Repaints, repaints + 1);
 }
 
+// "Текущая точка" shows the imported firmware's values of the selected point at once.
+TEST_F(MainFlowFiles, FirmwareImportShowsTheNewValuesOfTheSelectedPoint) {
+    ORVALIS_REQUIRE_REALDATA();
+    Flow->CellSelected(3, 2);
+    const TCurrentPointTexts before = Window.Point;
+    Window.OpenAnswer = RealDataDir() + QStringLiteral("firmware/cmgt_j7es__j7es.bin");
+    Flow->MenuImportFirmware();
+    ASSERT_EQ(Window.Panels[static_cast<int>(TStatusPanel::Firmware)],
+              QStringLiteral("cmgt_j7es__j7es.bin"));
+    const TObjRt& rt = Inside(*Flow).State.RtList->GetByNum(static_cast<uint8_t>(RtNumOf(2, 3)));
+    const TObjCtpProgram& model = Inside(*Flow).State.GetActiveCtpProgram();
+    EXPECT_EQ(rt.RtRpm, model.ValueRPM[2]);
+    EXPECT_EQ(
+        Window.Point.Caption,
+        QStringLiteral("Текущая точка: %1 x %2%").arg(model.ValueRPM[2]).arg(model.ValueDros[3]));
+    EXPECT_EQ(Window.Point.BcnProg, QString::number(rt.GetBcnProg()));
+    EXPECT_NE(Window.Point.BcnProg, before.BcnProg);
+    EXPECT_NE(Window.Point.PcnProg, before.PcnProg);
+}
+
 // A session opens on a worker while the window goes on; a re-learning run and the close each
 // let it go in first, so that the run starts from its points and the settings name it.
 TEST_F(MainFlowFiles, ASessionOpensWhileTheWindowGoesOn) {

@@ -98,8 +98,7 @@ void TMainFlow::Startup() {
     Sessions.ContinueLastSession();
     ReportSessionLoad();
     SetGridView(State.Settings->InterfaceUser.GridStatus, true);
-    RefreshGridCaptions(false);
-    ShowCurrentPoint(SelectedCol, SelectedRow);
+    RefreshGridCaptions(false); // with the current point
     RefreshGrid(true);
 }
 
@@ -352,5 +351,7 @@ QString TMainFlow::AskOpenFileName(const TFileDialogRequest& Request) {
 void TMainFlow::RefreshGridCaptions(bool Repaint) {
     Grid.RefreshGridCaptions();
     ReChangeCaption();
+    // A new firmware or session changes the selected point's values as well as the captions.
+    ShowCurrentPoint(SelectedCol, SelectedRow);
     if (Repaint) Window.RepaintGrid();
 }
