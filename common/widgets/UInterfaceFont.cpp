@@ -10,14 +10,15 @@ const QString kFamily = QStringLiteral("Tahoma");
 constexpr const char* kFolders[] = {"/usr/share/wine/fonts", "/usr/share/fonts/truetype/wine",
                                     nullptr};
 
+// Only the regular face: the packaged bold face has the regular's thin strokes and merely wider
+// spacing, so at 8-12 pt it looks no heavier. Without it Qt emboldens the regular outlines, and
+// bold text (the active view's button, headers, the status line) stands out as it should.
 bool RegisterBundledTahoma() {
-    bool any = false;
-    for (const char* const* dir = kFolders; *dir; ++dir)
-        for (const char* file : {"tahoma.ttf", "tahomabd.ttf"}) {
-            const QString path = QString::fromLatin1(*dir) + u'/' + QLatin1String(file);
-            if (QFileInfo::exists(path) && QFontDatabase::addApplicationFont(path) >= 0) any = true;
-        }
-    return any;
+    for (const char* const* dir = kFolders; *dir; ++dir) {
+        const QString path = QString::fromLatin1(*dir) + QStringLiteral("/tahoma.ttf");
+        if (QFileInfo::exists(path) && QFontDatabase::addApplicationFont(path) >= 0) return true;
+    }
+    return false;
 }
 } // namespace
 

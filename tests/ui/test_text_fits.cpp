@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolTip>
@@ -47,6 +48,34 @@ TEST(TextFits, TheInterfaceFontIsTahoma) {
     EXPECT_EQ(QApplication::font().pointSize(), 8);
 }
 
+// Bold text is visibly heavier than regular at the sizes the windows use, not merely wider.
+TEST(TextFits, BoldIsHeavier) {
+    const QString text = QStringLiteral("Текущая точка ЗАПИСЬ НЕТ ПОПАДАНИЯ 0123456789");
+    const auto ink = [&](const QFont& font) {
+        QImage image(800, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(4, 40, text);
+        painter.end();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    for (int size = 8; size <= 12; ++size) {
+        QFont regular = QApplication::font();
+        regular.setPointSize(size);
+        QFont bold = regular;
+        bold.setBold(true);
+        const int light = ink(regular);
+        const int heavy = ink(bold);
+        EXPECT_GE(heavy, 1.25 * light) << size << " pt: bold " << heavy << ", regular " << light;
+    }
+}
+
 TEST(TextFits, TunerWindows) {
     QTemporaryDir home;
     qputenv("ORVALIS_HOME", home.path().toUtf8());
@@ -59,7 +88,6 @@ TEST(TextFits, TunerWindows) {
     main.AnswerYesNo = [](const QString&) { return false; };
     main.OnMessage = [](const QString&) {};
     main.Startup();
-
     QStringList cut = Check(main);
     // The page lays the grid out from posted events; a loaded machine may take a few rounds.
     for (int i = 0; i < 200 && main.Grid()->height() < kReadableGridHeight; ++i) {
