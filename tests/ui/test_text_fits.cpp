@@ -11,16 +11,20 @@
 #include "UGridWidget.h"
 #include "UHintFilter.h"
 #include "ULayoutRules.h"
+#include "UStudyPanelWidget.h"
 #include "UTunerWindows.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolTip>
@@ -94,6 +98,17 @@ TEST(TextFits, TunerWindows) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     ASSERT_GE(main.Grid()->height(), kReadableGridHeight);
+    // The designed client area lies below the menu bar: all nine learning conditions show
+    // without scrolling.
+    TStudyPanelWidget& study = *main.StudyPanel();
+    EXPECT_FALSE(study.verticalScrollBar()->isVisible());
+    for (int row = 0; row < 9; ++row) {
+        const QWidget* value = study.Value(row, 0);
+        const QRect shown(value->mapTo(study.viewport(), QPoint(0, 0)), value->size());
+        EXPECT_TRUE(study.viewport()->rect().contains(shown))
+            << study.CheckBox(row)->text().toStdString() << " at " << shown.bottom() << " in "
+            << study.viewport()->height();
+    }
     // Every view's numbers stay readable: none drawn below 8 pixels (F5 to F12).
     for (int key = Qt::Key_F5; key <= Qt::Key_F12; ++key) {
         for (QAction* a : main.findChildren<QAction*>())

@@ -42,7 +42,7 @@ TFMain::TFMain(TMainFlowMaker Maker, bool Demo)
     BuildMenus();
     BuildPage();
     BuildStatusBar();
-    resize(784, 582 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    resize(784, 582 + MenuBarHeight()); // the designed client area, below the menu bar
 }
 
 TFMain::~TFMain() {
@@ -289,15 +289,18 @@ void TFMain::BuildStatusBar() {
 }
 
 void TFMain::Startup() {
-    const TWindowPlacement stored = MainFlow->StoredPlacement();
+    // The stored size is the client area below the menu bar, the size the page was designed
+    // for; the window adds the bar.
+    QRect stored = MainFlow->StoredPlacement().Bounds;
+    stored.setHeight(stored.height() + MenuBarHeight());
     QList<QRect> screens;
     for (QScreen* screen : QGuiApplication::screens())
         screens << screen->availableGeometry();
     if (QScreen* primary = QGuiApplication::primaryScreen())
         screens.move(screens.indexOf(primary->availableGeometry()), 0);
-    setGeometry(PlaceWindow(stored.Bounds, screens, minimumSize()));
+    setGeometry(PlaceWindow(stored, screens, minimumSize()));
     Placed = true;
-    if (stored.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+    if (MainFlow->StoredPlacement().Maximized) setWindowState(windowState() | Qt::WindowMaximized);
     StudyWidget->SetChecks(MainFlow->LearningSwitches());
     ActChart->setChecked(MainFlow->LiveChartShown());
     ActTrustMarks->setChecked(MainFlow->TrustMarksShown());
@@ -316,6 +319,10 @@ void TFMain::ConnectWindows() {
     connect(ActViewRt, &QAction::triggered, this, [this] { ShowSelectedRt(); });
     connect(GridWidget, &TGridWidget::DoubleClicked, this, [this] { ShowSelectedRt(); });
     connect(SettingsLink, &QLabel::linkActivated, this, [&w] { w.ShowStudySettings(); });
+}
+
+int TFMain::MenuBarHeight() const {
+    return menuBar()->sizeHint().height();
 }
 
 void TFMain::ShowSelectedRt() {
@@ -440,7 +447,9 @@ void TFMain::closeEvent(QCloseEvent* Event) {
         return;
     }
     if (!ShutDone) {
-        MainFlow->StorePlacement({geometry(), isMaximized()});
+        QRect client = geometry();
+        client.setHeight(client.height() - MenuBarHeight());
+        MainFlow->StorePlacement({client, isMaximized()});
         // The window goes at once; the last save completes before the process ends.
         hide();
         MainFlow->Shutdown();

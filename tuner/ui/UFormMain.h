@@ -148,6 +148,8 @@ private:
     void BuildPage();
     void BuildStatusBar();
     void LayoutPage();
+    // What the window adds to its stored, designed client size.
+    int MenuBarHeight() const;
     // The live chart docks with the room the grid can spare, or floats.
     void PlaceChart();
     bool ChartFloatedByLayout = false;

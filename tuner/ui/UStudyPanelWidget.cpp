@@ -43,7 +43,7 @@ TStudyPanelWidget::TStudyPanelWidget(const TStudyPanel& Panel, QWidget* Parent)
                 [this, index](bool on) { emit ConditionToggled(index, on); });
         column->addWidget(w.Check);
         auto* line = new QHBoxLayout;
-        line->setContentsMargins(18, 0, 0, 4);
+        line->setContentsMargins(18, 0, 0, 2);
         w.Picture = new QLabel(inner);
         w.Picture->setFixedSize(16, 16);
         w.Picture->setVisible(false);
