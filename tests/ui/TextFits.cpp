@@ -6,10 +6,13 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -73,6 +76,15 @@ void CheckLabel(const QLabel& l, QStringList& out) {
         need = TextWidth(l.fontMetrics(), Plain(l.text()));
     }
     if (need > room.width()) out << Fault(l, QStringLiteral("label"), l.text(), need, room.width());
+    // A text cut short with "…" carries its whole text as the hint.
+    if (const qsizetype cut = l.text().indexOf(u'…'); cut >= 0) {
+        const QString hint = l.toolTip();
+        if (hint.size() < l.text().size() || !hint.startsWith(l.text().left(cut)) ||
+            !hint.endsWith(l.text().mid(cut + 1)))
+            out << QStringLiteral("%1: label \"%2\" is cut short with \"…\", its hint \"%3\" "
+                                  "does not hold the whole text")
+                       .arg(Name(l), l.text(), hint);
+    }
     if (l.fontMetrics().height() > l.height())
         out << Fault(l, QStringLiteral("label height"), l.text(), l.fontMetrics().height(),
                      l.height());
@@ -127,6 +139,32 @@ void CheckHeader(const QHeaderView& h, QStringList& out) {
     }
 }
 
+// Every item of a list whole in its place, and no sideways scrolling.
+void CheckList(const QListWidget& l, QStringList& out) {
+    if (l.horizontalScrollBar()->isVisible())
+        out << QStringLiteral("%1: the list scrolls sideways").arg(Name(l));
+    const QFontMetrics fm(l.font());
+    for (int i = 0; i < l.count(); ++i) {
+        const QListWidgetItem* item = l.item(i);
+        if (item->isHidden() || item->text().isEmpty()) continue;
+        QStyleOptionViewItem option;
+        option.initFrom(&l);
+        option.rect = l.visualItemRect(item);
+        option.font = l.font();
+        option.text = item->text();
+        option.features = QStyleOptionViewItem::HasDisplay;
+        if (item->flags() & Qt::ItemIsUserCheckable)
+            option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const int have =
+            l.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &l).width();
+        // The style keeps a focus margin and a pixel on either side of the text.
+        const int margin = l.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &l) + 1;
+        const int need = fm.horizontalAdvance(item->text()) + 2 * margin;
+        if (need > have)
+            out << Fault(l, QStringLiteral("item %1").arg(i), item->text(), need, have);
+    }
+}
+
 void CheckCells(const QTableWidget& t, QStringList& out) {
     const QFontMetrics fm(t.font());
     for (int c = 0; c < t.columnCount(); ++c) {
@@ -161,6 +199,7 @@ QStringList FindCutTexts(const QWidget& Window, bool Cells) {
         if (const auto* t = qobject_cast<const QTabBar*>(w)) CheckTabs(*t, out);
         if (const auto* h = qobject_cast<const QHeaderView*>(w)) CheckHeader(*h, out);
         if (const auto* t = qobject_cast<const QTableWidget*>(w); t && Cells) CheckCells(*t, out);
+        if (const auto* l = qobject_cast<const QListWidget*>(w)) CheckList(*l, out);
         const QWidget* parent = w->parentWidget();
         const bool captioned = qobject_cast<const QLabel*>(w) ||
                                qobject_cast<const QAbstractButton*>(w) ||

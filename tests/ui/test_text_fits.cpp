@@ -92,6 +92,15 @@ TEST(TextFits, TunerWindows) {
     main.AnswerYesNo = [](const QString&) { return false; };
     main.OnMessage = [](const QString&) {};
     main.Startup();
+    // Names and errors longer than their status panels.
+    main.ShowStatusPanel(TStatusPanel::Firmware,
+                         QStringLiteral("cmgt_dm_bir_olt__i205dm53_full_ramp_test.bir"));
+    main.ShowStatusPanel(TStatusPanel::Session, QStringLiteral("поездка по трассе 14_05_2013"));
+    main.Flow().ConnectionChanged(
+        QStringLiteral("Отключенно"),
+        QStringLiteral(
+            "Ошибка: Ошибка подключения к ЭБУ: нет ответа на запрос StartCommunication"));
+
     QStringList cut = Check(main);
     // The page lays the grid out from posted events; a loaded machine may take a few rounds.
     for (int i = 0; i < 200 && main.Grid()->height() < kReadableGridHeight; ++i) {

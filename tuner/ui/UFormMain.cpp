@@ -7,6 +7,7 @@
 #include "UPanelStrip.h"
 #include "UStudyPanelWidget.h"
 #include "UTunerWindows.h"
+#include "UWindowHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -351,7 +352,10 @@ void TFMain::ShowCaption(const QString& Caption) {
 }
 
 void TFMain::ShowStatusPanel(TStatusPanel Panel, const QString& Text) {
-    Panels[static_cast<size_t>(Panel)]->setText(Text);
+    // A name keeps its start and its extension; an error its beginning.
+    const bool name = Panel == TStatusPanel::Session || Panel == TStatusPanel::Firmware;
+    SetElidedText(*Panels[static_cast<size_t>(Panel)], Text,
+                  name ? Qt::ElideMiddle : Qt::ElideRight);
 }
 
 void TFMain::ShowGridView() {

@@ -332,14 +332,10 @@ QWidget* TFSettings::BuildLogsPage() {
     c->addWidget(Caption(QStringLiteral("Здесь вы можете указать какие параметры сохранять в  лог"),
                          kColumnsHint));
     ColumnList = Hinted(new QListWidget, kColumnsHint);
-    // Two columns side by side, running top to bottom and on to the right.
-    ColumnList->setFlow(QListView::TopToBottom);
-    ColumnList->setWrapping(true);
-    ColumnList->setResizeMode(QListView::Adjust);
-    ColumnList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ColumnList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // One column the list's width: the longest captions show whole, scrolled up and down.
+    ColumnList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ColumnList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ColumnList->setMinimumHeight(125);
-    ColumnList->viewport()->installEventFilter(this);
     c->addWidget(ColumnList, 1);
     SelectAll = new QCheckBox(QStringLiteral("Выделить все"));
     c->addWidget(SelectAll);
@@ -534,23 +530,7 @@ void TFSettings::ShowColumns() {
         item->setFlags(c.Enabled ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled
                                  : Qt::ItemIsUserCheckable);
         item->setCheckState(c.Checked ? Qt::Checked : Qt::Unchecked);
-        item->setToolTip(c.Caption); // half the list's width may cut a long caption
     }
-    FitColumnGrid();
-}
-
-bool TFSettings::eventFilter(QObject* Watched, QEvent* Event) {
-    if (ColumnList && Watched == ColumnList->viewport() && Event->type() == QEvent::Resize)
-        FitColumnGrid();
-    return QDialog::eventFilter(Watched, Event);
-}
-
-void TFSettings::FitColumnGrid() {
-    // Two columns fill the visible width; the rest scrolls sideways. The width is known only
-    // once the list is laid out, so this runs again on every resize of its viewport.
-    const int width = ColumnList->viewport()->width() / 2;
-    const QSize grid(std::max(width, 80), ColumnList->fontMetrics().height() + 4);
-    if (ColumnList->gridSize() != grid) ColumnList->setGridSize(grid);
 }
 
 void TFSettings::ShowModel() {

@@ -100,7 +100,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     std::unique_ptr<TSettingsModel> OwnedModel;
@@ -127,7 +126,6 @@ private:
     void ShowPorts();
     void ShowSwitch();
     void ShowColumns();
-    void FitColumnGrid();
     void TakeWidgets();
     void UpdatePageVisibility();
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QScreen>
 #include <QWidget>
 
@@ -11,6 +12,15 @@ QFont TunerWindowFont() {
     QFont font = QApplication::font();
     font.setPointSize(8);
     return font;
+}
+
+void SetElidedText(QLabel& Label, const QString& Text, Qt::TextElideMode Mode) {
+    const QFontMetrics fm = Label.fontMetrics();
+    // A framed label indents its text by half an 'x'; the room is kept on both sides.
+    const int room = Label.contentsRect().width() - 2 * Label.margin() - fm.horizontalAdvance(u'x');
+    const QString shown = fm.elidedText(Text, Mode, std::max(room, 0));
+    Label.setText(shown);
+    Label.setToolTip(shown == Text ? QString() : Text);
 }
 
 void CentreOnOwner(QWidget& Window) {
