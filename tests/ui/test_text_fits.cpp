@@ -137,6 +137,7 @@ TEST(TextFits, TunerWindows) {
     }
     w.PointView()->ShowPointView(18, 1000, 10);
     cut << Check(*w.PointView());
+    EXPECT_EQ(w.PointView()->width(), 365); // its columns fit the documented width
     w.PointView()->hide();
 
     TFSettings& options = *w.Settings();

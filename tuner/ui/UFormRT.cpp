@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr int kWidth = 365; // the window's client width
 constexpr int kColumnWidth = 64;
 constexpr int kRowHeight = 24;
 
@@ -64,14 +65,6 @@ TFRT::TFRT(std::unique_ptr<TPointViewModel> Model, QWidget* Parent)
         headers << TPointViewModel::HeaderText(c);
     Table->setHorizontalHeaderLabels(headers);
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    // The columns widen where a caption would not fit the font.
-    int tableWidth = 0;
-    for (int c = 0; c < TPointViewModel::ColumnCount; ++c) {
-        const int w = std::max(
-            kColumnWidth, fontMetrics().horizontalAdvance(TPointViewModel::HeaderText(c)) + 12);
-        Table->setColumnWidth(c, w);
-        tableWidth += w;
-    }
     Table->horizontalHeader()->setFixedHeight(kRowHeight);
     Table->horizontalHeader()->setHighlightSections(false);
     Table->horizontalHeader()->setStyleSheet(
@@ -86,8 +79,6 @@ TFRT::TFRT(std::unique_ptr<TPointViewModel> Model, QWidget* Parent)
     Table->setSelectionMode(QAbstractItemView::SingleSelection);
     Table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
-    Table->setFixedWidth(tableWidth + 2 * Table->frameWidth() +
-                         Table->verticalScrollBar()->sizeHint().width());
     Table->viewport()->installEventFilter(this);
     connect(Table, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (!Filling) CellEdited(row, column);
@@ -115,14 +106,34 @@ TFRT::TFRT(std::unique_ptr<TPointViewModel> Model, QWidget* Parent)
     layout->addWidget(warning);
     layout->addWidget(Table, 1, Qt::AlignHCenter);
     layout->addLayout(buttons);
+    FitColumns(kWidth - layout->contentsMargins().left() - layout->contentsMargins().right());
     // The documented size, unless the texts need more in this font.
-    setFixedSize(std::max(365, minimumSizeHint().width()),
+    setFixedSize(std::max(kWidth, minimumSizeHint().width()),
                  std::max(469, minimumSizeHint().height()));
 
     // The model's header row keeps its colour in the colour memory too.
     for (int c = 0; c < TPointViewModel::ColumnCount; ++c)
         SetCellColor(PointViewColors, c, 0, TPointViewModel::HeaderColor);
     FillPointView();
+}
+
+void TFRT::FitColumns(int Room) {
+    // The value columns as wide as their captions need, at least the documented 64; the sample
+    // numbers take what is left of the room, up to 64, and at least a four-digit number's width.
+    int values = 0;
+    for (int c = 1; c < TPointViewModel::ColumnCount; ++c) {
+        const int w = std::max(
+            kColumnWidth, fontMetrics().horizontalAdvance(TPointViewModel::HeaderText(c)) + 12);
+        Table->setColumnWidth(c, w);
+        values += w;
+    }
+    const int chrome = 2 * Table->frameWidth() + Table->verticalScrollBar()->sizeHint().width();
+    QFont bold = Table->font();
+    bold.setBold(true); // a new sample's number
+    const int least = QFontMetrics(bold).horizontalAdvance(QStringLiteral("0000")) + 12;
+    const int first = std::max(least, std::min(kColumnWidth, Room - chrome - values));
+    Table->setColumnWidth(0, first);
+    Table->setFixedWidth(first + values + chrome);
 }
 
 void TFRT::showEvent(QShowEvent* Event) {

@@ -47,6 +47,8 @@ private:
     TPointViewModel& PointView;
     bool Filling = false;
 
+    // Column widths and the table's width within Room pixels.
+    void FitColumns(int Room);
     // The model's texts into the table from table row FirstRow on, then the colours of all.
     void FillPointView(int FirstRow = 0);
     void ColorPointView();
