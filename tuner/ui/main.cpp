@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
@@ -97,9 +96,8 @@ int main(int argc, char** argv) {
     window.Startup();
     window.show();
     if (!demoError.isEmpty())
-        QMessageBox::information(&window, QString::fromLatin1(ProgramName),
-                                 QStringLiteral("Не удалось запустить симулятор ЭБУ (") +
-                                     demoError + u')');
+        window.ShowMessage(QStringLiteral("Не удалось запустить симулятор ЭБУ (") + demoError +
+                           u')');
     if (demo)
         QTimer::singleShot(0, &window, [&window, &ecu] {
             // The simulated ECU's own firmware, through the same import as a user's, so that
