@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
         firstPlace.moveCenter(screen->availableGeometry().center());
     TDemoEcu ecu;
     QString demoError;
-    if (demo && !ecu.Start(DemoProgramFolder(), demoError)) demo = false;
+    if (demo && !ecu.Start(DemoProgramFolder(), &demoError)) demo = false;
     TFMain window(TMainFlowMaker::FromProgramFolder(firstPlace), demo);
     if (demo) window.Flow().UseDevice(ecu.Device());
     window.Startup();
