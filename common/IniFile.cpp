@@ -9,15 +9,14 @@ TIniFile::TIniFile(const QString& path) {
     Load(path);
 }
 
-bool TIniFile::Load(const QString& path) {
+bool TIniFile::Load(const QString& path, QString* error) {
     FilePath = path;
-    LastError.clear();
     Sections.clear();
     SectionIndex.clear();
     Existed = QFileInfo::exists(path);
     if (!Existed) return true;
     QString text;
-    if (!ReadTextFile(path, text, &LastError)) return false;
+    if (!ReadTextFile(path, text, error)) return false;
     LoadFromText(text);
     return true;
 }
@@ -72,13 +71,12 @@ QString TIniFile::ToText() const {
     return JoinLinesCrLf(lines);
 }
 
-bool TIniFile::Save() {
-    return SaveAs(FilePath);
+bool TIniFile::Save(QString* error) {
+    return SaveAs(FilePath, error);
 }
 
-bool TIniFile::SaveAs(const QString& path) {
-    LastError.clear();
-    if (!WriteTextFileAtomic(path, ToText(), &LastError)) return false;
+bool TIniFile::SaveAs(const QString& path, QString* error) {
+    if (!WriteTextFileAtomic(path, ToText(), error)) return false;
     FilePath = path;
     Existed = true;
     return true;

@@ -18,16 +18,15 @@ public:
     // Loads the file when it exists; a missing file is an empty INI bound to that path.
     explicit TIniFile(const QString& path);
 
-    // False when the file exists but cannot be read (Error() tells why).
-    bool Load(const QString& path);
+    // False with the reason when the file exists but cannot be read.
+    bool Load(const QString& path, QString* error = nullptr);
     void LoadFromText(const QString& text);
-    // Writes atomically to the bound path.
-    bool Save();
-    bool SaveAs(const QString& path);
+    // Writes atomically to the bound path; false with the reason when it cannot.
+    bool Save(QString* error = nullptr);
+    bool SaveAs(const QString& path, QString* error = nullptr);
 
     const QString& Path() const { return FilePath; }
     bool FileExisted() const { return Existed; }
-    const QString& Error() const { return LastError; }
     QString ToText() const;
 
     QStringList SectionNames() const;
@@ -68,7 +67,6 @@ private:
     void Reindex();
 
     QString FilePath;
-    QString LastError;
     bool Existed = false;
     std::vector<TSection> Sections;
     QHash<QString, int> SectionIndex; // lower-case name -> first section with it

@@ -3,7 +3,6 @@
 #include "UHintFilter.h"
 #include "UInterfaceFont.h"
 #include "UMapBatch.h"
-#include "UMapEditorUi.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -58,16 +57,16 @@ int RunWindow(int argc, char** argv, const TShot& shot = TShot()) {
         QApplication::installTranslator(&qtTranslator);
     THintFilter hints;
     app.installEventFilter(&hints);
-    TQtMapEditorUi ui;
-    TFMain window(ui);
+    TFMain window;
     window.show();
     if (!shot.File.isEmpty()) {
+        TMapEditorFlow& flow = window.Flow();
         if (shot.Map.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
-            window.ImportIniFile(shot.Map);
+            flow.ImportIniFile(shot.Map);
         else if (shot.Map.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
-            window.ImportXmlFile(shot.Map);
+            flow.ImportXmlFile(shot.Map);
         else if (!shot.Map.isEmpty())
-            window.LoadMapFile(shot.Map);
+            flow.LoadMapFile(shot.Map);
         QTimer::singleShot(1000, &window, [&window, &shot] {
             if (!window.grab().save(shot.File))
                 std::fprintf(stderr, "orvamap: cannot write %s\n", qPrintable(shot.File));

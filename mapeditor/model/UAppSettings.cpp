@@ -40,9 +40,7 @@ bool SaveAppSettings(const TAppSettings& settings, const QString& path, QString*
     ini.WriteString(kPathes, QStringLiteral("OpenIni"), settings.Pathes.OpenIni);
     ini.WriteString(kPathes, QStringLiteral("OpenCalibr"), settings.Pathes.OpenCalibr);
     ini.WriteString(kPathes, QStringLiteral("SaveCalibr"), settings.Pathes.SaveCalibr);
-    if (ini.SaveAs(path)) return true;
-    if (error) *error = ini.Error();
-    return false;
+    return ini.SaveAs(path, error);
 }
 
 QString FileFolder(const QString& filePath) {

@@ -41,52 +41,35 @@ int Failure(QTextStream& err, const QString& text) {
     return 1;
 }
 
-bool ParseArgs(const QStringList& args, TBatchArgs& a, QString& problem) {
+bool ParseArgs(const QStringList& args, TBatchArgs& a, QString* problem) {
+    auto fail = [problem](const QString& why) {
+        if (problem) *problem = why;
+        return false;
+    };
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         const bool hasValue = i + 1 < args.size();
         if (arg == QLatin1String("--import-xml") || arg == QLatin1String("--import-ini") ||
             arg == QLatin1String("--show")) {
-            if (!a.Command.isEmpty()) {
-                problem = QStringLiteral("only one of --import-xml, --import-ini, --show");
-                return false;
-            }
-            if (!hasValue) {
-                problem = arg + QStringLiteral(" needs a file");
-                return false;
-            }
+            if (!a.Command.isEmpty())
+                return fail(QStringLiteral("only one of --import-xml, --import-ini, --show"));
+            if (!hasValue) return fail(arg + QStringLiteral(" needs a file"));
             a.Command = arg;
             a.Input = args[++i];
         } else if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
-            if (!hasValue) {
-                problem = arg + QStringLiteral(" needs a file");
-                return false;
-            }
+            if (!hasValue) return fail(arg + QStringLiteral(" needs a file"));
             a.Output = args[++i];
         } else if (arg == QLatin1String("--json")) {
             a.Json = true;
         } else {
-            problem = QStringLiteral("unknown argument \"%1\"").arg(arg);
-            return false;
+            return fail(QStringLiteral("unknown argument \"%1\"").arg(arg));
         }
     }
-    if (a.Command.isEmpty()) {
-        problem = QStringLiteral("no command given");
-        return false;
-    }
+    if (a.Command.isEmpty()) return fail(QStringLiteral("no command given"));
     const bool import = a.Command != QLatin1String("--show");
-    if (import && a.Output.isEmpty()) {
-        problem = a.Command + QStringLiteral(" needs -o OUT.ovm");
-        return false;
-    }
-    if (!import && !a.Output.isEmpty()) {
-        problem = QStringLiteral("--show takes no -o");
-        return false;
-    }
-    if (import && a.Json) {
-        problem = QStringLiteral("--json goes with --show only");
-        return false;
-    }
+    if (import && a.Output.isEmpty()) return fail(a.Command + QStringLiteral(" needs -o OUT.ovm"));
+    if (!import && !a.Output.isEmpty()) return fail(QStringLiteral("--show takes no -o"));
+    if (import && a.Json) return fail(QStringLiteral("--json goes with --show only"));
     return true;
 }
 
@@ -205,7 +188,7 @@ int RunMapBatch(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     TBatchArgs a;
     QString problem;
-    if (!ParseArgs(args, a, problem)) return Usage(err, problem);
+    if (!ParseArgs(args, a, &problem)) return Usage(err, problem);
     if (a.Command == QLatin1String("--import-xml")) return ImportXml(a, out, err);
     if (a.Command == QLatin1String("--import-ini")) return ImportIni(a, out, err);
     return Show(a, out, err);

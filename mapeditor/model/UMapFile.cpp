@@ -27,9 +27,7 @@ bool SaveMap(const TCalibrationList& list, const QString& path, QString* error) 
     // Built afresh, never on top of the old file: keys of an older map must not survive.
     TIniFile ini;
     FillIni(list, ini);
-    if (ini.SaveAs(path)) return true;
-    if (error) *error = ini.Error();
-    return false;
+    return ini.SaveAs(path, error);
 }
 
 bool LoadMap(const QString& path, TCalibrationList& list, QString* error) {

@@ -1,55 +1,57 @@
 #pragma once
 
-#include "UAppSettings.h"
-#include "UCalibration.h"
-#include "UGridHelpers.h"
+#include "UMapEditorFlow.h"
+#include "UUserDialogs.h"
 
+#include <QUrl>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QTableWidget;
-class TMapEditorUi;
+class QTableView;
+class TNameHints;
 
-// The map editor's one window: the map as an editable grid, its loads, imports and save.
-class TFMain : public QWidget {
+// The map editor's one window over TMapEditorFlow: it draws the flow's map as an editable grid
+// and forwards the buttons, the context menu and the close to the flow.
+class TFMain : public QWidget, public IMapEditorView, public TQtUserDialogs {
     Q_OBJECT
 public:
-    explicit TFMain(TMapEditorUi& ui, QWidget* parent = nullptr);
+    // SettingsPath: config_me.ini, where the folders are remembered.
+    explicit TFMain(const QString& SettingsPath = AppSettingsPath(), QWidget* parent = nullptr);
+    ~TFMain() override;
 
-    // The buttons' actions.
-    void LoadOvmClick();
-    void LoadIniClick();
-    void LoadXmlClick();
-    void SaveOvmClick();
-    // The context menu's actions.
+    TMapEditorFlow& Flow() { return MapFlow; }
+
+    // The context menu's actions, on the current cell's row.
     void AddCalibration();
     void DeleteCalibration();
 
-    // The loads behind the buttons, once a file is chosen.
-    void LoadMapFile(const QString& path);
-    void ImportIniFile(const QString& path);
-    void ImportXmlFile(const QString& path);
-
-    void ClearGrid();
-    void RefreshCaption();
-    // Columns as wide as their headers and texts need; the names take the rest of the width
-    // and end in "…" where they are longer, with the whole name in the cell's hint.
+    // Columns as wide as their documented widths, wider where their headers or texts need
+    // more; names longer than their column end in "…", with the whole name as the cell's hint.
     void FitColumns();
-    // The descriptions the grid holds (the entry row excluded).
-    TCalibrationList GridList() const;
 
-    TAppSettings AppSettings;
-    QString CurrentMapName;
+    // IMapEditorView
+    void ShowCaption(const QString& Caption) override;
+    // The questions of the flow, answered by the tests' hooks when set.
+    QString AskOpenFileName(const TFileDialogRequest& Request) override;
+    QString AskSaveFileName(const TFileDialogRequest& Request) override;
+    void ShowMessage(const QString& Text) override;
+
+    // Tests answer the dialogs, read the messages and catch the opened link instead of a user.
+    std::function<QString(const TFileDialogRequest&)> AnswerFile;
+    std::function<void(const QString&)> OnMessage;
+    std::function<void(const QUrl&)> OnOpenUrl;
 
     QPushButton* ButtonLoadOvm = nullptr;
     QPushButton* ButtonLoadIni = nullptr;
     QPushButton* ButtonLoadXml = nullptr;
     QPushButton* ButtonSaveOvm = nullptr;
     QLabel* LabelDescription = nullptr;
-    QTableWidget* Grid = nullptr;
+    QTableView* Grid = nullptr;
     QLabel* LabelAuthor = nullptr;
     QLabel* LabelLink = nullptr;
     QMenu* GridMenu = nullptr;
@@ -63,12 +65,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CreateControls();
-    void FillGrid(const TCalibrationList& list);
-    void Message(const QString& text);
+    TMapEditorFlow MapFlow;
+    TNameHints* Hints = nullptr;
 
-    TMapEditorUi& Ui;
-    TTableGrid GridView;
+    void CreateControls();
+    void OpenLink(const QUrl& url);
 };
 
 // Where the credit line's link points: the project's README beside the program or in the

@@ -119,8 +119,9 @@ TEST(IniFile, FileRoundTripInEveryEncoding) {
     EXPECT_FALSE(missing.FileExisted());
     EXPECT_TRUE(missing.SectionNames().isEmpty());
     missing.WriteInteger("S", "k", 5);
-    EXPECT_FALSE(missing.SaveAs(p + QStringLiteral("/sub.ini"))); // a file used as a folder
-    EXPECT_FALSE(missing.Error().isEmpty());
+    QString error;
+    EXPECT_FALSE(missing.SaveAs(p + QStringLiteral("/sub.ini"), &error)); // a file as a folder
+    EXPECT_FALSE(error.isEmpty());
 }
 
 // Found by fuzzing the INI map import: a name with a blank at its end lost the blank on the next

@@ -87,7 +87,7 @@ TEST(ForeignLayoutTable, ShippedTableParsesAndIsFoundBesideTheProgram) {
     const QByteArray source = ReadBytes(QStringLiteral(ORVALIS_FOREIGN_TABLE));
     TForeignLayoutTable table;
     QString error;
-    ASSERT_TRUE(ParseForeignLayouts(DecodeText(source), QStringLiteral("t"), table, error))
+    ASSERT_TRUE(ParseForeignLayouts(DecodeText(source), QStringLiteral("t"), table, &error))
         << error.toStdString();
     ASSERT_EQ(table.Layouts.size(), 1u);
     EXPECT_EQ(table.Layouts[0].Name, kLayout);
@@ -152,8 +152,8 @@ TEST(ForeignLayoutTable, ParseIsStrictAndNamesTheLine) {
         TForeignLayoutTable table;
         QString error;
         ASSERT_TRUE(ParseForeignLayouts(QStringLiteral("[A]\n") + required, QStringLiteral("a"),
-                                        table, error));
-        EXPECT_FALSE(ParseForeignLayouts(c.Text, QStringLiteral("t.txt"), table, error));
+                                        table, &error));
+        EXPECT_FALSE(ParseForeignLayouts(c.Text, QStringLiteral("t.txt"), table, &error));
         EXPECT_EQ(error, QStringLiteral("t.txt, ") + c.Error);
         EXPECT_EQ(table.Layouts.size(), 1u); // left as it was
     }
@@ -168,7 +168,7 @@ TEST(ForeignLayoutTable, ParseIsStrictAndNamesTheLine) {
                          required +
                          QStringLiteral("Stop | FlagEngine | flag | inverted\r\nTime | "
                                         "CounterTime | seconds\r\n");
-    ASSERT_TRUE(ParseForeignLayouts(good, QStringLiteral("t"), table, error))
+    ASSERT_TRUE(ParseForeignLayouts(good, QStringLiteral("t"), table, &error))
         << error.toStdString();
     ASSERT_EQ(table.Layouts.size(), 2u);
     EXPECT_EQ(table.Layouts[0].Columns.size(), 9u);

@@ -146,8 +146,9 @@ TEST_F(Settings, UnwritableFileReportsAndKeepsValues) {
     WriteBytes(app + QStringLiteral("afile"), "x");
     TObjSettings s(app + QStringLiteral("afile/config.ini"), true);
     s.Study.MinHit = 9;
-    EXPECT_FALSE(s.ConfigSave());
-    EXPECT_FALSE(s.LastSaveError().isEmpty());
+    QString error;
+    EXPECT_FALSE(s.ConfigSave(&error));
+    EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(s.Study.MinHit, 9);
 }
 

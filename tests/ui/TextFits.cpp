@@ -14,7 +14,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -165,21 +165,23 @@ void CheckList(const QListWidget& l, QStringList& out) {
     }
 }
 
-void CheckCells(const QTableWidget& t, QStringList& out) {
+void CheckCells(const QTableView& t, QStringList& out) {
+    const QAbstractItemModel* model = t.model();
+    if (!model) return;
     const QFontMetrics fm(t.font());
-    for (int c = 0; c < t.columnCount(); ++c) {
+    for (int c = 0; c < model->columnCount(); ++c) {
         if (t.isColumnHidden(c)) continue;
         const int have = t.columnWidth(c);
-        for (int r = 0; r < t.rowCount(); ++r) {
-            const QTableWidgetItem* item = t.item(r, c);
-            if (!item || item->text().isEmpty()) continue;
-            const int need = fm.horizontalAdvance(item->text()) + 6;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, c);
+            const QString text = index.data().toString();
+            if (text.isEmpty()) continue;
+            const int need = fm.horizontalAdvance(text) + 6;
             if (need <= have) continue;
-            const bool elidedWithHint =
-                t.textElideMode() != Qt::ElideNone && item->toolTip() == item->text();
+            const bool elidedWithHint = t.textElideMode() != Qt::ElideNone &&
+                                        index.data(Qt::ToolTipRole).toString() == text;
             if (!elidedWithHint)
-                out << Fault(t, QStringLiteral("cell (%1, %2)").arg(r).arg(c), item->text(), need,
-                             have);
+                out << Fault(t, QStringLiteral("cell (%1, %2)").arg(r).arg(c), text, need, have);
         }
     }
 }
@@ -198,7 +200,7 @@ QStringList FindCutTexts(const QWidget& Window, bool Cells) {
         if (const auto* g = qobject_cast<const QGroupBox*>(w)) CheckGroup(*g, out);
         if (const auto* t = qobject_cast<const QTabBar*>(w)) CheckTabs(*t, out);
         if (const auto* h = qobject_cast<const QHeaderView*>(w)) CheckHeader(*h, out);
-        if (const auto* t = qobject_cast<const QTableWidget*>(w); t && Cells) CheckCells(*t, out);
+        if (const auto* t = qobject_cast<const QTableView*>(w); t && Cells) CheckCells(*t, out);
         if (const auto* l = qobject_cast<const QListWidget*>(w)) CheckList(*l, out);
         const QWidget* parent = w->parentWidget();
         const bool captioned = qobject_cast<const QLabel*>(w) ||

@@ -5,21 +5,22 @@
 namespace {
 // A whole number in Low..High, or false.
 bool TakeNumber(QStringList& args, const QString& name, int32_t low, int32_t high, bool& present,
-                int32_t& value, QString& error) {
+                int32_t& value, QString* error) {
     QString text;
     if (!TakeOption(args, name, text, present)) {
-        error = QStringLiteral("%1 lacks its value").arg(name);
+        if (error) *error = QStringLiteral("%1 lacks its value").arg(name);
         return false;
     }
     if (!present) return true;
     bool ok = false;
     const int v = text.toInt(&ok);
     if (!ok || v < low || v > high) {
-        error = QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
-                    .arg(name)
-                    .arg(low)
-                    .arg(high)
-                    .arg(text);
+        if (error)
+            *error = QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
+                         .arg(name)
+                         .arg(low)
+                         .arg(high)
+                         .arg(text);
         return false;
     }
     value = v;
@@ -27,7 +28,7 @@ bool TakeNumber(QStringList& args, const QString& name, int32_t low, int32_t hig
 }
 } // namespace
 
-bool TakePrepareOptions(QStringList& Args, TPrepareOptions& Options, QString& Error) {
+bool TakePrepareOptions(QStringList& Args, TPrepareOptions& Options, QString* Error) {
     TPrepareOptions o = Options;
     if (!TakeNumber(Args, QStringLiteral("--fill"), kFillRadiusMin, kFillRadiusMax, o.Fill,
                     o.FillRadius, Error) ||

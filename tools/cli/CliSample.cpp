@@ -225,31 +225,25 @@ QStringList PointsToText(const TObjRtList& points) {
     return lines;
 }
 
-bool ParseHexBlock(const QString& text, TBufLogItem& block, QString& error) {
+bool ParseHexBlock(const QString& text, TBufLogItem& block, QString* error) {
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
     static const QRegularExpression nonHex(QStringLiteral("[^0-9A-Fa-f]"));
     QString digits = text;
     digits.remove(u' ').remove(u'\t').remove(u'\r').remove(u'\n');
     const auto bad = nonHex.match(digits);
-    if (bad.hasMatch()) {
-        error = QStringLiteral("not a hex digit: \"%1\"").arg(bad.captured(0));
-        return false;
-    }
-    if (digits.size() % 2 != 0) {
-        error = QStringLiteral("odd number of hex digits");
-        return false;
-    }
+    if (bad.hasMatch()) return fail(QStringLiteral("not a hex digit: \"%1\"").arg(bad.captured(0)));
+    if (digits.size() % 2 != 0) return fail(QStringLiteral("odd number of hex digits"));
     const qsizetype n = digits.size() / 2;
-    if (n < 37 || n > 256) {
-        error = QStringLiteral("a live-data block has 37 to 256 bytes, this one %1").arg(n);
-        return false;
-    }
+    if (n < 37 || n > 256)
+        return fail(QStringLiteral("a live-data block has 37 to 256 bytes, this one %1").arg(n));
     block.fill(0);
     for (qsizetype i = 0; i < n; ++i)
         block[static_cast<size_t>(i)] =
             static_cast<uint8_t>(digits.mid(2 * i, 2).toUInt(nullptr, 16));
-    if (block[0] != 0x61 || block[1] != 0x01) {
-        error = QStringLiteral("a live-data block starts with 61 01");
-        return false;
-    }
+    if (block[0] != 0x61 || block[1] != 0x01)
+        return fail(QStringLiteral("a live-data block starts with 61 01"));
     return true;
 }

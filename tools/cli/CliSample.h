@@ -25,4 +25,4 @@ QStringList PointsToText(const TObjRtList& points);
 QString ConditionsText(const TObjLogItem& item);
 
 // Strict hex text: pairs of hex digits, blanks allowed between; false with a reason otherwise.
-bool ParseHexBlock(const QString& text, TBufLogItem& block, QString& error);
+bool ParseHexBlock(const QString& text, TBufLogItem& block, QString* error = nullptr);

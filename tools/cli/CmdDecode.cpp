@@ -12,7 +12,7 @@ int CmdDecode(const QStringList& arguments) {
             return UsageError(QStringLiteral("unknown option %1").arg(a), "decode");
     TBufLogItem block{};
     QString error;
-    if (!ParseHexBlock(args.join(u' '), block, error)) {
+    if (!ParseHexBlock(args.join(u' '), block, &error)) {
         Err(QStringLiteral("orvalis-cli decode: ") + error);
         return 1;
     }

@@ -11,7 +11,7 @@ int CmdExportCte(const QStringList& arguments) {
     TPrepareOptions prepare;
     QString error, config;
     bool hasConfig = false;
-    if (!TakePrepareOptions(args, prepare, error)) return UsageError(error, "export-cte");
+    if (!TakePrepareOptions(args, prepare, &error)) return UsageError(error, "export-cte");
     if (!TakeOption(args, QStringLiteral("--config"), config, hasConfig))
         return UsageError(QStringLiteral("--config lacks its value"), "export-cte");
     if (args.size() != 3)

@@ -47,7 +47,7 @@ int CmdLearn(const QStringList& arguments) {
         if (line.trimmed().isEmpty()) continue;
         TBufLogItem block{};
         QString error;
-        if (!ParseHexBlock(line, block, error)) {
+        if (!ParseHexBlock(line, block, &error)) {
             Err(QStringLiteral("line %1: %2").arg(lineNo).arg(error));
             ++rejected;
             continue;

@@ -18,7 +18,7 @@ int CmdLearnLog(const QStringList& arguments) {
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     TPrepareOptions prepare;
     QString prepareError;
-    if (!TakePrepareOptions(args, prepare, prepareError)) return UsageError(prepareError, "learn");
+    if (!TakePrepareOptions(args, prepare, &prepareError)) return UsageError(prepareError, "learn");
     QString log, formatText, firmware, config, cte;
     bool hasLog = false, hasFormat = false, hasFirmware = false, hasConfig = false, hasCte = false;
     if (!TakeOption(args, QStringLiteral("--log"), log, hasLog) ||

@@ -28,7 +28,7 @@ TSoakEcu::~TSoakEcu() {
     QFile::remove(Link);
 }
 
-bool TSoakEcu::Plug(std::string& Error) {
+bool TSoakEcu::Plug(std::string* Error) {
     if (Current) return true;
     TEcuSimOptions o;
     o.Model.Warm = true;
@@ -37,7 +37,7 @@ bool TSoakEcu::Plug(std::string& Error) {
     o.Seed = Random();
     o.Behaviour.Seed = Random();
     auto server = std::make_unique<TEcuPtyServer>(o);
-    if (!server->Open(&Error) || !server->Start()) return false;
+    if (!server->Open(Error) || !server->Start()) return false;
     // The link is replaced in one step: the tuner never sees it missing while a device is in.
     const QString temporary = Link + QStringLiteral(".new");
     QFile::remove(temporary);
@@ -45,7 +45,7 @@ bool TSoakEcu::Plug(std::string& Error) {
         !QFile::rename(temporary, Link)) {
         QFile::remove(Link);
         if (!QFile::link(QString::fromStdString(server->DevicePath()), Link)) {
-            Error = "cannot link " + Link.toStdString();
+            if (Error) *Error = "cannot link " + Link.toStdString();
             return false;
         }
     }
@@ -60,7 +60,7 @@ void TSoakEcu::Pull() {
     Current = nullptr;
 }
 
-bool TSoakEcu::Enter(TSoakPhase Phase, std::string& Error) {
+bool TSoakEcu::Enter(TSoakPhase Phase, std::string* Error) {
     Now = Phase;
     if (Phase == TSoakPhase::Vanished) {
         Pull();

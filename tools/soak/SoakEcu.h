@@ -21,11 +21,11 @@ public:
     TSoakEcu(const QString& Link, uint32_t Seed);
     ~TSoakEcu();
 
-    bool Plug(std::string& Error);
+    bool Plug(std::string* Error = nullptr);
     void Pull();
     bool Plugged() const { return Current != nullptr; }
     // Switches to the phase; a device pulled out for Vanished is put back by the next phase.
-    bool Enter(TSoakPhase Phase, std::string& Error);
+    bool Enter(TSoakPhase Phase, std::string* Error = nullptr);
     TSoakPhase Phase() const { return Now; }
 
     // Whether an answer payload (service identifier on, checksum off) was meant by the ECU, or

@@ -60,7 +60,7 @@ TSoakFigures RunSoak(const TSoakOptions& Options, QTextStream& Log) {
     qputenv("ORVALIS_HOME", home.path().toLocal8Bit());
     TSoakEcu ecu(home.filePath(QStringLiteral("ecu")), random());
     std::string error;
-    if (!ecu.Enter(TSoakPhase::Clean, error)) {
+    if (!ecu.Enter(TSoakPhase::Clean, &error)) {
         Log << "soak: cannot serve a pseudo-terminal: " << QString::fromStdString(error) << '\n';
         ++f.Hangs;
         return f;
@@ -178,7 +178,7 @@ TSoakFigures RunSoak(const TSoakOptions& Options, QTextStream& Log) {
         }
         if (now >= nextPhase) {
             const TSoakPhase phase = PickPhase(random);
-            if (!ecu.Enter(phase, error)) say(QString::fromStdString(error));
+            if (!ecu.Enter(phase, &error)) say(QString::fromStdString(error));
             ++f.PhaseChanges;
             say(QStringLiteral("phase %1").arg(QLatin1String(PhaseName(phase))));
             nextPhase = now + (phase == TSoakPhase::Vanished || phase == TSoakPhase::Silent

@@ -458,7 +458,7 @@ TForeignHeaderMatch MatchForeignHeader(const QString& header, const char* firstL
                                        const char* end, bool wholeFile) {
     TForeignLayoutTable table;
     QString error;
-    if (LoadForeignLayouts(table, error))
+    if (LoadForeignLayouts(table, &error))
         return MatchForeignHeader(header, firstLines, end, wholeFile, table);
     // Without the table only the tuner's own captions can be told.
     TForeignHeaderMatch result =

@@ -110,12 +110,12 @@ const std::vector<QString>& ForeignRequiredFields() {
 }
 
 bool ParseForeignLayouts(const QString& text, const QString& source, TForeignLayoutTable& table,
-                         QString& error) {
+                         QString* error) {
     TForeignLayoutTable result = table;
     std::vector<TLayoutStart> added;
     const QStringList lines = SplitLines(text);
     auto fail = [&](int line, const QString& what) {
-        error = QStringLiteral("%1, строка %2: %3").arg(source).arg(line).arg(what);
+        if (error) *error = QStringLiteral("%1, строка %2: %3").arg(source).arg(line).arg(what);
         return false;
     };
     for (int n = 0; n < lines.size(); ++n) {
@@ -210,18 +210,19 @@ QStringList ForeignLayoutFiles() {
     return files;
 }
 
-bool LoadForeignLayouts(TForeignLayoutTable& table, QString& error) {
+bool LoadForeignLayouts(TForeignLayoutTable& table, QString* error) {
     const QStringList files = ForeignLayoutFiles();
     if (files.isEmpty()) {
-        error = QStringLiteral("Не найдена таблица заголовков чужих логов (%1)")
-                    .arg(QLatin1String(kForeignLayoutFile));
+        if (error)
+            *error = QStringLiteral("Не найдена таблица заголовков чужих логов (%1)")
+                         .arg(QLatin1String(kForeignLayoutFile));
         return false;
     }
     TForeignLayoutTable result;
     for (const QString& file : files) {
         QString text, readError;
         if (!ReadTextFile(file, text, &readError)) {
-            error = QStringLiteral("%1: %2").arg(file, readError);
+            if (error) *error = QStringLiteral("%1: %2").arg(file, readError);
             return false;
         }
         if (!ParseForeignLayouts(text, file, result, error)) return false;

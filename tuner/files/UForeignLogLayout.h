@@ -40,7 +40,7 @@ const std::vector<QString>& ForeignRequiredFields();
 // Adds the layouts of one table text to `table`. `source` names the text in errors. On an
 // error the table is left as it was and `error` tells the file, the line and what is wrong.
 bool ParseForeignLayouts(const QString& text, const QString& source, TForeignLayoutTable& table,
-                         QString& error);
+                         QString* error = nullptr);
 
 // The table files in the order they are read: the shipped one (beside the executable, else
 // <prefix>/share/orvalis/ of an installed program), then the one in the program folder when
@@ -48,4 +48,4 @@ bool ParseForeignLayouts(const QString& text, const QString& source, TForeignLay
 QStringList ForeignLayoutFiles();
 
 // Loads every table file. False with `error` when none exists or one does not parse.
-bool LoadForeignLayouts(TForeignLayoutTable& table, QString& error);
+bool LoadForeignLayouts(TForeignLayoutTable& table, QString* error = nullptr);

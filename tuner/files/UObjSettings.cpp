@@ -141,13 +141,10 @@ void TObjSettings::ConfigLoad() {
     LoadPrepareOptions(ini, Prepare);
 }
 
-bool TObjSettings::ConfigSave() {
+bool TObjSettings::ConfigSave(QString* Error) {
     TIniFile ini;
     // Unknown sections and keys of the file stay as they are.
-    if (!ini.Load(ObjSettingsFilePath)) {
-        SaveError = ini.Error();
-        return false;
-    }
+    if (!ini.Load(ObjSettingsFilePath, Error)) return false;
     for (const TSettingDesc& d : SettingsTable()) {
         const QString section = QLatin1String(d.Section);
         const QString key = SettingKey(d);
@@ -176,10 +173,5 @@ bool TObjSettings::ConfigSave() {
     }
     SavePrepareOptions(ini, Prepare);
 
-    if (!ini.SaveAs(ObjSettingsFilePath)) {
-        SaveError = ini.Error();
-        return false;
-    }
-    SaveError.clear();
-    return true;
+    return ini.SaveAs(ObjSettingsFilePath, Error);
 }

@@ -87,10 +87,9 @@ public:
     TObjSettings(const QString& FilePath, bool AutoLoad, const QRect& WindowBounds = QRect());
 
     void ConfigLoad();
-    // False when the file cannot be written; LastSaveError() tells why.
-    bool ConfigSave();
+    // False with the reason when the file cannot be written.
+    bool ConfigSave(QString* Error = nullptr);
     const QString& FilePath() const { return ObjSettingsFilePath; }
-    const QString& LastSaveError() const { return SaveError; }
 
     static QString GetAppDir();
     // configs/config.ini in the program folder when that folder exists, else config.ini there.
@@ -101,6 +100,5 @@ public:
 
 private:
     QString ObjSettingsFilePath;
-    QString SaveError;
     void SetDefaults(const QRect& bounds);
 };

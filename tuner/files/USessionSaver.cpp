@@ -44,11 +44,7 @@ bool WriteSessionConfig(const QString& Base, const TSessionConfig& c, QString* E
                 kSection, SessionPcnKey(dros, rpm),
                 FormatGeneral(c.ValuePCN[static_cast<size_t>(CtpTableIndex(rpm, dros))]));
     WriteRtCounts(ini, c.Counts);
-    if (!ini.Save()) {
-        if (Error) *Error = ini.Error();
-        return false;
-    }
-    return true;
+    return ini.Save(Error);
 }
 
 TSessionSaver::TSessionSaver(TDone Done) : Done(std::move(Done)), Worker([this] { Run(); }) {}

@@ -6,14 +6,9 @@
 
 #include <QString>
 
-// What the CTP export needs of its window: the save dialog and a message box.
-class IExportView {
-public:
-    virtual ~IExportView() = default;
-    // "Экспорт обучения...": the chosen path, or an empty text when the user cancels.
-    virtual QString AskSaveFileName(const TFileDialogRequest& request) = 0;
-    virtual void ShowMessage(const QString& text) = 0;
-};
+// What the CTP export needs of its window: the save dialog ("Экспорт обучения...") and a
+// message box.
+class IExportView : public virtual IUserDialogs {};
 
 // What the window does after "Экспорт".
 enum class TExportResult { Close, StayOpen };

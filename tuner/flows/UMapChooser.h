@@ -7,12 +7,7 @@
 #include <QStringList>
 
 // What the map chooser needs of its window: the open dialog of "Другая...".
-class IMapChooserView {
-public:
-    virtual ~IMapChooserView() = default;
-    // The chosen path, or an empty text when the user cancels.
-    virtual QString AskOpenFileName(const TFileDialogRequest& request) = 0;
-};
+class IMapChooserView : public virtual IUserDialogs {};
 
 enum class TMapChooserResult { None, Ok, Cancel };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IUserDialogs.h"
 #include "UObjSessions.h"
 #include "UObjSettings.h"
 #include "USelectFolder.h"
@@ -12,10 +13,8 @@
 
 // What the settings window's logic needs of the windows: the folder dialog, the open dialog of
 // the unpacker button, and the main window's colour scales, recomputed after applying.
-class ISettingsView : public IFolderDialog {
+class ISettingsView : public virtual IUserDialogs, public IFolderDialog {
 public:
-    // The chosen path, or an empty text when the user cancels.
-    virtual QString AskOpenFileName(const TFileDialogRequest& request) = 0;
     virtual void RecalcGridColors(bool Refresh) = 0;
 };
 

@@ -144,9 +144,8 @@ bool TMainFlow::Shutdown() {
     // A session the user chose to open is opened, so that the settings name it.
     Sessions.WaitForOpen();
     bool ok = true;
-    if (!State.Settings->ConfigSave()) {
-        Window.ShowMessage(QStringLiteral("Не удалось сохранить настройки.\rОшибка: ") +
-                           State.Settings->LastSaveError());
+    if (QString error; !State.Settings->ConfigSave(&error)) {
+        Window.ShowMessage(QStringLiteral("Не удалось сохранить настройки.\rОшибка: ") + error);
         ok = false;
     }
     ok = SaveSessionOrSay() && ok;

@@ -17,19 +17,19 @@ struct TDemoEcu::TImpl {
 TDemoEcu::TDemoEcu() : Impl(std::make_unique<TImpl>()) {}
 TDemoEcu::~TDemoEcu() = default;
 
-bool TDemoEcu::Start(const QString& Folder, QString& Error) {
+bool TDemoEcu::Start(const QString& Folder, QString* Error) {
 #ifdef ORVALIS_HAS_ECUSIM
     Impl->Server = std::make_unique<TEcuPtyServer>(DemoEcuOptions());
     const QString firmware = QDir(Folder).filePath(QStringLiteral("demo-ecu.bin"));
     QString why;
     if (!Impl->Server->Model().WriteFirmwareImage(firmware, &why)) {
-        Error = firmware + QStringLiteral(": ") + why;
+        if (Error) *Error = firmware + QStringLiteral(": ") + why;
         Impl->Server.reset();
         return false;
     }
     std::string error;
     if (!Impl->Server->Open(&error) || !Impl->Server->Start()) {
-        Error = QString::fromStdString(error);
+        if (Error) *Error = QString::fromStdString(error);
         Impl->Server.reset();
         return false;
     }
@@ -37,7 +37,7 @@ bool TDemoEcu::Start(const QString& Folder, QString& Error) {
     return true;
 #else
     Q_UNUSED(Folder);
-    Error = QStringLiteral("симулятор ЭБУ недоступен на этой платформе");
+    if (Error) *Error = QStringLiteral("симулятор ЭБУ недоступен на этой платформе");
     return false;
 #endif
 }

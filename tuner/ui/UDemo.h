@@ -12,7 +12,7 @@ public:
     ~TDemoEcu();
     // Writes the firmware image into Folder (once: an equal file stays) and starts the
     // simulator; false with the reason when this platform or machine cannot.
-    bool Start(const QString& Folder, QString& Error);
+    bool Start(const QString& Folder, QString* Error = nullptr);
     QString Device() const;
     // The image written by Start.
     QString FirmwarePath() const;

@@ -11,8 +11,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+// The chooser's file dialog belongs to its owner, the main window.
 TFCtpMap::TFCtpMap(const TFlowMaker<TMapChooser, IMapChooserView>& MakeChooser, QWidget* Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::WindowCloseButtonHint), OwnedChooser(MakeChooser(*this)),
+    : QDialog(Parent, Qt::Dialog | Qt::WindowCloseButtonHint),
+      TQtUserDialogs(Parent ? Parent : this), OwnedChooser(MakeChooser(*this)),
       MapChooser(*OwnedChooser) {
     setObjectName(QStringLiteral("FCtpMap"));
     setWindowTitle(QStringLiteral("Карта прошивки"));
@@ -89,8 +91,7 @@ void TFCtpMap::done(int Result) {
 
 QString TFCtpMap::AskOpenFileName(const TFileDialogRequest& Request) {
     if (AnswerOpen) return AnswerOpen(Request);
-    // The dialog belongs to the main window, as the chooser's owner.
-    return ExecOpenDialog(parentWidget() ? parentWidget() : this, Request);
+    return TQtUserDialogs::AskOpenFileName(Request);
 }
 
 bool TFCtpMap::eventFilter(QObject* Watched, QEvent* Event) {

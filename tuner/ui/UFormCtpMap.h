@@ -2,6 +2,7 @@
 
 #include "UFlowMaker.h"
 #include "UMapChooser.h"
+#include "UUserDialogs.h"
 
 #include <QDialog>
 #include <functional>
@@ -12,7 +13,7 @@ class QPushButton;
 
 // The firmware map chooser over TMapChooser: the program's map files, a double click or
 // "Другая..."; shown modally by the firmware import. Accepted means a map was chosen.
-class TFCtpMap : public QDialog, public IMapChooserView {
+class TFCtpMap : public QDialog, public IMapChooserView, public TQtUserDialogs {
     Q_OBJECT
 public:
     explicit TFCtpMap(const TFlowMaker<TMapChooser, IMapChooserView>& MakeChooser,
@@ -24,7 +25,7 @@ public:
     // The link "Другая...".
     void ChooseOther();
 
-    // IMapChooserView
+    // The open dialog of "Другая...", answered by the tests' hook when set.
     QString AskOpenFileName(const TFileDialogRequest& Request) override;
 
     // Tests answer the dialog instead of a user.

@@ -90,7 +90,8 @@ const QString kColumnsHint =
 TFSettings::TFSettings(const TFlowMaker<TSettingsModel, ISettingsView>& MakeModel,
                        std::function<void(bool)> Recalc, QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint),
-      OwnedModel(MakeModel(*this)), SettingsModel(*OwnedModel), Recalc(std::move(Recalc)) {
+      TQtUserDialogs(this), OwnedModel(MakeModel(*this)), SettingsModel(*OwnedModel),
+      Recalc(std::move(Recalc)) {
     setObjectName(QStringLiteral("FSettings"));
     setWindowTitle(QStringLiteral("Настройки"));
     setFont(TunerWindowFont());
@@ -604,7 +605,7 @@ QString TFSettings::BrowseForFolder(const QString& Title, const QString& Initial
 
 QString TFSettings::AskOpenFileName(const TFileDialogRequest& Request) {
     if (AnswerOpen) return AnswerOpen(Request);
-    return ExecOpenDialog(this, Request);
+    return TQtUserDialogs::AskOpenFileName(Request);
 }
 
 void TFSettings::RecalcGridColors(bool Refresh) {

@@ -2,6 +2,7 @@
 
 #include "UFlowMaker.h"
 #include "USettingsModel.h"
+#include "UUserDialogs.h"
 
 #include <QDialog>
 #include <array>
@@ -23,7 +24,7 @@ class TSpinEdit;
 
 // The settings window: six pages drawn from TSettingsModel. Every showing loads the controls
 // from the settings; "Применить" and "Ок" store them.
-class TFSettings : public QDialog, public ISettingsView {
+class TFSettings : public QDialog, public ISettingsView, public TQtUserDialogs {
     Q_OBJECT
 public:
     // MakeModel: the window's logic on the settings, knowing whether the link runs. Recalc: the
@@ -48,7 +49,7 @@ public:
     QWidget* FieldWidget(const TSettingDesc& Desc) const;
     QWidget* PageWidget(TSettingsPage Page) const;
 
-    // ISettingsView
+    // The folder and open dialogs, answered by the tests' hooks when set.
     QString BrowseForFolder(const QString& Title, const QString& InitialFolder) override;
     QString AskOpenFileName(const TFileDialogRequest& Request) override;
     void RecalcGridColors(bool Refresh) override;

@@ -2,12 +2,10 @@
 
 #include "UWindowHelpers.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -16,7 +14,7 @@
 
 TFExport::TFExport(const TFlowMaker<TExportFlow, IExportView>& MakeFlow, QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint),
-      OwnedFlow(MakeFlow(*this)), ExportFlow(*OwnedFlow) {
+      TQtUserDialogs(this), OwnedFlow(MakeFlow(*this)), ExportFlow(*OwnedFlow) {
     setObjectName(QStringLiteral("FExport"));
     setWindowTitle(QStringLiteral("Настройки экспорта"));
     setFont(TunerWindowFont());
@@ -85,14 +83,12 @@ void TFExport::Export() {
 
 QString TFExport::AskSaveFileName(const TFileDialogRequest& Request) {
     if (AnswerSave) return AnswerSave(Request);
-    return ExecSaveDialog(this, Request);
+    return TQtUserDialogs::AskSaveFileName(Request);
 }
 
 void TFExport::ShowMessage(const QString& Text) {
     if (OnMessage) return OnMessage(Text);
-    QString text = Text;
-    text.replace(u'\r', u'\n');
-    QMessageBox::warning(this, QApplication::applicationName(), text);
+    TQtUserDialogs::ShowMessage(Text);
 }
 
 QWidget* TFExport::BuildPrepareGroup() {

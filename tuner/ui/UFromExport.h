@@ -2,6 +2,7 @@
 
 #include "UExportFlow.h"
 #include "UFlowMaker.h"
+#include "UUserDialogs.h"
 
 #include <QDialog>
 #include <array>
@@ -15,7 +16,7 @@ class QSpinBox;
 
 // The CTP export window over TExportFlow: which table, then "Экспорт". Not modal; the choice
 // stays while the tuner runs.
-class TFExport : public QDialog, public IExportView {
+class TFExport : public QDialog, public IExportView, public TQtUserDialogs {
     Q_OBJECT
 public:
     explicit TFExport(const TFlowMaker<TExportFlow, IExportView>& MakeFlow,
@@ -25,7 +26,7 @@ public:
     // "Экспорт": the window closes when the file was written.
     void Export();
 
-    // IExportView
+    // The questions of the flow, answered by the tests' hooks when set.
     QString AskSaveFileName(const TFileDialogRequest& Request) override;
     void ShowMessage(const QString& Text) override;
 

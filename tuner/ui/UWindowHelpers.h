@@ -1,7 +1,6 @@
 #pragma once
 
 #include "USelectFolder.h"
-#include "UUserDialogs.h"
 
 #include <QFont>
 #include <QString>

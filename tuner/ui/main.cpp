@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
@@ -91,15 +90,14 @@ int main(int argc, char** argv) {
         firstPlace.moveCenter(screen->availableGeometry().center());
     TDemoEcu ecu;
     QString demoError;
-    if (demo && !ecu.Start(DemoProgramFolder(), demoError)) demo = false;
+    if (demo && !ecu.Start(DemoProgramFolder(), &demoError)) demo = false;
     TFMain window(TMainFlowMaker::FromProgramFolder(firstPlace), demo);
     if (demo) window.Flow().UseDevice(ecu.Device());
     window.Startup();
     window.show();
     if (!demoError.isEmpty())
-        QMessageBox::information(&window, QString::fromLatin1(ProgramName),
-                                 QStringLiteral("Не удалось запустить симулятор ЭБУ (") +
-                                     demoError + u')');
+        window.ShowMessage(QStringLiteral("Не удалось запустить симулятор ЭБУ (") + demoError +
+                           u')');
     if (demo)
         QTimer::singleShot(0, &window, [&window, &ecu] {
             // The simulated ECU's own firmware, through the same import as a user's, so that

@@ -1,7 +1,6 @@
 #include "UUserDialogs.h"
 
-#include "UProgramInfo.h"
-
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -21,30 +20,28 @@ QString ExecFileDialog(QWidget* Parent, const TFileDialogRequest& Request, bool 
 }
 } // namespace
 
-QString ExecOpenDialog(QWidget* Parent, const TFileDialogRequest& Request) {
-    return ExecFileDialog(Parent, Request, false);
-}
-
-QString ExecSaveDialog(QWidget* Parent, const TFileDialogRequest& Request) {
-    return ExecFileDialog(Parent, Request, true);
+QString MessageBoxText(const QString& Text) {
+    QString text = Text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
 }
 
 bool TQtUserDialogs::AskYesNo(const QString& Text) {
-    return QMessageBox::question(Parent, QString::fromLatin1(ProgramName), Text,
+    return QMessageBox::question(Parent, QApplication::applicationName(), MessageBoxText(Text),
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TQtUserDialogs::ShowMessage(const QString& Text) {
-    QString text = Text;
-    text.replace(u'\r', u'\n');
-    QMessageBox::information(Parent, QString::fromLatin1(ProgramName), text);
+    QMessageBox::information(Parent, QApplication::applicationName(), MessageBoxText(Text));
 }
 
 QString TQtUserDialogs::AskSaveFileName(const TFileDialogRequest& Request) {
-    return ExecSaveDialog(Parent, Request);
+    return ExecFileDialog(Parent, Request, true);
 }
 
 QString TQtUserDialogs::AskOpenFileName(const TFileDialogRequest& Request) {
-    return ExecOpenDialog(Parent, Request);
+    return ExecFileDialog(Parent, Request, false);
 }
