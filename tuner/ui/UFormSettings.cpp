@@ -1,5 +1,6 @@
 #include "UFormSettings.h"
 
+#include "USerialPorts.h"
 #include "USpinEdit.h"
 #include "UWindowHelpers.h"
 
@@ -13,7 +14,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSerialPortInfo>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -459,10 +459,7 @@ QWidget* TFSettings::BuildDebugPage() {
 void TFSettings::showEvent(QShowEvent* Event) {
     // Not when the window comes back from being minimised: that would lose the edits.
     if (!Event->spontaneous()) {
-        std::vector<TPortInfo> ports;
-        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-            ports.push_back({info.systemLocation(), info.description()});
-        SettingsModel.SetFoundPorts(ports);
+        SettingsModel.SetFoundPorts(FindSerialPorts());
         SettingsModel.LoadControls();
         ShowModel();
         CentreOnOwner(*this);
