@@ -290,6 +290,11 @@ TEST_F(SettingsTest, PortListShowsAdaptersFirstAndHidesEmptyLegacyPorts) {
               byId + " — FT232R USB UART (FTDI, 0403:6001, № A50285BI)");
     Model->StoreControls();
     EXPECT_EQ(S().ComPort.Device, byId);
+    // A typed path with blanks is kept whole.
+    const QString blanks = QStringLiteral("/dev/serial/by-id/usb-KKL Adapter-if00-port0");
+    Model->SetPortText(QStringLiteral("  ") + blanks + QStringLiteral(" "));
+    Model->StoreControls();
+    EXPECT_EQ(S().ComPort.Device, blanks);
 
     // A legacy port the settings name stays offered and selected.
     S().ComPort.Device = QStringLiteral("/dev/ttyS5");
