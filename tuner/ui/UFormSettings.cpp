@@ -4,6 +4,7 @@
 #include "USpinEdit.h"
 #include "UWindowHelpers.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -511,6 +513,9 @@ void TFSettings::ShowPorts() {
     for (const TPortEntry& e : SettingsModel.PortItems)
         texts << e.Text;
     SetTexts(Port, texts, SettingsModel.PortIndex);
+    // An adapter's description is longer than the field: the open list shows it whole.
+    Port->view()->setMinimumWidth(Port->view()->sizeHintForColumn(0) +
+                                  Port->view()->verticalScrollBar()->sizeHint().width());
     const QString problem = SettingsModel.PortProblem();
     PortNote->setText(problem);
     PortNote->setVisible(!problem.isEmpty());
