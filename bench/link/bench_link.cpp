@@ -1,5 +1,5 @@
 // Figures of the diagnostic link: live-data rate over a paced pseudo-terminal against the
-// theoretical rate of the line, and the main thread's cost per result record.
+// line's physical limit, and the main thread's cost per result record.
 #include "EcuPtyServer.h"
 #include "IDiagnosticView.h"
 #include "RegionalFormat.h"
@@ -17,8 +17,6 @@
 #include <vector>
 
 namespace {
-// The smallest pause before a request the settings allow.
-constexpr int kSmallestQueryMs = 50;
 // Bytes of one live-data exchange on the line: request, its echo, the answer.
 constexpr int kRequestBytes = 6;
 constexpr int kAnswerBytes = 4 + 38 + 1;
@@ -42,10 +40,13 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Samples per second with the line paced at the given speed, against pause + wire time.
+// Samples per second with the line paced at the given speed and the given pause before each
+// request, against the line's limit: the pause plus request, echo and answer bytes at ten bits
+// each. "efficiency" is the share of that limit reached (the goal is 0.95 or more).
 void BM_LiveDataRate(benchmark::State& state) {
     const int32_t speed = static_cast<int32_t>(state.range(0));
     const int samples = static_cast<int>(state.range(1));
+    const int queryMs = static_cast<int>(state.range(2));
     for (auto _ : state) {
         TEcuSimOptions options;
         options.WireTime = true;
@@ -61,7 +62,7 @@ void BM_LiveDataRate(benchmark::State& state) {
         worker.ConfigComDevice = QString::fromStdString(ecu.DevicePath());
         worker.ConfigComSpeed = 10400;
         worker.ConfigComSpeedDiag = speed; // the session switches to it, as in the field
-        worker.ConfigTimeOutQuery = kSmallestQueryMs;
+        worker.ConfigTimeOutQuery = queryMs;
         worker.ConfigTimeOutRead = 300;
         worker.ConfigTimeOutWrite = 300;
         std::vector<double> arrivals;
@@ -89,22 +90,24 @@ void BM_LiveDataRate(benchmark::State& state) {
                                arrivals[static_cast<size_t>(warmUp - 1)];
         state.SetIterationTime(seconds);
         const double byteTime = 10.0 / speed;
-        const double theoretical =
-            kSmallestQueryMs / 1000.0 + (2 * kRequestBytes + kAnswerBytes) * byteTime;
+        const double limit = queryMs / 1000.0 + (2 * kRequestBytes + kAnswerBytes) * byteTime;
         // The echo arrives while the request is still going out: the line itself needs less.
-        const double lineOnly =
-            kSmallestQueryMs / 1000.0 + (kRequestBytes + kAnswerBytes) * byteTime;
+        const double lineOnly = queryMs / 1000.0 + (kRequestBytes + kAnswerBytes) * byteTime;
         const double rate = samples / seconds;
         state.counters["samples_per_s"] = rate;
-        state.counters["theoretical_per_s"] = 1 / theoretical;
-        state.counters["ratio"] = rate * theoretical;
-        state.counters["ratio_line_only"] = rate * lineOnly;
+        state.counters["limit_per_s"] = 1 / limit;
+        state.counters["efficiency"] = rate * limit;
+        state.counters["efficiency_echo_overlapped"] = rate * lineOnly;
         state.counters["baud"] = speed;
+        state.counters["query_ms"] = queryMs;
     }
 }
+// The default pause before a request (100 ms) and the smallest the settings allow (50 ms).
 BENCHMARK(BM_LiveDataRate)
-    ->Args({10400, 40})
-    ->Args({57600, 60})
+    ->Args({10400, 40, 100})
+    ->Args({57600, 60, 100})
+    ->Args({10400, 40, 50})
+    ->Args({57600, 60, 50})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -6,10 +6,26 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
 namespace {
+// A device as the system reports it; a vendor id makes it a USB one.
+TPortInfo Found(const QString& Device, const QString& Description = {},
+                const QString& Manufacturer = {}, const QString& Serial = {}, uint16_t Vendor = 0,
+                uint16_t Product = 0) {
+    TPortInfo p;
+    p.Device = Device;
+    p.Description = Description;
+    p.Manufacturer = Manufacturer;
+    p.SerialNumber = Serial;
+    p.HasUsbId = Vendor != 0;
+    p.VendorId = Vendor;
+    p.ProductId = Product;
+    return p;
+}
+
 class SettingsTest : public FlowTest {
 protected:
     std::unique_ptr<TSettingsModel> Model;
@@ -195,14 +211,14 @@ TEST_F(SettingsTest, CancelAfterApplyKeepsWhatWasApplied) {
 }
 
 TEST_F(SettingsTest, PortListNumbersFoundPortsAndTypedDevices) {
-    Model->SetFoundPorts({{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R USB UART")},
-                          {QStringLiteral("/dev/ttyACM0"), QString()}});
+    Model->SetFoundPorts({Found(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R USB UART")),
+                          Found(QStringLiteral("/dev/ttyACM0"))});
     S().ComPort.Port = 3;
     Model->LoadControls();
     ASSERT_EQ(Model->PortItems.size(), 12u);
     EXPECT_EQ(Model->PortItems[0].Text, QStringLiteral("COM 1"));
     EXPECT_EQ(Model->PortItems[9].Text, QStringLiteral("COM 10"));
-    EXPECT_EQ(Model->PortItems[10].Text, QStringLiteral("/dev/ttyUSB0 (FT232R USB UART)"));
+    EXPECT_EQ(Model->PortItems[10].Text, QStringLiteral("/dev/ttyUSB0 — FT232R USB UART"));
     EXPECT_EQ(Model->PortItems[11].Text, QStringLiteral("/dev/ttyACM0"));
     EXPECT_EQ(Model->PortIndex, 2);
 
@@ -233,6 +249,60 @@ TEST_F(SettingsTest, PortListNumbersFoundPortsAndTypedDevices) {
     EXPECT_EQ(S().ComPort.Port, 5);
     EXPECT_TRUE(S().ComPort.Device.isEmpty()); // the number decides again
     EXPECT_EQ(Model->SetPortText(QStringLiteral("/dev/ttyACM0")), 11);
+}
+
+// The devices a user can tell apart: USB adapters first with what the system knows of them,
+// legacy ports without hardware left out unless the settings name one, and a by-id link shown
+// as the device it leads to while its own path is stored.
+TEST_F(SettingsTest, PortListShowsAdaptersFirstAndHidesEmptyLegacyPorts) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString device = dir.filePath(QStringLiteral("ttyUSB7"));
+    const QString byId = dir.filePath(QStringLiteral("usb-FTDI_FT232R_USB_UART_A50285BI-if00"));
+    {
+        QFile f(device);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(device, byId));
+
+    TPortInfo legacy = Found(QStringLiteral("/dev/ttyS5"));
+    legacy.NoHardware = true;
+    const TPortInfo board = Found(QStringLiteral("/dev/ttyS0"), QStringLiteral("16550A"));
+    const TPortInfo ftdi = Found(device, QStringLiteral("FT232R USB UART"), QStringLiteral("FTDI"),
+                                 QStringLiteral("A50285BI"), 0x0403, 0x6001);
+    const TPortInfo arduino = Found(QStringLiteral("/dev/ttyACM0"), {}, {}, {}, 0x2341, 0x43);
+    Model->SetFoundPorts({legacy, board, ftdi, arduino});
+    Model->LoadControls();
+    QStringList found;
+    for (size_t i = 10; i < Model->PortItems.size(); ++i)
+        found << Model->PortItems[i].Text;
+    EXPECT_EQ(found, (QStringList{device + " — FT232R USB UART (FTDI, 0403:6001, № A50285BI)",
+                                  "/dev/ttyACM0 (2341:0043)", "/dev/ttyS0 — 16550A"}));
+
+    // Chosen from the list: the device path is stored.
+    Model->PortIndex = 10;
+    Model->StoreControls();
+    EXPECT_EQ(S().ComPort.Device, device);
+
+    // Typed by hand as its stable link: shown with the device's facts, stored as typed.
+    const int typed = Model->SetPortText(byId);
+    EXPECT_EQ(Model->PortItems[static_cast<size_t>(typed)].Text,
+              byId + " — FT232R USB UART (FTDI, 0403:6001, № A50285BI)");
+    Model->StoreControls();
+    EXPECT_EQ(S().ComPort.Device, byId);
+    // A typed path with blanks is kept whole.
+    const QString blanks = QStringLiteral("/dev/serial/by-id/usb-KKL Adapter-if00-port0");
+    Model->SetPortText(QStringLiteral("  ") + blanks + QStringLiteral(" "));
+    Model->StoreControls();
+    EXPECT_EQ(S().ComPort.Device, blanks);
+
+    // A legacy port the settings name stays offered and selected.
+    S().ComPort.Device = QStringLiteral("/dev/ttyS5");
+    Model->LoadControls();
+    ASSERT_GE(Model->PortIndex, 0);
+    EXPECT_EQ(Model->PortItems[static_cast<size_t>(Model->PortIndex)].Device,
+              QStringLiteral("/dev/ttyS5"));
+    EXPECT_EQ(Model->PortItems.size(), 14u);
 }
 
 TEST_F(SettingsTest, PortOutsideTheListIsKeptOrLeftUnselected) {

@@ -105,10 +105,27 @@ TEST_F(CliDiag, MissingPortGivesUpAndFails) {
         << CodesText(out.Statuses);
 }
 
+// Whatever this machine has: one entry per device, its text beginning with the device path.
+TEST_F(CliDiag, ListPortsGivesEachDeviceWithItsText) {
+    Run({"--list-ports", "--json"});
+    ASSERT_TRUE(Cli.waitForFinished(10000));
+    EXPECT_EQ(Cli.exitCode(), 0);
+    const QJsonObject o = QJsonDocument::fromJson(Cli.readAllStandardOutput()).object();
+    const QJsonArray ports = o.value(QStringLiteral("ports")).toArray();
+    const QJsonArray details = o.value(QStringLiteral("details")).toArray();
+    ASSERT_EQ(ports.size(), details.size());
+    for (qsizetype i = 0; i < ports.size(); ++i) {
+        const QJsonObject d = details[i].toObject();
+        EXPECT_EQ(d.value(QStringLiteral("device")), ports[i]);
+        EXPECT_TRUE(d.value(QStringLiteral("text")).toString().startsWith(ports[i].toString()));
+    }
+}
+
 TEST_F(CliDiag, BadArgumentsPrintTheUsage) {
     for (const QStringList& args :
          {QStringList{"--seconds", "-1", "--device", "x"}, QStringList{"--device"},
-          QStringList{"--bogus", "--device", "x"}}) {
+          QStringList{"--bogus", "--device", "x"}, QStringList{"--list-ports", "--bogus"},
+          QStringList{"--list-ports", "--config"}}) {
         Run(args);
         ASSERT_TRUE(Cli.waitForFinished(5000));
         EXPECT_EQ(Cli.exitCode(), 2) << args.join(' ').toStdString();

@@ -59,8 +59,10 @@ TEST_F(Controller, StartWithoutAPort) {
     ASSERT_TRUE(diagnostic.Start());
     ASSERT_TRUE(WaitStopped(5000));
 
+    // The documented text, then why, in words the user can act on.
     const QString openError =
-        QStringLiteral("Ошибка: Ошибка открытия порта: Не удалось отрыть COM порт");
+        QStringLiteral("Ошибка: Ошибка открытия порта: Не удалось отрыть COM порт (устройство не "
+                       "найдено; подключён ли адаптер?)");
     QStringList texts;
     for (const QString& line : diagnostic.LogSession)
         texts << Text(line);
@@ -156,6 +158,12 @@ TEST_F(Controller, StatusTextsFollowTheResults) {
     const qsizetype lines = diagnostic.LogSession.size();
     feed(99);
     EXPECT_EQ(diagnostic.LogSession.size(), lines);
+    // A remark on the port is a line of its own and leaves the error and the flags alone.
+    feed(StatusPortNote, QStringLiteral("Драйвер порта не включил режим низкой задержки"));
+    EXPECT_EQ(Text(diagnostic.LogSession.back()),
+              QStringLiteral("Драйвер порта не включил режим низкой задержки"));
+    EXPECT_EQ(View.Panels[6], QStringLiteral("Ошибка: Ошибка подключения к ЭБУ"));
+    EXPECT_FALSE(diagnostic.FlagOpened);
 
     // Consecutive data answers write one line; another line between lets the next one write.
     TDiagnosticResult data = Result(StatusNewData);

@@ -67,7 +67,8 @@ TEST(Worker, MissingPortGivesUpAfterTheConfiguredCycles) {
         ASSERT_TRUE(run.WaitFor(StatusThreadFinished, 1, 5000)) << CodesText(run.Codes());
         EXPECT_EQ(run.Codes(), c.Expected) << CodesText(run.Codes());
         EXPECT_EQ(run.Find(StatusComOpenError)->ErrorStr,
-                  QStringLiteral("Не удалось отрыть COM порт"));
+                  QStringLiteral("Не удалось отрыть COM порт (устройство не найдено; подключён "
+                                 "ли адаптер?)"));
         run.StopAndFree();
         EXPECT_EQ(run.Codes().back(), StatusThreadDestroyed);
     }
@@ -336,8 +337,8 @@ TEST(Worker, VanishingPortEndsInErrorsAndReconnectsAndStopStillWorks) {
     const size_t at = static_cast<size_t>(lost - run.Results.data());
     EXPECT_NE(run.Find(StatusComClosed, at), nullptr);
     EXPECT_NE(run.Find(StatusReconnect, at), nullptr);
-    EXPECT_EQ(run.Find(StatusComOpenError, at)->ErrorStr,
-              QStringLiteral("Не удалось отрыть COM порт"));
+    EXPECT_TRUE(run.Find(StatusComOpenError, at)
+                    ->ErrorStr.startsWith(QStringLiteral("Не удалось отрыть COM порт (")));
 
     QElapsedTimer stop;
     stop.start();

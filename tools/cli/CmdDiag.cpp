@@ -3,11 +3,11 @@
 #include "CliSample.h"
 #include "CliSession.h"
 #include "IDiagnosticView.h"
-#include "UComPort.h"
 #include "UObjDiagnostic.h"
 #include "UObjFileLog.h"
 #include "UObjRt.h"
 #include "UObjSettings.h"
+#include "USerialPorts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -92,19 +92,52 @@ private:
     bool Json;
     QString StatusLine;
 };
+// The serial devices worth offering, USB adapters first; a legacy port without hardware only
+// when the settings of --config name it.
+int ListPorts(QStringList args, bool json) {
+    QString config;
+    bool hasConfig = false;
+    if (!TakeOption(args, QStringLiteral("--config"), config, hasConfig))
+        return UsageError(QStringLiteral("an option lacks its value"), "diag");
+    if (!args.isEmpty())
+        return UsageError(QStringLiteral("unexpected argument %1").arg(args.first()), "diag");
+    QString named;
+    if (hasConfig) {
+        auto settings = LoadCliSettings(config, true, "diag");
+        if (!settings) return 1;
+        named = settings->PortDeviceName();
+    }
+    const std::vector<TPortInfo> ports = ListedPorts(FindSerialPorts(), named);
+    if (json) {
+        QJsonArray devices, details;
+        for (const TPortInfo& p : ports) {
+            devices.append(p.Device);
+            QJsonObject o{{QStringLiteral("device"), p.Device},
+                          {QStringLiteral("text"), PortText(p)},
+                          {QStringLiteral("description"), p.Description},
+                          {QStringLiteral("manufacturer"), p.Manufacturer},
+                          {QStringLiteral("serial"), p.SerialNumber}};
+            if (p.HasUsbId) {
+                o.insert(QStringLiteral("vid"),
+                         QStringLiteral("%1").arg(p.VendorId, 4, 16, QLatin1Char('0')));
+                o.insert(QStringLiteral("pid"),
+                         QStringLiteral("%1").arg(p.ProductId, 4, 16, QLatin1Char('0')));
+            }
+            details.append(o);
+        }
+        JsonLine({{QStringLiteral("ports"), devices}, {QStringLiteral("details"), details}});
+    } else {
+        for (const TPortInfo& p : ports)
+            Line(PortText(p));
+    }
+    return 0;
+}
 } // namespace
 
 int CmdDiag(const QStringList& arguments) {
     QStringList args = arguments;
     const bool json = TakeFlag(args, QStringLiteral("--json"));
-    if (TakeFlag(args, QStringLiteral("--list-ports"))) {
-        const QStringList ports = TComPort::AvailablePorts();
-        if (json)
-            JsonLine({{QStringLiteral("ports"), QJsonArray::fromStringList(ports)}});
-        else if (!ports.isEmpty())
-            Line(ports.join(u'\n'));
-        return 0;
-    }
+    if (TakeFlag(args, QStringLiteral("--list-ports"))) return ListPorts(args, json);
     QString device, secondsText, config, firmware, logPath;
     bool hasDevice = false, hasSeconds = false, hasConfig = false, hasFirmware = false,
          hasLog = false;

@@ -37,8 +37,9 @@ extern const TCliCommand kCliCommands[] = {
      "diag [--device PATH] [--seconds N] [--config FILE] [--firmware FILE] [--log FILE] [--json]\n"
      "    runs diagnostics against a serial device without a window until Ctrl-C or N seconds;\n"
      "    prints statuses, the status log and every sample, then the learned tables\n"
-     "orvalis-cli diag --list-ports [--json]\n"
-     "    lists the serial devices the system reports",
+     "orvalis-cli diag --list-ports [--config FILE] [--json]\n"
+     "    lists the serial devices the system reports, USB adapters first, with what the system\n"
+     "    knows of each; legacy ports without hardware only when the settings name one",
      CmdDiag},
     {"readme", "readme\n    prints where the README of this program is", CmdReadme},
 };

@@ -33,12 +33,6 @@ TPortEntry ComEntry(int n) {
     return TPortEntry{QStringLiteral("COM %1").arg(n), n, QString()};
 }
 
-TPortEntry DeviceEntry(const QString& device, const QString& description) {
-    const QString text =
-        description.isEmpty() ? device : device + QStringLiteral(" (") + description + u')';
-    return TPortEntry{text, 0, device};
-}
-
 // Where a device name without a folder is looked for by the serial port.
 QString DevicePath(const QString& device) {
 #ifdef Q_OS_WIN
@@ -132,16 +126,29 @@ int TSettingsModel::AddPortEntry(const TPortEntry& Entry) {
     return static_cast<int>(PortItems.size() - 1);
 }
 
+TPortEntry TSettingsModel::DeviceEntry(const QString& Device) const {
+    const QString target = QFileInfo(DevicePath(Device)).canonicalFilePath();
+    for (const TPortInfo& p : FoundPorts) {
+        if (p.Device != Device &&
+            (target.isEmpty() || QFileInfo(DevicePath(p.Device)).canonicalFilePath() != target))
+            continue;
+        TPortInfo shown = p;
+        shown.Device = Device;
+        return TPortEntry{PortText(shown), 0, Device};
+    }
+    return TPortEntry{Device, 0, Device};
+}
+
 void TSettingsModel::LoadPort() {
     PortItems.clear();
     for (int n = 1; n <= ComEntries(Settings); ++n)
         PortItems.push_back(ComEntry(n));
-    for (const TPortInfo& p : FoundPorts)
-        if (!p.Device.isEmpty()) AddPortEntry(DeviceEntry(p.Device, p.Description));
+    for (const TPortInfo& p : ListedPorts(FoundPorts, Settings.PortDeviceName()))
+        AddPortEntry(TPortEntry{PortText(p), 0, p.Device});
 
     const TSettingsComPort& c = Settings.ComPort;
     if (!c.Device.isEmpty()) {
-        PortIndex = AddPortEntry(DeviceEntry(c.Device, QString()));
+        PortIndex = AddPortEntry(DeviceEntry(c.Device));
     } else if (c.Port >= 1) {
         // A port beyond the ten entries stays selectable, as an unusual speed does, instead of
         // being stored back as 0.
@@ -179,7 +186,7 @@ int TSettingsModel::SetPortText(const QString& Text) {
     const auto m = com.match(text);
     if (m.hasMatch() && m.captured(1).toInt() >= 1)
         return PortIndex = AddPortEntry(ComEntry(m.captured(1).toInt()));
-    return PortIndex = AddPortEntry(DeviceEntry(text, QString()));
+    return PortIndex = AddPortEntry(DeviceEntry(text));
 }
 
 QString TSettingsModel::PortProblem() const {

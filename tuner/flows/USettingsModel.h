@@ -3,6 +3,7 @@
 #include "IUserDialogs.h"
 #include "UObjSessions.h"
 #include "UObjSettings.h"
+#include "UPortList.h"
 #include "USelectFolder.h"
 #include "USettingsTable.h"
 
@@ -30,13 +31,6 @@ struct TSpinField {
     // What the field does with typed text when it loses focus: a number outside the range is
     // pulled to the nearest limit, text that is no number counts as the minimum.
     void Type(const QString& text);
-};
-
-// A serial port that the system reports: the window fills these from QSerialPortInfo
-// (systemLocation, description).
-struct TPortInfo {
-    QString Device;
-    QString Description;
 };
 
 // One entry of the port list: "COM n" (Number n, no Device) or a device path.
@@ -130,7 +124,9 @@ public:
     bool& DebugDiagThread;
     TSpinField& DataInterval;
 
-    // The ports the system reports, offered after "COM 1".."COM 10" from the next LoadControls.
+    // The ports the system reports, offered after "COM 1".."COM 10" from the next LoadControls:
+    // USB adapters first, each with what the system knows of it; legacy ports without
+    // hardware only when the settings name one.
     void SetFoundPorts(const std::vector<TPortInfo>& Ports);
 
     void LoadControls();
@@ -173,6 +169,9 @@ private:
     void LoadPort();
     void StorePort();
     int AddPortEntry(const TPortEntry& Entry);
+    // The entry of a device path: a link such as /dev/serial/by-id/... shows what the system
+    // knows of the device it leads to, and keeps its own path.
+    TPortEntry DeviceEntry(const QString& Device) const;
     // The window's field of the setting kept in Field.
     TSettingField& FieldOf(const void* Field);
     TSpinField& SpinOf(const int32_t& Field) { return FieldOf(&Field).Spin; }

@@ -1,29 +1,44 @@
 #include "UComPort.h"
 
+#include "UComPortDriver.h"
+
 #include <QDeadlineTimer>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 
 #include <algorithm>
+#include <cerrno>
+
+namespace {
+intptr_t NativeHandle(const QSerialPort& Port) {
+#ifdef Q_OS_WIN
+    return reinterpret_cast<intptr_t>(Port.handle());
+#else
+    return static_cast<intptr_t>(Port.handle());
+#endif
+}
+} // namespace
 
 TComPort::TComPort() = default;
-
-QStringList TComPort::AvailablePorts() {
-    QStringList ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        ports << info.systemLocation();
-    return ports;
-}
 
 TComPort::~TComPort() {
     Close();
 }
 
-bool TComPort::Open(const QString& Device) {
+bool TComPort::Open(const QString& Device, TPortOpenFailure* Failure) {
     Close();
     Port = std::make_unique<QSerialPort>();
     Port->setPortName(Device);
     if (!Port->open(QIODevice::ReadWrite)) {
+        if (Failure) {
+            const QSerialPort::SerialPortError error = Port->error();
+            const QString message = Port->errorString();
+            // A device node left behind by an unplugged adapter answers with these.
+            const bool gone = error == QSerialPort::DeviceNotFoundError ||
+                              message == qt_error_string(ENXIO) ||
+                              message == qt_error_string(ENODEV);
+            *Failure =
+                DiagnoseOpenFailure(Device, error == QSerialPort::PermissionError, gone, message);
+        }
         Port.reset();
         return false;
     }
@@ -59,6 +74,15 @@ bool TComPort::SetSpeed(int32_t Speed) {
 
 int32_t TComPort::Speed() const {
     return IsOpen() ? Port->baudRate() : 0;
+}
+
+int32_t TComPort::DriverSpeed() const {
+    return IsOpen() ? DriverLineSpeed(NativeHandle(*Port)) : 0;
+}
+
+IComPort::TLowLatency TComPort::RequestLowLatency(QString* Reason) {
+    if (!IsOpen()) return TLowLatency::NotOffered;
+    return DriverLowLatency(NativeHandle(*Port), Reason);
 }
 
 void TComPort::Purge() {

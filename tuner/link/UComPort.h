@@ -1,7 +1,8 @@
 #pragma once
 
+#include "IComPort.h"
+
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -9,34 +10,26 @@ class QSerialPort;
 
 // The serial device of one connection cycle, 8 data bits, no parity, one stop bit, no flow
 // control. Used on one thread only (the worker's); it never blocks longer than asked.
-class TComPort {
+class TComPort : public IComPort {
 public:
-    enum class TWriteResult { Ok, Timeout, Failed, Unknown };
-
     TComPort();
-    ~TComPort();
+    ~TComPort() override;
     TComPort(const TComPort&) = delete;
-    // The serial devices the system reports (device paths on Linux, COMn on Windows).
-    static QStringList AvailablePorts();
     TComPort& operator=(const TComPort&) = delete;
 
-    bool Open(const QString& Device);
-    // The speed, 8N1, no flow control, both directions purged.
-    bool Configure(int32_t Speed);
-    void Close();
-    bool IsOpen() const;
+    bool Open(const QString& Device, TPortOpenFailure* Failure = nullptr) override;
+    bool Configure(int32_t Speed) override;
+    void Close() override;
+    bool IsOpen() const override;
 
-    bool SetSpeed(int32_t Speed);
-    int32_t Speed() const;
-    // Drops what is queued in both directions, in the driver and in the port's own buffers.
-    void Purge();
-    // Waits at most WaitMs for bytes. True with 1..MaxCount bytes when some arrived; false
-    // with LineError set when the port reported an error (bytes of that poll are dropped).
-    bool Poll(uint8_t* Out, int MaxCount, int& Count, bool& LineError, int WaitMs);
-    // Writes every byte within TimeoutMs; what could not be sent in time is discarded.
-    TWriteResult Write(const uint8_t* Bytes, int Count, int TimeoutMs, int& Written);
-    // Holds the line low (a break) or releases it.
-    bool SetBreak(bool On);
+    bool SetSpeed(int32_t Speed) override;
+    int32_t Speed() const override;
+    int32_t DriverSpeed() const override;
+    TLowLatency RequestLowLatency(QString* Reason) override;
+    void Purge() override;
+    bool Poll(uint8_t* Out, int MaxCount, int& Count, bool& LineError, int WaitMs) override;
+    TWriteResult Write(const uint8_t* Bytes, int Count, int TimeoutMs, int& Written) override;
+    bool SetBreak(bool On) override;
 
 private:
     std::unique_ptr<QSerialPort> Port;

@@ -13,6 +13,8 @@ enum TDiagnosticStatus : uint8_t {
     StatusComOpened = 31,
     StatusEcuConnected = 32,
     StatusSessionOpened = 33,
+    // A remark on the open port for the status log, in ErrorStr; no state changes.
+    StatusPortNote = 34,
     StatusComClosed = 51,
     StatusEcuDisconnected = 52,
     StatusSessionClosed = 53,

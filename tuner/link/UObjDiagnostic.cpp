@@ -170,6 +170,9 @@ void TObjDiagnostic::HandleResult(uint64_t Generation, const TDiagnosticResult& 
         RestartTextRule();
         Study.Reset();
         break;
+    case StatusPortNote:
+        AddLogLine(stamp + QStringLiteral("] ") + Result.ErrorStr);
+        break;
     case StatusComClosed:
         FlagOpened = FlagConnected = FlagSession = false;
         AddLogLine(stamp + QStringLiteral("] COM порт закрыт"));

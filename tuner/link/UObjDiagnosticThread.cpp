@@ -5,6 +5,7 @@
 #include "UFuncHex.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 // Canned answers of debug mode, from the answer's service identifier on.
@@ -56,9 +57,12 @@ TDiagnosticFrame TObjDiagnosticThread::DebugAnswer(const TDiagnosticFrame& Reque
 }
 
 void TObjDiagnosticThread::run() {
+    if (PortMaker) ComHandle = PortMaker();
+    if (!ComHandle) ComHandle = std::make_unique<TComPort>();
     Execute();
     // The port object belongs to this thread; it never outlives the run.
-    ComHandle.Close();
+    ComHandle->Close();
+    ComHandle.reset();
 }
 
 void TObjDiagnosticThread::Execute() {
@@ -67,6 +71,7 @@ void TObjDiagnosticThread::Execute() {
     if (ConfigAttempConnect <= 0) ConfigAttempConnect = 1;
     TimerTimeout.invalidate();
     FlagTimeOut = FlagReadError = FlagComOpened = FlagEcuConnected = FlagEcuSession = false;
+    LowLatencyNoted = false;
 
     PostStatus(StatusThreadStarted);
     ErrorQuery = 0;
@@ -88,6 +93,7 @@ void TObjDiagnosticThread::ConnectCycle() {
     if (OpenPort()) {
         PostStatus(StatusComOpened);
         FlagComOpened = true;
+        AskLowLatency();
     } else {
         PostError(StatusComOpenError, LastError);
         FlagComOpened = false;
@@ -219,13 +225,15 @@ bool TObjDiagnosticThread::OpenPort() {
         LastError = QStringLiteral("COM порт уже был открыт");
         return false;
     }
-    if (!ComHandle.Open(ConfigComDevice)) {
-        LastError = QStringLiteral("Не удалось отрыть COM порт");
+    TPortOpenFailure failure;
+    if (!ComHandle->Open(ConfigComDevice, &failure)) {
+        LastError =
+            WrapReason(QStringLiteral("Не удалось отрыть COM порт"), PortOpenReason(failure));
         return false;
     }
     FlagComOpened = true;
     ComCurrSpeed = ConfigComSpeed;
-    if (!ComHandle.Configure(ConfigComSpeed)) {
+    if (!ComHandle->Configure(ConfigComSpeed)) {
         ClosePort();
         FlagComOpened = false;
         LastError = QStringLiteral("Не удалось настроить отрытый COM порт");
@@ -234,31 +242,49 @@ bool TObjDiagnosticThread::OpenPort() {
     return true;
 }
 
+void TObjDiagnosticThread::AskLowLatency() {
+    if (DebugModeAnswer) return;
+    QString reason;
+    if (ComHandle->RequestLowLatency(&reason) != IComPort::TLowLatency::Refused || LowLatencyNoted)
+        return;
+    LowLatencyNoted = true;
+    PostError(StatusPortNote,
+              WrapReason(QStringLiteral("Драйвер порта не включил режим низкой задержки"), reason) +
+                  QStringLiteral(": ответы могут приходить с опозданием"));
+}
+
 void TObjDiagnosticThread::ClosePort() {
-    if (!FlagComOpened || !ComHandle.IsOpen()) return;
-    ComHandle.Close();
+    if (!FlagComOpened || !ComHandle->IsOpen()) return;
+    ComHandle->Close();
     FlagComOpened = false;
     PostStatus(StatusComClosed);
 }
 
 bool TObjDiagnosticThread::SetSpeed(int32_t Speed) {
     if (DebugModeAnswer) return true;
-    if (!FlagComOpened || !ComHandle.IsOpen()) return false;
+    if (!FlagComOpened || !ComHandle->IsOpen()) return false;
     if (Speed == ComCurrSpeed) return true;
-    if (ComHandle.Speed() == Speed) return true;
-    if (!ComHandle.SetSpeed(Speed)) return false;
+    if (ComHandle->Speed() == Speed) return true;
+    if (!ComHandle->SetSpeed(Speed)) return false;
     ComCurrSpeed = Speed;
     return true;
 }
 
 void TObjDiagnosticThread::PurgePort() {
     BufferLength = 0;
-    ComHandle.Purge();
+    ComHandle->Purge();
+}
+
+bool TObjDiagnosticThread::SpeedTaken(int32_t Speed) const {
+    if (DebugModeAnswer) return true;
+    const int32_t reported = ComHandle->DriverSpeed();
+    // Within what a UART tolerates; a driver that cannot tell is believed.
+    return reported <= 0 || std::abs(reported - Speed) * 100 <= Speed * 3;
 }
 
 void TObjDiagnosticThread::WakeUp() {
     const int32_t remembered = ComCurrSpeed;
-    if (SetSpeed(WakeUpSpeed)) {
+    if (SetSpeed(WakeUpSpeed) && SpeedTaken(WakeUpSpeed)) {
         PurgePort();
         QElapsedTimer sent;
         sent.start();
@@ -270,30 +296,32 @@ void TObjDiagnosticThread::WakeUp() {
             msleep(static_cast<unsigned long>(kWakeUpByteMs - sent.elapsed()));
         SetSpeed(remembered);
     } else if (!DebugModeAnswer) {
-        // The driver refuses 160 baud: hold the line low for as long as the byte would.
+        // The driver refuses 160 baud or runs the line at another speed: hold the line low
+        // for as long as the byte would.
         PurgePort();
-        ComHandle.SetBreak(true);
+        ComHandle->SetBreak(true);
         msleep(kWakeUpLowMs);
-        ComHandle.SetBreak(false);
-        ComHandle.SetSpeed(remembered);
+        ComHandle->SetBreak(false);
+        ComHandle->SetSpeed(remembered);
+        ComCurrSpeed = remembered;
     }
     PurgePort();
 }
 
 bool TObjDiagnosticThread::WriteBytes(const uint8_t* Bytes, int Count, bool Check) {
     if (DebugModeAnswer) return true;
-    if (!FlagComOpened || !ComHandle.IsOpen()) return false;
+    if (!FlagComOpened || !ComHandle->IsOpen()) return false;
     int written = 0;
-    switch (ComHandle.Write(Bytes, Count, ConfigTimeOutWrite, written)) {
-    case TComPort::TWriteResult::Ok:
+    switch (ComHandle->Write(Bytes, Count, ConfigTimeOutWrite, written)) {
+    case IComPort::TWriteResult::Ok:
         break;
-    case TComPort::TWriteResult::Timeout:
+    case IComPort::TWriteResult::Timeout:
         LastError = QStringLiteral("Таймаут записи");
         break;
-    case TComPort::TWriteResult::Unknown:
+    case IComPort::TWriteResult::Unknown:
         LastError = QStringLiteral("Неизвестная ошибка");
         break;
-    case TComPort::TWriteResult::Failed:
+    case IComPort::TWriteResult::Failed:
         LastError.clear();
         return false;
     }
@@ -308,7 +336,7 @@ bool TObjDiagnosticThread::ReadBytes(int Count, uint8_t* Out, QString& Error) {
     TimerRestart();
     const int limit = static_cast<int>(RoundHalfEven(ConfigTimeOutRead / 10.0));
     int idlePolls = 0;
-    while (ComHandle.IsOpen() && !FlagTimeOut && !FlagReadError &&
+    while (ComHandle->IsOpen() && !FlagTimeOut && !FlagReadError &&
            BufferLength < static_cast<uint32_t>(std::max(Count, 0))) {
         uint8_t chunk[255];
         int n = 0;
@@ -345,7 +373,7 @@ bool TObjDiagnosticThread::ReadBytes(int Count, uint8_t* Out, QString& Error) {
 
 bool TObjDiagnosticThread::PollPort(uint8_t* Out, int& Count) {
     bool lineError = false;
-    const bool got = ComHandle.Poll(Out, 255, Count, lineError, kPollStepMs);
+    const bool got = ComHandle->Poll(Out, 255, Count, lineError, kPollStepMs);
     if (lineError) FlagReadError = true;
     return got;
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QThread>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 // The worker that owns the serial port for one diagnostic run: it connects, opens a session,
 // reads live data until it is asked to stop or the ECU stops answering, closes everything and
@@ -37,6 +39,8 @@ public:
     // The speed of the wake-up byte F0; where the driver refuses it, a break of the same
     // length goes out instead.
     int32_t WakeUpSpeed = 160;
+    // Makes the port of a run; empty means the real serial port (tests hand in a fake).
+    std::function<std::unique_ptr<IComPort>()> PortMaker;
 
     explicit TObjDiagnosticThread(QObject* parent = nullptr);
     // Asks the run to end, waits for it, then posts StatusThreadDestroyed.
@@ -56,7 +60,7 @@ private:
     TDiagnosticData BufferData{};
     uint32_t BufferLength = 0;
     QElapsedTimer TimerTimeout;
-    TComPort ComHandle;
+    std::unique_ptr<IComPort> ComHandle;
     int32_t ComCurrSpeed = 0;
     bool FlagTimeOut = false;
     bool FlagReadError = false;
@@ -66,6 +70,8 @@ private:
     QString LastError;
     int32_t ErrorQuery = 0;
     int32_t ErrorConnect = 0;
+    // The refused low-latency mode has been reported in this run.
+    bool LowLatencyNoted = false;
 
     void Execute();
     void ConnectCycle();
@@ -77,6 +83,10 @@ private:
     bool SetSpeed(int32_t Speed);
     void PurgePort();
     void WakeUp();
+    // Whether the driver reports the line at Speed; chips that cannot make a speed may set
+    // another one without saying so.
+    bool SpeedTaken(int32_t Speed) const;
+    void AskLowLatency();
     bool WriteBytes(const uint8_t* Bytes, int Count, bool Check);
     bool ReadBytes(int Count, uint8_t* Out, QString& Error) override;
     bool PollPort(uint8_t* Out, int& Count);

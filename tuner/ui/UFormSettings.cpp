@@ -1,8 +1,10 @@
 #include "UFormSettings.h"
 
+#include "USerialPorts.h"
 #include "USpinEdit.h"
 #include "UWindowHelpers.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,7 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSerialPortInfo>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -456,10 +458,7 @@ QWidget* TFSettings::BuildDebugPage() {
 void TFSettings::showEvent(QShowEvent* Event) {
     // Not when the window comes back from being minimised: that would lose the edits.
     if (!Event->spontaneous()) {
-        std::vector<TPortInfo> ports;
-        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-            ports.push_back({info.systemLocation(), info.description()});
-        SettingsModel.SetFoundPorts(ports);
+        SettingsModel.SetFoundPorts(FindSerialPorts());
         SettingsModel.LoadControls();
         ShowModel();
         CentreOnOwner(*this);
@@ -511,6 +510,9 @@ void TFSettings::ShowPorts() {
     for (const TPortEntry& e : SettingsModel.PortItems)
         texts << e.Text;
     SetTexts(Port, texts, SettingsModel.PortIndex);
+    // An adapter's description is longer than the field: the open list shows it whole.
+    Port->view()->setMinimumWidth(Port->view()->sizeHintForColumn(0) +
+                                  Port->view()->verticalScrollBar()->sizeHint().width());
     const QString problem = SettingsModel.PortProblem();
     PortNote->setText(problem);
     PortNote->setVisible(!problem.isEmpty());
