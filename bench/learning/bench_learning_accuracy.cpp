@@ -4,9 +4,12 @@
 // default settings with the ECU's own firmware imported. For PCN and BCN over the trusted
 // points: the firmware's and the learned RMS % error, the largest, and the share of trusted
 // points whose truth lies within two standard errors (as the trust tiers show them) of the
-// learned value; then the export window's prepared tables (trusted only, fill 1, smooth,
-// limit 15) against the plain ones; then the learning options beyond the documents one by one,
-// and the purge and coolant conditions switched off. Prints figures; it is not a test.
+// learned value, and the same with a standard error that counts the samples of one oxygen-sensor
+// half-cycle as one ("by cycles"); then the export window's prepared tables (trusted only,
+// fill 1, smooth, limit 15) against the plain ones, and where the bias of the kept samples sits
+// (after entering a point, after a purge, after the closed loop resumed, after a throttle move,
+// off the node); then the purge and coolant conditions switched off. Prints figures; it is not
+// a test.
 //
 //   bench_learning_accuracy [--seed N] [SECONDS...]   (180 and 600 by default)
 #include "AccuracyReport.h"
@@ -102,12 +105,12 @@ private:
 };
 
 void PrintTable(const char* Name, const TTableAccuracy& a) {
-    std::printf("  %-4s %6d %11.3f %10.3f %9.2f %-6s %8.0f %%\n", Name, a.Learned.Points,
+    std::printf("  %-4s %6d %11.3f %10.3f %9.2f %-6s %8.0f %% %8.0f %%\n", Name, a.Learned.Points,
                 a.Firmware.Rms(), a.Learned.Rms(), a.Learned.Largest,
                 a.Learned.LargestPoint < 0
                     ? "-"
                     : CtePointName(a.Learned.LargestPoint).toUtf8().constData(),
-                a.Coverage() * 100);
+                a.Coverage() * 100, a.CoverageByCycles() * 100);
 }
 
 void PrintPrepared(const char* Name, const TTableAccuracy& a) {
@@ -187,8 +190,8 @@ int main(int argc, char** argv) {
             const TAccuracy a = MeasureAccuracy(*state->RtList, minHit, EcuTruthTables(engine));
             std::printf("\n%.0f s, %s: %d points learned, %d trusted (MinHit %d)\n", seconds,
                         variants[v].Name, a.Learned, a.Trusted, minHit);
-            std::printf("  %-4s %6s %11s %10s %9s %-6s %10s\n", "", "points", "firmware %",
-                        "learned %", "largest %", "at", "within 2 SE");
+            std::printf("  %-4s %6s %11s %10s %9s %-6s %10s %10s\n", "", "points", "firmware %",
+                        "learned %", "largest %", "at", "within 2 SE", "by cycles");
             PrintTable("PCN", a.Pcn);
             PrintTable("BCN", a.Bcn);
             if (v == 0) {

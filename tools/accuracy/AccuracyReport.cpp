@@ -17,6 +17,17 @@ bool NextToTrusted(const std::array<bool, kRtCount>& Trusted, int n) {
     return false;
 }
 
+// Runs of equal oxygen-sensor states among a point's kept samples, in the order kept.
+double SensorRuns(const TObjRt& rt) {
+    int runs = 0;
+    bool last = false;
+    for (const TObjLogItem& s : rt.LogList.Items) {
+        if (runs == 0 || s.FlagO2Status != last) ++runs;
+        last = s.FlagO2Status;
+    }
+    return runs;
+}
+
 TTableAccuracy MeasureTable(const TObjRtList& Points, int32_t MinHit, TPrepareTable Table,
                             const std::array<double, kRtCount>& Truth) {
     TTableAccuracy a;
@@ -44,6 +55,11 @@ TTableAccuracy MeasureTable(const TObjRtList& Points, int32_t MinHit, TPrepareTa
         a.Firmware.Add(n, p.Firmware, truth);
         a.Learned.Add(n, p.Learned, truth);
         a.WithinTwoSe += std::abs(p.Learned - truth) <= 2 * p.SeLearned;
+        const TObjRt& rt = Points.GetByNum(static_cast<uint8_t>(n));
+        const double runs = SensorRuns(rt);
+        const double byCycles =
+            runs > 0 ? p.SeLearned * std::sqrt(rt.Spread.Count / runs) : p.SeLearned;
+        a.WithinTwoSeByCycles += std::abs(p.Learned - truth) <= 2 * byCycles;
         const double excess = std::abs(a.Prepared.Points[sn].Value - truth) -
                               std::abs(plain.Points[sn].Value - truth) - p.SeLearned;
         if (excess > 0) ++a.WorseThanSe;
