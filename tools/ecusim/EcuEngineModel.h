@@ -71,7 +71,8 @@ struct TEcuEngineState {
 // tables that miss it by a known pattern (rich at low load, lean at high load), and its closed
 // loop corrects by that much, so learning can be checked against both. The state is a
 // function of model time: the closed loop is stepped from the start to the time asked (later
-// times continue where the last call left off), so equal options give equal drives.
+// times continue where the last call left off, an earlier one starts again), so equal options
+// give equal drives.
 class TEcuEngineModel {
 public:
     explicit TEcuEngineModel(const TEcuModelOptions& Options = TEcuModelOptions());
@@ -111,8 +112,6 @@ public:
     QString TruthCteText() const;
     TPreparedCte TruthTables() const;
     bool WriteTruthCte(const QString& Path, QString* Error = nullptr) const;
-
-    const TEcuModelOptions& ModelOptions() const { return Options; }
 
 private:
     struct TLoopRun;
