@@ -129,6 +129,27 @@ TEST_F(FilesCliTest, SessionInfoAndExport) {
     ASSERT_TRUE(WriteCteFile(Path("expected.cte"), *state.RtList, TCteTables::Both));
     EXPECT_EQ(ReadBytes(Path("out.cte")), ReadBytes(Path("expected.cte")));
 
+    // Compared with its own export as the truth, the session is off by nothing, and the
+    // firmware by what the two learned points changed; too few samples to trust either.
+    r = Cli({QStringLiteral("compare"), base, Path("expected.cte"), QStringLiteral("--json")},
+            Dir.path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const QJsonArray rows = r.Json().value(QStringLiteral("Rows")).toArray();
+    ASSERT_EQ(rows.size(), 6); // PCN and BCN over trusted, learned and all points
+    const int counts[3] = {0, 2, 256};
+    for (int k = 0; k < 6; ++k) {
+        const QJsonObject row = rows[k].toObject();
+        EXPECT_EQ(row.value(QStringLiteral("Count")).toInt(), counts[k % 3]) << k;
+        // PCN as written: 8 decimals of a Single.
+        EXPECT_NEAR(row.value(QStringLiteral("Learned")).toObject().value("RmsPercent").toDouble(),
+                    0, 1e-5)
+            << k;
+        EXPECT_EQ(row.value(QStringLiteral("Firmware")).toObject().value("RmsPercent").toDouble() >
+                      0,
+                  k % 3 != 0)
+            << k;
+    }
+
     r = Cli({QStringLiteral("export-cte"), Path("missing"), QStringLiteral("pcn"), Path("x.cte")},
             Dir.path());
     EXPECT_EQ(r.Exit, 1);

@@ -263,9 +263,10 @@ TEST_F(Controller, RestartRightAfterStopKeepsTheNewRun) {
 }
 
 // Learning from a drive: the points that kept samples learn the ECU's true air filling and
-// its closed-loop correction.
+// its closed-loop correction. The exact engine, so that a few samples tell them exactly.
 TEST_F(Controller, LearnsTheTrueFillingFromASimulatedDrive) {
     TEcuSimOptions o = QuickEcu();
+    o.Model.Ideal = true;
     o.Model.DwellSeconds = 1.0;
     TSimulatedEcu ecu(o);
     Settings.ComPort.Device = ecu.Device();

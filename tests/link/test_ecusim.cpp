@@ -1,5 +1,6 @@
 // The simulated ECU itself: its framing, its protocol, its engine model and truth table, its
 // command line, and the built program driven by the real worker.
+#include "AccuracyTables.h"
 #include "EcuBehaviour.h"
 #include "EcuEngineModel.h"
 #include "EcuFrames.h"
@@ -151,7 +152,7 @@ TEST(EcuModel, DriveCycleVisitsEveryNodeAndEveryCondition) {
     EXPECT_GT(switches, 100);
 }
 
-TEST(EcuModel, TruthTableAsCalibrationExport) {
+TEST(EcuModel, TruthTablesAsCalibrationExportOfBothTables) {
     const TEcuEngineModel model;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("truth.cte"));
@@ -161,14 +162,30 @@ TEST(EcuModel, TruthTableAsCalibrationExport) {
     const QByteArray bytes = f.readAll();
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
     const QStringList lines = DecodeCp1251(bytes).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 259); // 258 lines, each ended
-    EXPECT_EQ(lines[0], QStringLiteral("[279E7F4E]"));
-    EXPECT_EQ(lines[1], QStringLiteral("Name=Базовое цикловое наполнение"));
-    EXPECT_EQ(lines[2], QStringLiteral("X1Z1=%1").arg(model.TrueBcn(0, 0)));
-    EXPECT_EQ(lines[3], QStringLiteral("X1Z2=%1").arg(model.TrueBcn(0, 1)));
-    EXPECT_EQ(lines[18], QStringLiteral("X2Z1=%1").arg(model.TrueBcn(1, 0)));
-    EXPECT_EQ(lines[257], QStringLiteral("X16Z16=%1").arg(model.TrueBcn(15, 15)));
+    ASSERT_EQ(lines.size(), 2 * 258 + 2); // two sections, an empty line between, each ended
+    EXPECT_EQ(lines[0], QStringLiteral("[454C2B1C]"));
+    EXPECT_EQ(lines[1], QStringLiteral("Name=Поправка циклового наполнения"));
     EXPECT_EQ(lines[258], QString());
+    EXPECT_EQ(lines[259], QStringLiteral("[279E7F4E]"));
+    EXPECT_EQ(lines[260], QStringLiteral("Name=Базовое цикловое наполнение"));
+    EXPECT_EQ(lines[261], QStringLiteral("X1Z1=%1").arg(model.TrueBcn(0, 0)));
+    EXPECT_EQ(lines[262], QStringLiteral("X1Z2=%1").arg(model.TrueBcn(0, 1)));
+    EXPECT_EQ(lines[277], QStringLiteral("X2Z1=%1").arg(model.TrueBcn(1, 0)));
+    EXPECT_EQ(lines[516], QStringLiteral("X16Z16=%1").arg(model.TrueBcn(15, 15)));
+    EXPECT_EQ(lines[517], QString());
+
+    // Read back, both tables are the model's truth; the PCN is the firmware's scaled by the
+    // correction the closed loop settles on.
+    TTablePair truth;
+    QString error;
+    ASSERT_TRUE(ReadCteTables(path, truth, &error)) << error.toStdString();
+    for (int n = 0; n < kRtCount; ++n) {
+        const int i = RtRpmIndex(n), j = RtDrosIndex(n);
+        ASSERT_EQ(truth.Bcn[static_cast<size_t>(n)], model.TrueBcn(i, j)) << n;
+        ASSERT_NEAR(truth.Pcn[static_cast<size_t>(n)], model.TruePcn(i, j), 1e-6) << n;
+        ASSERT_NEAR(model.TruePcn(i, j), model.FirmwarePcn(i, j) * model.TrueKoef(i, j), 1e-9);
+    }
+    EXPECT_FALSE(model.WriteTruthCte(dir.filePath(QStringLiteral("no/such/truth.cte")), &error));
 }
 
 // The image the ECU runs on reads back, through the tuner's firmware model, to the model's grid
@@ -265,8 +282,11 @@ TEST(EcuSimArgs, GoodAndBadCommandLines) {
     EXPECT_TRUE(args.Sim.Behaviour.RefuseSpeed);
     EXPECT_EQ(args.Sim.Seed, 9u);
     EXPECT_EQ(args.Sim.Model.Drive, TEcuDrive::Sweep);
-    ASSERT_TRUE(ParseEcuSimArgs({"--drive", "road", "--firmware", "ecu.bin"}, args, error))
+    EXPECT_FALSE(args.Sim.Model.Ideal);
+    ASSERT_TRUE(
+        ParseEcuSimArgs({"--drive", "road", "--firmware", "ecu.bin", "--ideal"}, args, error))
         << error;
+    EXPECT_TRUE(args.Sim.Model.Ideal);
     EXPECT_EQ(args.Sim.Model.Drive, TEcuDrive::Road);
     EXPECT_EQ(args.Firmware, "ecu.bin");
 

@@ -1,12 +1,16 @@
 #include "TestSupport.h"
 #include "UGridGeometry.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
 
 namespace {
 struct TRun {
@@ -146,4 +150,83 @@ TEST(Cli, LearnCarriesStateFromLineToLine) {
     o = r.Json();
     EXPECT_EQ(o.value("Points").toArray().at(point).toObject().value("HitCount").toInt(), 8);
     EXPECT_EQ(o.value("Rejected").toInt(), 1);
+}
+
+namespace {
+// Both tables as a .cte: every PCN 1 and BCN 100, but for the changes given.
+QByteArray CteText(const std::map<QString, QString>& Changes, bool Pcn = true) {
+    QStringList lines;
+    for (const bool pcn : {true, false}) {
+        if (pcn && !Pcn) continue;
+        lines << (pcn ? QStringLiteral("[454C2B1C]") : QStringLiteral("[279E7F4E]"))
+              << QStringLiteral("Name=x");
+        for (int a = 1; a <= kGridSize; ++a)
+            for (int b = 1; b <= kGridSize; ++b) {
+                const QString key = (pcn ? QStringLiteral("P") : QStringLiteral("B")) +
+                                    QStringLiteral("X%1Z%2").arg(a).arg(b);
+                const auto c = Changes.find(key);
+                lines << QStringLiteral("X%1Z%2=%3")
+                             .arg(a)
+                             .arg(b)
+                             .arg(c != Changes.end() ? c->second
+                                  : pcn              ? QStringLiteral("1")
+                                                     : QStringLiteral("100"));
+            }
+        lines << QString();
+    }
+    return lines.join(QStringLiteral("\r\n")).toLatin1();
+}
+
+QString WriteFile(const QTemporaryDir& Dir, const char* Name, const QByteArray& Bytes) {
+    const QString path = Dir.filePath(QString::fromLatin1(Name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Bytes);
+    return path;
+}
+} // namespace
+
+// Learned tables against the truth: RMS % and the largest error, with its point; a truth that
+// cannot be read is named with its line and nothing is compared.
+TEST(Cli, CompareWithTheTruth) {
+    QTemporaryDir dir;
+    const QString truth = WriteFile(dir, "truth.cte", CteText({}));
+    // Two PCN values 2 % off (one with a decimal comma), one BCN value 10 % under.
+    const QString learned = WriteFile(
+        dir, "learned.cte", CteText({{"PX1Z1", "1.02"}, {"PX2Z3", "0,98"}, {"BX16Z16", "90"}}));
+    const TRun r = Cli({QStringLiteral("compare"), learned, truth, QStringLiteral("--json")});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const QJsonArray rows = r.Json().value("Rows").toArray();
+    ASSERT_EQ(rows.size(), 2);
+    const QJsonObject pcn = rows[0].toObject(), bcn = rows[1].toObject();
+    EXPECT_EQ(pcn.value("Table").toString(), QStringLiteral("PCN"));
+    EXPECT_EQ(pcn.value("Count").toInt(), 256);
+    EXPECT_NEAR(pcn.value("Learned").toObject().value("RmsPercent").toDouble(),
+                std::sqrt(8.0 / 256), 1e-9);
+    EXPECT_NEAR(bcn.value("Learned").toObject().value("LargestPercent").toDouble(), -10, 1e-9);
+    EXPECT_EQ(bcn.value("Learned").toObject().value("LargestAt").toString(),
+              QStringLiteral("X16Z16"));
+
+    const struct {
+        QByteArray Truth;
+        const char* Err;
+    } bad[] = {
+        {CteText({}, false), "the PCN table lacks X1Z1"},
+        {CteText({{"BX3Z4", "abc"}}), "not a value: abc"},
+        {CteText({{"BX3Z4", "-5"}}), "not a value: -5"},
+        {CteText({}) + "\r\nX1Z1=5\r\n", "X1Z1 given twice"},
+        {"X1Z1=5\r\n", "a value before any section"},
+        {"[454C2B1C]\r\nX17Z1=1\r\n", "no such point"},
+    };
+    for (const auto& b : bad) {
+        const QString path = WriteFile(dir, "bad.cte", b.Truth);
+        const TRun e = Cli({QStringLiteral("compare"), learned, path});
+        EXPECT_EQ(e.Exit, 1) << b.Err;
+        EXPECT_TRUE(e.Err.contains(b.Err)) << e.Err.toStdString();
+        EXPECT_TRUE(e.Out.isEmpty()) << b.Err;
+    }
+    const TRun missing = Cli({QStringLiteral("compare"), learned, dir.filePath("none.cte")});
+    EXPECT_EQ(missing.Exit, 1);
+    EXPECT_TRUE(missing.Err.contains("none.cte"));
+    EXPECT_EQ(Cli({QStringLiteral("compare"), learned}).Exit, 2);
 }

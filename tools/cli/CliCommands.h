@@ -21,6 +21,8 @@ int CmdLearnLog(const QStringList& args);
 int CmdReadLog(const QStringList& args);
 int CmdSessionInfo(const QStringList& args);
 int CmdExportCte(const QStringList& args);
+// Learned tables against an engine's true ones.
+int CmdCompare(const QStringList& args);
 // Headless diagnostics against a serial device.
 int CmdDiag(const QStringList& args);
 // Where the README of this program is (the installed one for an installed program).

@@ -33,6 +33,13 @@ extern const TCliCommand kCliCommands[] = {
      "    writes the CTP export of a session, prepared as the export window prepares it; the\n"
      "    trust of the points follows MinHit of the given settings (the defaults without one)",
      CmdExportCte},
+    {"compare",
+     "compare BASE|LEARNED.cte TRUTH.cte [--config FILE] [--json]\n"
+     "    compares the learned tables of a session (or both tables of a .cte) with the true\n"
+     "    ones (orvalis-ecusim --truth-cte): RMS % and the largest error per set of points,\n"
+     "    for a session over its trusted points (MinHit of the given settings), its learned\n"
+     "    points and all 256, beside the firmware's",
+     CmdCompare},
     {"diag",
      "diag [--device PATH] [--seconds N] [--config FILE] [--firmware FILE] [--log FILE] [--json]\n"
      "    runs diagnostics against a serial device without a window until Ctrl-C or N seconds;\n"

@@ -1,6 +1,7 @@
 #include "EcuEngineModel.h"
 
 #include "TextCodec.h"
+#include "UCteExport.h"
 #include "UGridGeometry.h"
 #include "UObjCtpProgram.h"
 
@@ -73,10 +74,14 @@ TEcuEngineModel::TEcuEngineModel(const TEcuModelOptions& Options) : Options(Opti
             FirmwareTables.BcnBytes[stored] = ClampByte(Bcn[point] * (1 + error) * 3 / 8);
             FirmwareTables.PcnBytes[stored] = ClampByte(defaults.ValuePCN[stored] * 128);
             FwPcn[point] = FirmwareTables.PcnBytes[stored] / 128.0;
-            // The closed loop takes back what the firmware's error puts in.
-            Koef[point] = ClampByte(256 / (1 + error) - 128);
+            // The closed loop takes back what the firmware's error puts in: the ECU injects
+            // for the filling its table holds, the engine burns what it takes in.
+            Ratio[point] = Bcn[point] / (FirmwareTables.BcnBytes[stored] * 8.0 / 3.0);
+            Koef[point] = ClampByte(256 * Ratio[point] - 128);
         }
 }
+
+TEcuEngineModel::~TEcuEngineModel() = default;
 
 int TEcuEngineModel::FirmwareBcn(int RpmIndex, int DrosIndex) const {
     const uint8_t b =
@@ -116,7 +121,7 @@ int TEcuEngineModel::TrueBcn(int RpmIndex, int DrosIndex) const {
 }
 
 double TEcuEngineModel::TrueKoef(int RpmIndex, int DrosIndex) const {
-    return (Koef[static_cast<size_t>(RtNumOf(RpmIndex, DrosIndex))] + 128) / 256.0;
+    return Ratio[static_cast<size_t>(RtNumOf(RpmIndex, DrosIndex))];
 }
 
 double TEcuEngineModel::TruePcn(int RpmIndex, int DrosIndex) const {
@@ -124,7 +129,11 @@ double TEcuEngineModel::TruePcn(int RpmIndex, int DrosIndex) const {
 }
 
 double TEcuEngineModel::WarmupEnd() const {
-    return Options.Warm ? kCrankSeconds : kCrankSeconds + Options.WarmupSeconds;
+    return Options.Warm || Options.Drive == TEcuDrive::Road ? kCrankSeconds : CoolantEnd();
+}
+
+double TEcuEngineModel::CoolantEnd() const {
+    return kCrankSeconds + Options.WarmupSeconds;
 }
 
 double TEcuEngineModel::LegSeconds() const {
@@ -164,19 +173,41 @@ uint8_t TEcuEngineModel::KoefAt(double rpm, double throttle) const {
     return Koef[static_cast<size_t>(RtNumOf(i, j))];
 }
 
+double TEcuEngineModel::FirmwareAirAt(double rpm, double throttle) const {
+    const double x = GridPosition(Rpm, rpm);
+    const double y = GridPosition(Dros, throttle);
+    const int i0 = std::min(static_cast<int>(x), 14);
+    const int j0 = std::min(static_cast<int>(y), 14);
+    const double fx = x - i0;
+    const double fy = y - j0;
+    auto at = [this](int i, int j) {
+        return FirmwareTables.BcnBytes[static_cast<size_t>(CtpTableIndex(i, j))] * 8.0 / 3.0;
+    };
+    return at(i0, j0) * (1 - fx) * (1 - fy) + at(i0 + 1, j0) * fx * (1 - fy) +
+           at(i0, j0 + 1) * (1 - fx) * fy + at(i0 + 1, j0 + 1) * fx * fy;
+}
+
 TEcuEngineState TEcuEngineModel::StateAt(double t) const {
+    TEcuEngineState s = IdealStateAt(t);
+    if (!Options.Ideal) ApplyClosedLoop(std::max(t, 0.0), s);
+    return s;
+}
+
+TEcuEngineState TEcuEngineModel::IdealStateAt(double t) const {
     TEcuEngineState s;
     t = std::max(t, 0.0);
     const double warmEnd = WarmupEnd();
 
-    // Coolant: a linear warm-up at idle, then the thermostat holds it.
+    // Coolant: a linear warm-up (at idle before the sweep, on the way on the road), then the
+    // thermostat holds it.
     if (Options.Warm)
         s.Twat = 90;
-    else
+    else if (t < CoolantEnd())
         s.Twat = std::min(85.0, Options.StartTwat + (85 - Options.StartTwat) *
                                                         std::max(0.0, t - kCrankSeconds) /
                                                         std::max(Options.WarmupSeconds, 1e-9));
-    if (t >= warmEnd && !Options.Warm) s.Twat = std::min(90.0, 85 + (t - warmEnd) / 20);
+    else
+        s.Twat = std::min(90.0, 85 + (t - CoolantEnd()) / 20);
     s.Tair = 25 + 3 * Noise(t / 10, 7);
 
     if (t < kCrankSeconds) {
@@ -241,6 +272,7 @@ TEcuEngineState TEcuEngineModel::StateAt(double t) const {
     s.PowerEnrichment = s.Throttle >= 75;
     s.O2Zone = !s.FuelCut && !s.PowerEnrichment;
     const bool closedLoop = s.O2Ready && s.O2Zone && s.Twat >= 40;
+    s.ClosedLoop = closedLoop;
 
     auto o2At = [](double at) {
         return static_cast<int64_t>(std::floor(at / kO2HalfPeriod)) % 2 == 1;
@@ -275,6 +307,102 @@ TEcuEngineState TEcuEngineModel::StateAt(double t) const {
     else
         s.Speed = t < warmEnd || s.Idle ? 0 : std::min(200.0, s.Rpm / 38);
     return s;
+}
+
+namespace {
+// The engine's side of the mixture, calibrated against the same real drive as the loop.
+constexpr double kVapourMax = 0.05;        // canister vapour at low air flow, share of the fuel
+constexpr double kVapourAir = 40;          // kg/h above which the vapour's share falls
+constexpr double kVapourOnTau = 1.0;       // seconds to fill the purge line
+constexpr double kVapourOffTau = 1.5;      // seconds for the vapour to clear after the valve closes
+constexpr double kFilmPerThrottle = 0.004; // wall film: lean per % of throttle opened
+constexpr double kFilmAfterCut = 0.04;     // lean when fuel returns after a cut
+constexpr double kFilmTau = 0.5;
+constexpr double kAirKickPerThrottle = 0.008; // the manifold fills: the air flow overshoots
+constexpr double kAirKickTau = 0.2;
+constexpr double kAirNoiseSd = 0.01;     // the air-flow sensor's noise
+constexpr double kWarmEnrichment = 0.06; // at 40 degrees, none from 80 on
+
+double MassAirOf(const TEcuEngineState& s) {
+    return s.CycleAir * s.Rpm * 1.2835e-4;
+}
+
+// Fuel the ECU injects before its coefficient over what the engine needs.
+double DemandOf(const TEcuEngineState& s, double FirmwareAir) {
+    double d = s.CycleAir > 0 ? FirmwareAir / s.CycleAir : 1;
+    d *= 1 + kWarmEnrichment * std::clamp((80 - s.Twat) / 40, 0.0, 1.0);
+    if (s.PowerEnrichment)
+        d *= 14.7 / 12.8;
+    else if (!s.ClosedLoop)
+        d *= 14.7 / 13.6;
+    return d;
+}
+
+// A normal deviate fixed by the time (to the millisecond), the channel and the seed.
+double GaussianAt(double Seconds, int Channel, uint32_t Seed) {
+    auto hash = [&](uint64_t salt) {
+        uint64_t x = static_cast<uint64_t>(std::llround(Seconds * 1000)) * 0x9E3779B97F4A7C15ull;
+        x ^= (static_cast<uint64_t>(Channel) * 2 + salt + 1) * 0xC2B2AE3D27D4EB4Full;
+        x ^= static_cast<uint64_t>(Seed) * 0x165667B19E3779F9ull;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        x ^= x >> 31;
+        return (static_cast<double>(x >> 11) + 0.5) / 9007199254740992.0;
+    };
+    return std::sqrt(-2 * std::log(hash(0))) * std::cos(6.283185307179586 * hash(1));
+}
+} // namespace
+
+// The closed loop's run from the start of the drive to the last time asked.
+struct TEcuEngineModel::TLoopRun {
+    explicit TLoopRun(uint32_t Seed) : Loop(Seed) {}
+    TEcuClosedLoop Loop;
+    int64_t Steps = 0;
+    double Vapour = 0;
+    double Film = 0;
+    double AirKick = 0;
+    double LastThrottle = 0;
+    bool LastFuelCut = false;
+};
+
+void TEcuEngineModel::ApplyClosedLoop(double t, TEcuEngineState& s) const {
+    using EcuLoop::kStep;
+    const std::lock_guard<std::mutex> hold(RunLock);
+    const auto target = static_cast<int64_t>(std::floor(t / kStep + 1e-9));
+    if (!Run || Run->Steps > target) Run = std::make_unique<TLoopRun>(Options.Seed);
+    TLoopRun& r = *Run;
+    while (r.Steps < target) {
+        ++r.Steps;
+        const TEcuEngineState e = IdealStateAt(r.Steps * kStep);
+        const double massAir = MassAirOf(e);
+        const double vapour =
+            e.Adsorber ? kVapourMax * std::min(1.0, kVapourAir / std::max(massAir, 1.0)) : 0;
+        r.Vapour += (vapour - r.Vapour) * kStep / (e.Adsorber ? kVapourOnTau : kVapourOffTau);
+        const double opened = e.Throttle - r.LastThrottle;
+        r.Film = r.Film * std::exp(-kStep / kFilmTau) - kFilmPerThrottle * opened -
+                 (r.LastFuelCut && !e.FuelCut ? kFilmAfterCut : 0);
+        r.Film = std::clamp(r.Film, -0.2, 0.2);
+        r.AirKick = r.AirKick * std::exp(-kStep / kAirKickTau) + kAirKickPerThrottle * opened;
+        r.AirKick = std::clamp(r.AirKick, -0.3, 0.3);
+        r.LastThrottle = e.Throttle;
+        r.LastFuelCut = e.FuelCut;
+        TEcuLoopInput in;
+        in.Closed = e.ClosedLoop;
+        in.FuelCut = e.FuelCut || !e.Running;
+        in.Demand = DemandOf(e, FirmwareAirAt(e.Rpm, e.Throttle));
+        in.Extra = r.Vapour + r.Film;
+        in.MassAir = massAir;
+        r.Loop.Step(in);
+    }
+    if (s.ClosedLoop) s.KoefRaw = ClampByte(r.Loop.Koef() * 256 - 128);
+    if (s.O2Ready) {
+        s.O2Status = r.Loop.SensorRich();
+        s.O2LastStatus = r.Loop.SensorRichBefore();
+    } else {
+        s.O2Status = s.O2LastStatus = false;
+    }
+    if (s.Running)
+        s.CycleAir *= (1 + r.AirKick) * (1 + kAirNoiseSd * GaussianAt(t, 1, Options.Seed));
 }
 
 double TEcuEngineModel::RpmAtPosition(double Position) const {
@@ -355,14 +483,22 @@ std::vector<uint8_t> TEcuEngineModel::EncodeLiveData(const TEcuEngineState& s) {
     return b;
 }
 
+TPreparedCte TEcuEngineModel::TruthTables() const {
+    TPreparedCte truth;
+    truth.Pcn.Table = TPrepareTable::Pcn;
+    truth.Bcn.Table = TPrepareTable::Bcn;
+    for (int n = 0; n < kRtCount; ++n) {
+        const size_t sn = static_cast<size_t>(n);
+        truth.Pcn.Points[sn].Value = TruePcn(RtRpmIndex(n), RtDrosIndex(n));
+        truth.Bcn.Points[sn].Value = TrueBcn(RtRpmIndex(n), RtDrosIndex(n));
+    }
+    return truth;
+}
+
 QString TEcuEngineModel::TruthCteText() const {
-    QString text = QStringLiteral("[279E7F4E]\r\nName=Базовое цикловое наполнение\r\n");
-    for (int a = 1; a <= 16; ++a)
-        for (int b = 1; b <= 16; ++b)
-            text += QStringLiteral("X%1Z%2=%3\r\n").arg(a).arg(b).arg(TrueBcn(a - 1, b - 1));
-    return text;
+    return JoinLinesCrLf(BuildCteLines(TruthTables(), TCteTables::Both));
 }
 
 bool TEcuEngineModel::WriteTruthCte(const QString& Path, QString* Error) const {
-    return WriteTextFileAtomic(Path, TruthCteText(), Error);
+    return WriteCteFile(Path, TruthTables(), TCteTables::Both, Error);
 }

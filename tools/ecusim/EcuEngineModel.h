@@ -1,12 +1,16 @@
 #pragma once
 
+#include "EcuClosedLoop.h"
 #include "EcuFirmwareImage.h"
 #include "EcuRoadDrive.h"
+#include "UCteExport.h"
 #include "UGridGeometry.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 // What the engine does after the warm-up: a raster sweep over every grid node (each held for
@@ -14,10 +18,15 @@
 enum class TEcuDrive { Sweep, Road };
 
 struct TEcuModelOptions {
-    // Start at working temperature instead of a cold start with a warm-up at idle.
+    // The exact engine: the ECU reports at once the correction the point needs, the sensor
+    // switches on a fixed beat, the air flow is measured without noise and nothing disturbs
+    // the mixture. Otherwise the closed loop runs as in a real car (TEcuClosedLoop).
+    bool Ideal = false;
+    // Start at working temperature instead of a cold start: the sweep warms up at idle first,
+    // the road drive sets off at once and warms up on the way.
     bool Warm = false;
     double StartTwat = 20;
-    // From the cold start to 85 degrees at idle, in model seconds.
+    // From the cold start to 85 degrees, in model seconds.
     double WarmupSeconds = 120;
     // Time held at each grid node of the sweep, and the ramp from one node to the next.
     double DwellSeconds = 2.5;
@@ -39,6 +48,8 @@ struct TEcuEngineState {
     bool O2Ready = false;
     bool O2Heat = false;
     bool O2Zone = false;
+    // The ECU corrects the mixture by the oxygen sensor.
+    bool ClosedLoop = false;
     bool O2Status = false;
     bool O2LastStatus = false;
     bool Adsorber = false;
@@ -58,18 +69,25 @@ struct TEcuEngineState {
 // oxygen sensor switches in closed loop, the canister is purged now and then, full throttle
 // enriches. Air per cycle comes from a known "true" filling table. The ECU runs on firmware
 // tables that miss it by a known pattern (rich at low load, lean at high load), and its closed
-// loop corrects by that much, so learning can be checked against both. The state is a pure
-// function of model time.
+// loop corrects by that much, so learning can be checked against both. The state is a
+// function of model time: the closed loop is stepped from the start to the time asked (later
+// times continue where the last call left off, an earlier one starts again), so equal options
+// give equal drives.
 class TEcuEngineModel {
 public:
     explicit TEcuEngineModel(const TEcuModelOptions& Options = TEcuModelOptions());
+    ~TEcuEngineModel();
+    TEcuEngineModel(const TEcuEngineModel&) = delete;
+    TEcuEngineModel& operator=(const TEcuEngineModel&) = delete;
 
     TEcuEngineState StateAt(double Seconds) const;
     // The live-data block at that instant, from the answer's service identifier 61 on.
     std::vector<uint8_t> LiveData(double Seconds) const;
     static std::vector<uint8_t> EncodeLiveData(const TEcuEngineState& State);
 
-    // The truth, by RPM index and throttle index.
+    // The truth, by RPM index and throttle index: the engine's air filling, the correction the
+    // closed loop settles on at the node with the firmware's tables, and so the PCN that needs
+    // no correction there.
     int TrueBcn(int RpmIndex, int DrosIndex) const;
     double TrueKoef(int RpmIndex, int DrosIndex) const;
     double TruePcn(int RpmIndex, int DrosIndex) const;
@@ -90,23 +108,33 @@ public:
     // One lap of the road drive.
     double RoadLapSeconds() const { return Road.LapSeconds(); }
 
-    // The true BCN table as a CTP calibration export section.
+    // The true PCN and BCN tables as a CTP calibration export of both tables.
     QString TruthCteText() const;
+    TPreparedCte TruthTables() const;
     bool WriteTruthCte(const QString& Path, QString* Error = nullptr) const;
 
 private:
+    struct TLoopRun;
     TEcuModelOptions Options;
     std::array<int32_t, 16> Rpm{};
     std::array<int32_t, 16> Dros{};
     std::array<int, kRtCount> Bcn{};      // by point number (RtNumOf)
-    std::array<uint8_t, kRtCount> Koef{}; // raw closed-loop correction per point
+    std::array<double, kRtCount> Ratio{}; // true over firmware filling per point
+    std::array<uint8_t, kRtCount> Koef{}; // that as the live-data byte carries it
     std::array<double, kRtCount> FwPcn{}; // the firmware's PCN per point
     TEcuFirmwareTables FirmwareTables;
     TEcuRoadDrive Road;
+    mutable std::mutex RunLock;
+    mutable std::unique_ptr<TLoopRun> Run;
 
     double LegSeconds() const;
     double Noise(double Seconds, int Channel) const;
     double AirAt(double Rpm, double Throttle) const;
+    double FirmwareAirAt(double Rpm, double Throttle) const;
+    // The drive and the exact ECU; StateAt adds the closed loop.
+    TEcuEngineState IdealStateAt(double Seconds) const;
+    void ApplyClosedLoop(double Seconds, TEcuEngineState& State) const;
+    double CoolantEnd() const;
     uint8_t KoefAt(double Rpm, double Throttle) const;
     double RpmAtPosition(double Position) const;
     void RoadAt(double Seconds, double IdleRpm, TEcuEngineState& State) const;

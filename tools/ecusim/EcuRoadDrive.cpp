@@ -16,6 +16,12 @@ double NodeThrottle(int Node) {
 // Grid nodes per second in a part-throttle pull: about two seconds in each point.
 constexpr double kPullRate = 0.5;
 constexpr double kHoldSeconds = 2.0;
+// An open road's steady stretches: each throttle held long enough for a point to pass the
+// learning conditions a few times over (about 1.5 s until the conditions hold, then a sensor
+// switch each second or so), as a real drive taken for tuning holds them.
+constexpr double kLadderHoldSeconds = 6.0;
+constexpr double kLadderPullRate = 0.4;
+constexpr double kLadderPurgeSeconds = 6.0;
 constexpr double kShiftSeconds = 0.6;
 
 class TLapWriter {
@@ -38,6 +44,22 @@ public:
     void Cruise(int Gear, double Pos, std::initializer_list<int> Dros) {
         for (int j : Dros)
             Add(Gear, kHoldSeconds, Pos, Pos, NodeThrottle(j));
+    }
+    // A long steady stretch at one speed over rolling hills: the throttle steps through the
+    // nodes From..To (either way), each held a while.
+    // Halfway through, the canister is purged for a while, the throttle held.
+    void Rolling(int Gear, double Pos, int From, int To) {
+        const int step = To > From ? 1 : -1;
+        for (int j = From;; j += step) {
+            Add(Gear, kLadderHoldSeconds, Pos, Pos, NodeThrottle(j));
+            if (j == (From + To) / 2)
+                Add(Gear, kLadderPurgeSeconds, Pos, Pos, NodeThrottle(j), true);
+            if (j == To) break;
+        }
+    }
+    // Speeding up gently to the next steady stretch.
+    void Climb(int Gear, int Dros, double From, double To) {
+        Add(Gear, (To - From) / kLadderPullRate, From, To, NodeThrottle(Dros));
     }
     void Coast(int Gear, double From, double To, double Seconds, bool Purge = false) {
         Add(Gear, Seconds, From, To, 0, Purge);
@@ -63,7 +85,36 @@ private:
 
 TEcuRoadDrive::TEcuRoadDrive() {
     TLapWriter w{Plan};
+    // Open road: pulling away, then long steady stretches at one speed after another, the
+    // throttle following the hills; a kick-down to overtake and the overrun after it.
+    w.Idle(3);
+    w.Pull(1, 3, 2.5, 3);
+    w.Rolling(1, 3, 2, 9);
+    w.Climb(2, 8, 3, 4);
+    w.Rolling(2, 4, 9, 1);
+    w.Climb(2, 2, 4, 5);
+    w.Rolling(2, 5, 1, 10);
+    w.Climb(3, 9, 5, 6);
+    w.Rolling(3, 6, 10, 1);
+    w.Climb(3, 3, 6, 7);
+    w.Rolling(3, 7, 1, 11);
+    w.Climb(4, 10, 7, 8);
+    w.Rolling(4, 8, 11, 1);
+    w.Climb(4, 4, 8, 9);
+    w.Rolling(4, 9, 2, 12);
+    w.Climb(5, 11, 9, 10);
+    w.Rolling(5, 10, 12, 2);
+    w.Climb(4, 5, 10, 11);
+    w.Rolling(4, 11, 3, 12);
+    w.Climb(4, 11, 11, 12);
+    w.Rolling(4, 12, 12, 3);
+    w.Climb(3, 6, 12, 13);
+    w.Rolling(3, 13, 4, 12);
+    w.KickDown(3, 13, 14, 6);
+    w.Coast(3, 14, 12.6, 6, true);
+    w.Coast(4, 12.6, 8, 4);
     // Town: pulling away, up through the gears, short cruises, a coast to the next light.
+    w.Coast(3, 8, 2.3, 4);
     w.Idle(3);
     w.Pull(1, 2, 2.5, 4.5);
     w.Shift(2, 4.5, 3.5);

@@ -17,15 +17,18 @@ const char* EcuSimUsage() {
            "  --negative P         answer negatively with chance P (0..1)\n"
            "  --delay-ms N         wait N ms before each answer\n"
            "  --silent-after N     answer N requests, then nothing\n"
+           "  --ideal              the exact engine: the ECU reports at once the correction\n"
+           "                       the point needs, no sensor delay, noise or disturbances\n"
            "  --warm               start with a warm engine\n"
-           "  --warmup-s S         warm-up time at idle (default 120)\n"
+           "  --warmup-s S         warm-up time from a cold start (default 120): at idle\n"
+           "                       before the sweep, on the way on the road\n"
            "  --dwell-s S          time held at each grid node of the sweep (default 2.5)\n"
            "  --drive sweep|road   after the warm-up, sweep every grid node (default) or\n"
            "                       drive a road-like lap\n"
            "  --time-scale X       model seconds per real second (default 1)\n"
            "  --tick-ms N          advance the model N ms per live-data answer instead\n"
            "  --seed N             seed of faults and wobble (default 1)\n"
-           "  --truth-cte FILE     write the true air filling table as a .cte file\n"
+           "  --truth-cte FILE     write the true PCN and BCN tables as one .cte file\n"
            "  --firmware FILE      write the image of the firmware the ECU runs on\n"
            "  --link PATH          also make PATH a symbolic link to the device\n";
 }
@@ -102,6 +105,8 @@ bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std
             Out.Sim.NoEcho = true;
         } else if (a == "--warm") {
             Out.Sim.Model.Warm = true;
+        } else if (a == "--ideal") {
+            Out.Sim.Model.Ideal = true;
         } else if (a == "--drop") {
             if (!probability(Out.Sim.Drop)) return false;
         } else if (a == "--corrupt") {
