@@ -273,7 +273,7 @@ TEST(EcuSimArgs, GoodAndBadCommandLines) {
     std::string error;
     ASSERT_TRUE(ParseEcuSimArgs({"--wire-time", "--drop", "0.1", "--delay-ms", "20",
                                  "--silent-after", "5", "--refuse-speed", "--seed", "9"},
-                                args, error))
+                                args, &error))
         << error;
     EXPECT_TRUE(args.Sim.WireTime);
     EXPECT_DOUBLE_EQ(args.Sim.Drop, 0.1);
@@ -284,7 +284,7 @@ TEST(EcuSimArgs, GoodAndBadCommandLines) {
     EXPECT_EQ(args.Sim.Model.Drive, TEcuDrive::Sweep);
     EXPECT_FALSE(args.Sim.Model.Ideal);
     ASSERT_TRUE(
-        ParseEcuSimArgs({"--drive", "road", "--firmware", "ecu.bin", "--ideal"}, args, error))
+        ParseEcuSimArgs({"--drive", "road", "--firmware", "ecu.bin", "--ideal"}, args, &error))
         << error;
     EXPECT_TRUE(args.Sim.Model.Ideal);
     EXPECT_EQ(args.Sim.Model.Drive, TEcuDrive::Road);
@@ -306,7 +306,7 @@ TEST(EcuSimArgs, GoodAndBadCommandLines) {
                                                        {"--delay-ms", "99999999"}};
     for (const auto& b : bad) {
         error.clear();
-        EXPECT_FALSE(ParseEcuSimArgs(b, args, error)) << b[0];
+        EXPECT_FALSE(ParseEcuSimArgs(b, args, &error)) << b[0];
         EXPECT_FALSE(error.empty()) << b[0];
     }
 }

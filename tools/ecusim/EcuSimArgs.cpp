@@ -51,13 +51,15 @@ bool ToInt(const std::string& text, long long& v) {
 }
 } // namespace
 
-bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std::string& Error) {
+bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std::string* Error) {
+    std::string unused;
+    std::string& error = Error ? *Error : unused;
     Out = TEcuSimArgs();
     for (size_t k = 0; k < Args.size(); ++k) {
         const std::string& a = Args[k];
         auto value = [&](std::string& v) {
             if (k + 1 >= Args.size()) {
-                Error = "missing value for " + a;
+                error = "missing value for " + a;
                 return false;
             }
             v = Args[++k];
@@ -67,7 +69,7 @@ bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std
             std::string v;
             if (!value(v)) return false;
             if (!ToDouble(v, p) || p < 0 || p > 1) {
-                Error = a + " takes a chance from 0 to 1, not \"" + v + "\"";
+                error = a + " takes a chance from 0 to 1, not \"" + v + "\"";
                 return false;
             }
             return true;
@@ -76,7 +78,7 @@ bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std
             std::string v;
             if (!value(v)) return false;
             if (!ToInt(v, n) || n < lo || n > hi) {
-                Error = a + " takes a whole number from " + std::to_string(lo) + " to " +
+                error = a + " takes a whole number from " + std::to_string(lo) + " to " +
                         std::to_string(hi) + ", not \"" + v + "\"";
                 return false;
             }
@@ -86,7 +88,7 @@ bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std
             std::string v;
             if (!value(v)) return false;
             if (!ToDouble(v, s) || s < lo || s > hi) {
-                Error = a + " takes a number from " + std::to_string(lo) + " to " +
+                error = a + " takes a number from " + std::to_string(lo) + " to " +
                         std::to_string(hi) + ", not \"" + v + "\"";
                 return false;
             }
@@ -141,7 +143,7 @@ bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std
             } else if (v == "road") {
                 Out.Sim.Model.Drive = TEcuDrive::Road;
             } else {
-                Error = "--drive takes sweep or road, not \"" + v + "\"";
+                error = "--drive takes sweep or road, not \"" + v + "\"";
                 return false;
             }
         } else if (a == "--firmware") {
@@ -151,7 +153,7 @@ bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std
         } else if (a == "--link") {
             if (!value(Out.Link)) return false;
         } else {
-            Error = "unknown option \"" + a + "\"";
+            error = "unknown option \"" + a + "\"";
             return false;
         }
     }

@@ -7,12 +7,12 @@
 
 struct TEcuSimArgs {
     TEcuSimOptions Sim;
-    std::string TruthCte; // write the true BCN table here
+    std::string TruthCte; // write the true PCN and BCN tables here
     std::string Firmware; // write the image of the firmware the ECU runs on here
     std::string Link;     // a symbolic link to the device, for a stable name
     bool Help = false;
 };
 
 // Reads the command line (without the program name); false with the reason on bad input.
-bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std::string& Error);
+bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std::string* Error);
 const char* EcuSimUsage();

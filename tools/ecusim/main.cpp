@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
 
     TEcuSimArgs args;
     std::string error;
-    if (!ParseEcuSimArgs(std::vector<std::string>(argv + 1, argv + argc), args, error)) {
+    if (!ParseEcuSimArgs(std::vector<std::string>(argv + 1, argv + argc), args, &error)) {
         std::fprintf(stderr, "orvalis-ecusim: %s\n%s", error.c_str(), EcuSimUsage());
         return 2;
     }
