@@ -3,7 +3,8 @@
 // export, and the prepared export with the defaults (trusted points only, fill 1, smooth,
 // limit 15 %). The drive is the simulator's sweep of the grid, warm, run in-process: a
 // live-data answer every 150 ms of model time, learned through the tuner's road of every
-// sample, against the tuner's built-in firmware tables. Prints RMS % errors over three sets of points; it is not a test.
+// sample, against the tuner's built-in firmware tables. Prints RMS % errors over three sets of
+// points; it is not a test.
 //
 //   bench_prepare_accuracy [SECONDS]   (180 by default)
 #include "EcuEngineModel.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     options.RampSeconds = 0.3;
     const TEcuEngineModel model(options);
     TTunerState state(std::make_unique<TObjSettings>(QString(), false));
-    state.Settings->Log.AutoSave = false;
+    state.GetSettings().Log.AutoSave = false;
     TObjStudy study;
     study.Reset();
     const int ticks = static_cast<int>(seconds / kTickSeconds);
@@ -72,8 +73,8 @@ int main(int argc, char** argv) {
         state.ProcessLogItem(item, study);
     }
 
-    const int32_t minHit = state.Settings->Study.MinHit;
-    const TPrepareInput input = PrepareInputOf(*state.RtList, TPrepareTable::Bcn, minHit);
+    const int32_t minHit = state.GetSettings().Study.MinHit;
+    const TPrepareInput input = PrepareInputOf(state.GetRtList(), TPrepareTable::Bcn, minHit);
     TPrepareOptions defaults;
     defaults.TrustedOnly = defaults.Fill = defaults.Smooth = defaults.Limit = true;
     const TPreparedTable plain = PrepareTable(input, TPrepareOptions{});

@@ -54,18 +54,18 @@ protected:
     QString MakeSession(TTunerState& state) {
         TSilentSessionView view;
         TObjSessions sessions(state, view);
-        state.Settings->Session.LastName = Path("s");
-        state.ImportedCtpProgram = std::make_unique<TObjCtpProgram>();
-        state.ImportedCtpProgram->ProgName = QStringLiteral("fw.bin");
-        state.CtpProgramImported = true;
-        state.SessionLog = std::make_unique<TObjFileLog>(Path("s.log.sess"), true);
+        state.GetSettings().Session.LastName = Path("s");
+        auto fw = std::make_unique<TObjCtpProgram>();
+        fw->ProgName = QStringLiteral("fw.bin");
+        state.UseImportedProgram(std::move(fw));
+        state.SetSessionLog(std::make_unique<TObjFileLog>(Path("s.log.sess"), true));
         for (int i = 0; i < 6; ++i) {
             TObjLogItem item;
             item.AdditIsSave = true;
             item.AdditRtNum = i < 4 ? 17 : 200;
             item.ItemFlowAirCycle = 100.0f + i;
             item.ItemKoef = 1.05f;
-            state.RtList->GetByNum(item.AdditRtNum).AddLogItem(item);
+            state.GetRtList().GetByNum(item.AdditRtNum).AddLogItem(item);
         }
         EXPECT_TRUE(sessions.SaveSession());
         return Path("s");
@@ -126,7 +126,7 @@ TEST_F(FilesCliTest, SessionInfoAndExport) {
     r = Cli({QStringLiteral("export-cte"), base, QStringLiteral("both"), Path("out.cte")},
             Dir.path());
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
-    ASSERT_TRUE(WriteCteFile(Path("expected.cte"), *state.RtList, TCteTables::Both));
+    ASSERT_TRUE(WriteCteFile(Path("expected.cte"), state.GetRtList(), TCteTables::Both));
     EXPECT_EQ(ReadBytes(Path("out.cte")), ReadBytes(Path("expected.cte")));
 
     r = Cli({QStringLiteral("export-cte"), Path("missing"), QStringLiteral("pcn"), Path("x.cte")},
@@ -189,7 +189,7 @@ TEST_F(FilesCliTest, LearnFromAGeneralLog) {
         uint32_t failedStan = 0;
         for (int n = 0; n < 256; ++n) {
             const QJsonObject p = points[n].toObject();
-            const TObjRt& rt = state.RtList->Items[static_cast<size_t>(n)];
+            const TObjRt& rt = state.GetRtList().Items[static_cast<size_t>(n)];
             EXPECT_EQ(p.value(QStringLiteral("HitCount")).toInt(), int(rt.GetHitCount())) << n;
             EXPECT_EQ(p.value(QStringLiteral("GetBcnLog")).toInt(), rt.GetBcnLog()) << n;
             EXPECT_EQ(p.value(QStringLiteral("Seen")).toInt(), int(rt.Counts.Seen)) << n;
@@ -223,7 +223,7 @@ TEST_F(FilesCliTest, LearnFromAGeneralLog) {
         TRelearn run(state, Path("g.log"));
         ASSERT_TRUE(run.Run().Finished);
         ASSERT_TRUE(run.Commit());
-        state.Settings->Prepare = TPrepareOptions{true, true, 2, true, true, 10};
+        state.GetSettings().Prepare = TPrepareOptions{true, true, 2, true, true, 10};
         ASSERT_TRUE(ExportCte(state, Path("w.cte"), TCteTables::Both));
         EXPECT_EQ(ReadBytes(Path("p.cte")), ReadBytes(Path("w.cte")));
         EXPECT_NE(ReadBytes(Path("p.cte")), ReadBytes(Path("g.cte")));
@@ -304,7 +304,7 @@ TEST_F(FilesCliTest, ExportPreparesAsTheWindowDoes) {
             item.AdditRtNum = n;
             item.ItemFlowAirCycle = (n == 100 ? 180.0f : 90.0f) + static_cast<float>(k % 2);
             item.ItemKoef = n == 100 ? 1.08f : 0.9f;
-            state.RtList->GetByNum(n).AddLogItem(item);
+            state.GetRtList().GetByNum(n).AddLogItem(item);
         }
     const QString base = MakeSession(state);
     // The export window's write, from the session as the window loads it.
@@ -312,7 +312,7 @@ TEST_F(FilesCliTest, ExportPreparesAsTheWindowDoes) {
     TSilentSessionView view;
     TObjSessions sessions(window, view);
     QString error;
-    ASSERT_TRUE(sessions.LoadSession(SessionBaseOf(base), error)) << error.toStdString();
+    ASSERT_TRUE(sessions.LoadSession(SessionBaseOf(base), &error)) << error.toStdString();
 
     const struct {
         QStringList Flags;
@@ -328,7 +328,7 @@ TEST_F(FilesCliTest, ExportPreparesAsTheWindowDoes) {
         {{QStringLiteral("--smooth")}, TPrepareOptions{false, false, 1, true, false, 15}},
     };
     for (const auto& c : cases) {
-        window.Settings->Prepare = c.Options;
+        window.GetSettings().Prepare = c.Options;
         ASSERT_TRUE(ExportCte(window, Path("window.cte"), TCteTables::Both));
         const TRun r = Cli(QStringList{QStringLiteral("export-cte"), base, QStringLiteral("both"),
                                        Path("cli.cte")} +

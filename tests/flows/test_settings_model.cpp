@@ -13,7 +13,7 @@ namespace {
 class SettingsTest : public FlowTest {
 protected:
     std::unique_ptr<TSettingsModel> Model;
-    TObjSettings& S() { return *State->Settings; }
+    TObjSettings& S() { return State->GetSettings(); }
 
     void SetUp() override {
         FlowTest::SetUp();

@@ -24,7 +24,7 @@ std::unique_ptr<TTunerState> LoadSessionForCli(const QString& base, const char* 
     TSilentSessionView view;
     TObjSessions sessions(*state, view);
     QString error;
-    if (!sessions.LoadSession(SessionBaseOf(base), error)) {
+    if (!sessions.LoadSession(SessionBaseOf(base), &error)) {
         Err(QStringLiteral("orvalis-cli %1: %2").arg(QLatin1String(command), error));
         return nullptr;
     }

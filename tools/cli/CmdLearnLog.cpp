@@ -50,7 +50,7 @@ int CmdLearnLog(const QStringList& arguments) {
 
     const std::unique_ptr<TTunerState> state =
         MakeCliTunerState(std::move(settingsOwned), hasFirmware ? std::move(program) : nullptr);
-    const TObjRtList& points = *state->RtList;
+    const TObjRtList& points = state->GetRtList();
     // The window's re-learning, run to the end: the same reading, judging and counting.
     TRelearn relearn(*state, log, format);
     const TRelearnResult& result = relearn.Run();
@@ -67,7 +67,8 @@ int CmdLearnLog(const QStringList& arguments) {
 
     if (hasCte) {
         QString error;
-        const TPreparedCte prepared = PrepareCte(points, prepare, state->Settings->Study.MinHit);
+        const TPreparedCte prepared =
+            PrepareCte(points, prepare, state->GetSettings().Study.MinHit);
         if (!WriteCteFile(cte, prepared, TCteTables::Both, &error)) {
             Err(QStringLiteral("orvalis-cli learn: %1 (%2)").arg(cte, error));
             return 1;
@@ -82,7 +83,7 @@ int CmdLearnLog(const QStringList& arguments) {
         o.insert(QStringLiteral("Rejected"), static_cast<double>(result.BadLines));
         o.insert(QStringLiteral("Kept"), static_cast<double>(kept));
         o.insert(QStringLiteral("Notes"), QJsonArray::fromStringList(notes));
-        o.insert(QStringLiteral("Points"), PointsToJson(points, state->Settings->Study.MinHit));
+        o.insert(QStringLiteral("Points"), PointsToJson(points, state->GetSettings().Study.MinHit));
         OutJson(o);
     } else {
         if (!result.LayoutName.isEmpty()) Out(QStringLiteral("layout: %1").arg(result.LayoutName));

@@ -12,15 +12,15 @@ int CmdSessionInfo(const QStringList& arguments) {
     const auto state = LoadSessionForCli(args[0], "session-info");
     if (!state) return 1;
     uint32_t kept = 0;
-    for (const TObjRt& rt : state->RtList->Items)
+    for (const TObjRt& rt : state->GetRtList().Items)
         kept += rt.GetHitCount();
     const TObjCtpProgram& program = state->GetActiveCtpProgram();
     if (json) {
         QJsonObject o;
-        o.insert(QStringLiteral("Imported"), state->CtpProgramImported);
+        o.insert(QStringLiteral("Imported"), state->IsCtpProgramImported());
         o.insert(QStringLiteral("Program"), ProgramToJson(program));
         o.insert(QStringLiteral("Samples"), static_cast<double>(kept));
-        o.insert(QStringLiteral("Points"), PointsToJson(*state->RtList));
+        o.insert(QStringLiteral("Points"), PointsToJson(state->GetRtList()));
         OutJson(o);
     } else {
         Out(QStringLiteral("firmware: %1")
@@ -28,7 +28,7 @@ int CmdSessionInfo(const QStringList& arguments) {
                                                 : program.ProgName));
         Out(ProgramToText(program).join(u'\n'));
         Out(QStringLiteral("samples: %1").arg(kept));
-        Out(PointsToText(*state->RtList).join(u'\n'));
+        Out(PointsToText(state->GetRtList()).join(u'\n'));
     }
     return 0;
 }

@@ -82,9 +82,10 @@ QString CteFolderOf(const QString& path) {
 }
 
 bool ExportCte(TTunerState& state, const QString& path, TCteTables tables, QString* error) {
-    if (!CheckPrepareOptions(state.Settings->Prepare, error)) return false;
-    state.Settings->Pathes.ExportCte = CteFolderOf(path);
-    return WriteCteFile(
-        path, PrepareCte(*state.RtList, state.Settings->Prepare, state.Settings->Study.MinHit),
-        tables, error);
+    if (!CheckPrepareOptions(state.GetSettings().Prepare, error)) return false;
+    state.GetSettings().Pathes.ExportCte = CteFolderOf(path);
+    return WriteCteFile(path,
+                        PrepareCte(state.GetRtList(), state.GetSettings().Prepare,
+                                   state.GetSettings().Study.MinHit),
+                        tables, error);
 }

@@ -25,10 +25,26 @@ const TObjCtpProgram& TTunerState::GetActiveCtpProgram() const {
     return CtpProgramImported && ImportedCtpProgram ? *ImportedCtpProgram : *DefaultCtpProgram;
 }
 
+void TTunerState::UseModel(std::unique_ptr<TObjCtpProgram> Model, bool Imported) {
+    if (Imported)
+        ImportedCtpProgram = std::move(Model);
+    else
+        DefaultCtpProgram = std::move(Model);
+    CtpProgramImported = Imported;
+}
+
 void TTunerState::UseImportedProgram(std::unique_ptr<TObjCtpProgram> Program) {
-    ImportedCtpProgram = std::move(Program);
-    CtpProgramImported = true;
-    RtList->ImportCtpProgram(*ImportedCtpProgram);
+    UseModel(std::move(Program), true);
+    RtList->ImportCtpProgram(GetActiveCtpProgram());
+}
+
+std::unique_ptr<TObjRtList> TTunerState::UseSessionModel(std::unique_ptr<TObjCtpProgram> Model,
+                                                         std::unique_ptr<TObjRtList> Points) {
+    const bool imported = !Model->ProgName.isEmpty();
+    UseModel(std::move(Model), imported);
+    // The list itself stays: the grid model holds it by reference.
+    std::swap(*RtList, *Points);
+    return Points;
 }
 
 QString TTunerState::GetSessionName() const {

@@ -21,26 +21,37 @@ struct TSampleRoad {
 // sessions, the CTP export and the command-line tool work on it headless.
 class TTunerState {
 public:
-    // Declaration order is destruction order reversed: the writers go before the settings that
-    // the general log reads.
-    std::unique_ptr<TObjSettings> Settings;
-    std::unique_ptr<TObjCtpProgram> DefaultCtpProgram;
-    std::unique_ptr<TObjCtpProgram> ImportedCtpProgram;
-    bool CtpProgramImported = false;
-    std::unique_ptr<TObjRtList> RtList;
-    std::unique_ptr<TObjFileLog> SessionLog;
-    std::unique_ptr<TObjFileLog> GeneralLog;
-    // The status line under the learning panel, written by the controller and by every sample.
-    TStatusLine StatusLine;
-
     // The built-in model and the points bound to it.
     explicit TTunerState(std::unique_ptr<TObjSettings> settings);
 
+    TObjSettings& GetSettings() { return *Settings; }
+    const TObjSettings& GetSettings() const { return *Settings; }
+    // The points live as long as the state: the grid model holds them by reference.
+    TObjRtList& GetRtList() { return *RtList; }
+    const TObjRtList& GetRtList() const { return *RtList; }
+
     TObjCtpProgram& GetActiveCtpProgram();
     const TObjCtpProgram& GetActiveCtpProgram() const;
+    const TObjCtpProgram& GetDefaultCtpProgram() const { return *DefaultCtpProgram; }
+    bool IsCtpProgramImported() const { return CtpProgramImported; }
     // An imported firmware becomes the active model; the points take its grid and values
     // (those whose grid position changes are emptied).
     void UseImportedProgram(std::unique_ptr<TObjCtpProgram> Program);
+    // A loaded session's model and points become current: a model with a firmware name is the
+    // imported one, one without replaces the built-in model. Points must be bound to Model. The
+    // learning they replace is handed back, for the caller to free or keep.
+    std::unique_ptr<TObjRtList> UseSessionModel(std::unique_ptr<TObjCtpProgram> Model,
+                                                std::unique_ptr<TObjRtList> Points);
+
+    // The writers; null when none is open. Setting one closes the one before.
+    TObjFileLog* GetSessionLog() const { return SessionLog.get(); }
+    void SetSessionLog(std::unique_ptr<TObjFileLog> Log) { SessionLog = std::move(Log); }
+    TObjFileLog* GetGeneralLog() const { return GeneralLog.get(); }
+    void SetGeneralLog(std::unique_ptr<TObjFileLog> Log) { GeneralLog = std::move(Log); }
+
+    // The status line under the learning panel, written by the controller and by every sample.
+    const TStatusLine& GetStatusLine() const { return StatusLine; }
+    void SetStatusLine(const TStatusLine& Line) { StatusLine = Line; }
 
     // The file-name part of the current session's base path (setting LastName).
     QString GetSessionName() const;
@@ -67,6 +78,21 @@ public:
     bool GeneralLogOpen() const { return GeneralLog != nullptr; }
     // Flushes and closes the general log; a log that never received a sample is deleted.
     void StopGeneralLog();
+
+private:
+    // Declaration order is destruction order reversed: the writers go before the settings that
+    // the general log reads.
+    std::unique_ptr<TObjSettings> Settings;
+    std::unique_ptr<TObjCtpProgram> DefaultCtpProgram;
+    std::unique_ptr<TObjCtpProgram> ImportedCtpProgram;
+    bool CtpProgramImported = false;
+    std::unique_ptr<TObjRtList> RtList;
+    std::unique_ptr<TObjFileLog> SessionLog;
+    std::unique_ptr<TObjFileLog> GeneralLog;
+    TStatusLine StatusLine;
+
+    // The one way the active model changes: the model goes into its slot and becomes active.
+    void UseModel(std::unique_ptr<TObjCtpProgram> Model, bool Imported);
 };
 
 // " " becomes "-", "/", "." and ":" become "_": names built from dates and session names.

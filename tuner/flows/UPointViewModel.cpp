@@ -86,7 +86,7 @@ void TPointViewModel::ShowPointView(int RtNum, int Rpm, int Dros) {
 void TPointViewModel::FillPointView() {
     Rows.clear();
     EmptyRow = {};
-    const TObjRt& rt = State.RtList->GetByNum(static_cast<uint8_t>(PointViewRtNum));
+    const TObjRt& rt = State.GetRtList().GetByNum(static_cast<uint8_t>(PointViewRtNum));
     Snapshot.clear();
     NewRows.clear();
     AppendRowsFrom(rt, false);
@@ -106,7 +106,7 @@ void TPointViewModel::AppendRowsFrom(const TObjRt& rt, bool New) {
 }
 
 int TPointViewModel::AppendNewSamples() {
-    const TObjRt& rt = State.RtList->GetByNum(static_cast<uint8_t>(PointViewRtNum));
+    const TObjRt& rt = State.GetRtList().GetByNum(static_cast<uint8_t>(PointViewRtNum));
     const auto& items = rt.LogList.Items;
     if (items.size() <= Snapshot.size() ||
         !std::equal(Snapshot.begin(), Snapshot.end(), items.begin()))
@@ -134,12 +134,12 @@ bool TPointViewModel::DeleteRow(int Row) {
 }
 
 QString TPointViewModel::SummaryText() const {
-    return RtSummaryText(State.RtList->GetByNum(static_cast<uint8_t>(PointViewRtNum & 255)),
-                         State.Settings->Study.MinHit);
+    return RtSummaryText(State.GetRtList().GetByNum(static_cast<uint8_t>(PointViewRtNum & 255)),
+                         State.GetSettings().Study.MinHit);
 }
 
 void TPointViewModel::Save() {
-    TObjRt& rt = State.RtList->GetByNum(static_cast<uint8_t>(PointViewRtNum));
+    TObjRt& rt = State.GetRtList().GetByNum(static_cast<uint8_t>(PointViewRtNum));
     const auto& now = rt.LogList.Items;
     // Whether the sample at a position is still the one the rows were filled from.
     auto seen = [&](size_t k) {
@@ -178,7 +178,7 @@ void TPointViewModel::Save() {
     rt.Counts = counts;
     FillPointView();
     Host.SaveSession();
-    Host.RefreshRtCellByNum(PointViewRtNum, true);
+    Host.PointChanged(PointViewRtNum);
 }
 
 TPointViewColumnScale TPointViewModel::ColumnScale(int Column) const {
@@ -205,7 +205,7 @@ TPointViewColumnScale TPointViewModel::ColumnScale(int Column) const {
         s.Range = range(m.ValueDros, t);
         break;
     case 3:
-        s.Centre = State.RtList->GetByNum(static_cast<uint8_t>(PointViewRtNum)).GetBcnLog();
+        s.Centre = State.GetRtList().GetByNum(static_cast<uint8_t>(PointViewRtNum)).GetBcnLog();
         s.Range = 20;
         break;
     case 4:

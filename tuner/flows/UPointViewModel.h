@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IModelChanges.h"
 #include "UObjLogItem.h"
 #include "UTunerState.h"
 
@@ -8,12 +9,11 @@
 #include <cstdint>
 #include <vector>
 
-// What the operating-point view needs of the main window after "Сохранить".
-class IPointViewHost {
+// What the operating-point view needs of the main window after "Сохранить": the session saved,
+// and the point announced as changed.
+class IPointViewHost : public virtual IModelChanges {
 public:
-    virtual ~IPointViewHost() = default;
     virtual void SaveSession() = 0;
-    virtual void RefreshRtCellByNum(int RtNum, bool Repaint) = 0;
 };
 
 // The colour scale of one value column: the window passes Values, Centre and Range to

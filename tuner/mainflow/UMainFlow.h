@@ -5,6 +5,7 @@
 #include "UExportFlow.h"
 #include "UFirmwareImport.h"
 #include "UGridModel.h"
+#include "ULiveFollow.h"
 #include "ULiveTrace.h"
 #include "UMapChooser.h"
 #include "UObjDiagnostic.h"
@@ -12,6 +13,7 @@
 #include "UPointViewModel.h"
 #include "UProgramInfo.h"
 #include "URelearn.h"
+#include "URelearnRunner.h"
 #include "URtTrust.h"
 #include "USettingsModel.h"
 #include "UStudyPanel.h"
@@ -137,7 +139,7 @@ public:
     // cancel it. The outcome is told as FinishRelearn tells it.
     void MenuRelearnFromLog();
     void CancelRelearn();
-    bool RelearnRunning() const { return Relearn != nullptr; }
+    bool RelearnRunning() const { return Runner.Running(); }
     // The parts of the above: a run on the chosen file (null, with a message, while
     // diagnostics run: live samples would be lost when the run's points go in).
     TFileDialogRequest RelearnDialog() const;
@@ -152,13 +154,21 @@ public:
     void MenuExportCsv();
     bool ExportCsv(const QString& Path);
 
-    // Grid events: the selection moved to a data cell (the user's unless SelectingByProgram).
+    // Grid events: the selection moved to a data cell (the user's unless the program moved it).
     void CellSelected(int Col, int Row);
     void ShowCurrentPoint(int Col, int Row);
     void FollowTick();
     void ColorTick();
 
-    void ReChangeCaption() override;
+    // Rebuilds every cell of the grid; Repaint repaints it afterwards.
+    void RefreshGrid(bool Repaint);
+    // Rebuilds one point's cell.
+    void RefreshRtCellByNum(int RtNum, bool Repaint);
+
+    // IModelChanges, for the sessions, the firmware import and the point view: the one place
+    // where the grid, its headers, the caption and "Текущая точка" follow the tuner state.
+    void ModelChanged() override;
+    void PointChanged(int RtNum) override;
 
     // IDiagnosticView
     void ProcessNewLogItem(const TObjLogItem& LogItem, bool Repaint) override;
@@ -166,20 +176,17 @@ public:
     void ConnectionChanged(const QString& Connection, const QString& Error) override;
     void StatusLineChanged(const TStatusLine& Line) override;
     void StatusLogAdded(const QString& Line) override;
-    void RefreshGrid(bool Repaint) override;
 
     // ISessionView
     bool AskYesNo(const QString& Text) override;
     void ShowMessage(const QString& Text) override;
     QString AskSaveFileName(const TFileDialogRequest& Request) override;
     QString AskOpenFileName(const TFileDialogRequest& Request) override;
-    void RefreshGridCaptions(bool Repaint) override;
 
     // IFirmwareImportView and IPointViewHost: saved by a worker; a failure is shown when the
     // writing ends.
     void SaveSession() override;
     void ShowMapChooser() override;
-    void RefreshRtCellByNum(int RtNum, bool Repaint) override;
 
 private:
     // Tests look inside through their probe.
@@ -193,20 +200,13 @@ private:
     TObjDiagnostic Diagnostic;
 
     bool DiagnosticRunning = false;
-    bool UserBrowsing = false;
-    bool SelectingByProgram = false;
-    // The selected data cell: throttle index, RPM index.
-    int SelectedCol = 0;
-    int SelectedRow = 0;
-    QTimer FollowTimer; // 3 s after the user's last selection the grid follows the live point
-    QTimer ColorTimer;  // 30 s after a kept sample the colour scales are rebuilt
+    QTimer ColorTimer; // 30 s after a kept sample the colour scales are rebuilt
 
     IMainWindow& Window;
+    TLiveFollow Follow;
     TFirmwareImport FirmwareImport;
-    std::unique_ptr<TRelearn> Relearn;
-    QString RelearnFile;
-    QTimer RelearnTimer;
-    void RelearnSlice();
+    TRelearnRunner Runner;
+    void ReChangeCaption();
     static QString SessionNotSavedText(const QString& Error);
     bool SaveSessionOrSay();
     void SaveSessionInBackgroundOrSay();
