@@ -361,3 +361,74 @@ TEST_F(FilesCliTest, ExportPreparesAsTheWindowDoes) {
     EXPECT_EQ(learn.Exit, 2);
     EXPECT_FALSE(QFile::exists(Path("bad.cte")));
 }
+
+// A session's locks: session-info shows them, and a re-learning into the session leaves a locked
+// point as it was. Locks that cannot be read stop the re-learning and are named.
+TEST_F(FilesCliTest, SessionLocksInInfoAndLearning) {
+    QStringList captions;
+    for (int c : {0, 1, 4, 14, 18, 19, 20, 27, 28, 30, 34, 39, 40, 43, 44, 47, 48})
+        captions << LogColumnCaption(c);
+    QByteArray bytes = EncodeText(captions.join(u',')) + "\r\n";
+    for (int i = 0; i < 40; ++i) {
+        const int o2 = (i / 2) % 2;
+        bytes += QStringLiteral("%1,0,0,90,10,12.5,1800,1.02,3.5,120.3,0,1,1,%2,%3,0,0\r\n")
+                     .arg(i * 10)
+                     .arg(o2)
+                     .arg(1 - o2)
+                     .toLatin1();
+    }
+    ASSERT_TRUE(WriteBytes(Path("g.log"), bytes));
+    const auto hitsOf = [](const QJsonObject& o, int n) {
+        return o.value(QStringLiteral("Points"))
+            .toArray()[n]
+            .toObject()
+            .value(QStringLiteral("HitCount"))
+            .toInt();
+    };
+    int cruise = -1;
+    const TRun free = Cli(
+        {QStringLiteral("learn"), QStringLiteral("--log"), Path("g.log"), QStringLiteral("--json")},
+        Dir.path());
+    for (int n = 0; n < 256; ++n)
+        if (hitsOf(free.Json(), n) == 36) cruise = n;
+    ASSERT_GE(cruise, 0);
+
+    TTunerState state(std::make_unique<TObjSettings>(QString(), false));
+    const QString base = MakeSession(state);
+    state.SetLocked({cruise, 17}, true, QStringLiteral("блокировка РТ"));
+    {
+        TSilentSessionView view;
+        TObjSessions sessions(state, view);
+        ASSERT_TRUE(sessions.SaveSession());
+    }
+    TRun r = Cli({QStringLiteral("session-info"), base, QStringLiteral("--json")}, Dir.path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const QJsonArray locks = r.Json().value(QStringLiteral("Locks")).toArray();
+    ASSERT_EQ(locks.size(), 2);
+    EXPECT_EQ(locks[0].toInt(), std::min(17, cruise));
+    EXPECT_EQ(locks[1].toInt(), std::max(17, cruise));
+
+    r = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("g.log"),
+             QStringLiteral("--session"), base, QStringLiteral("--json")},
+            Dir.path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Json().value(QStringLiteral("Kept")).toInt(), 0);
+    EXPECT_EQ(hitsOf(r.Json(), cruise), 0);
+    EXPECT_EQ(hitsOf(r.Json(), 17), 4); // the session's own samples
+    EXPECT_EQ(hitsOf(r.Json(), 200), 2);
+
+    ASSERT_TRUE(WriteBytes(base + QStringLiteral(".ini.sess"),
+                           ReadBytes(base + QStringLiteral(".ini.sess"))
+                               .replace("[RtLocks]\r\nPoints=", "[RtLocks]\r\nPoints=999,")));
+    r = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("g.log"),
+             QStringLiteral("--session"), base},
+            Dir.path());
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(
+        r.Err.contains(QStringLiteral("Раздел [RtLocks] поврежден: нет точки с номером 999")))
+        << r.Err.toStdString();
+    r = Cli({QStringLiteral("session-info"), base, QStringLiteral("--json")}, Dir.path());
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_TRUE(r.Json().value(QStringLiteral("Locks")).toArray().isEmpty());
+    EXPECT_FALSE(r.Json().value(QStringLiteral("LockError")).toString().isEmpty());
+}

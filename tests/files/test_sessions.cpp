@@ -741,3 +741,78 @@ TEST_F(SessionTest, CleanupTakesTemporaryFilesOfCutOffSaves) {
     left.sort();
     EXPECT_EQ(left, (QStringList{"a.log.sess.notes.txt", "a.log.sess.orig", "a.log.sess.orig10"}));
 }
+
+// Locks are saved in a section of their own: they come back with the session, a session without
+// the section has none, and the other sections are what a session without locks would hold, so
+// an older reader loads the same learning.
+TEST_F(SessionTest, LocksSurviveASaveAndOlderReadersSkipThem) {
+    Sessions->ContinueLastSession();
+    Keep(3, 30.0f, 1.0f);
+    Keep(40, 50.0f, 1.0f);
+    const QString base = State->GetSettings().Session.LastName;
+    ASSERT_TRUE(Sessions->SaveSession());
+    const QByteArray unlocked = ReadBytes(base + QStringLiteral(".ini.sess"));
+    EXPECT_FALSE(unlocked.contains("RtLocks")); // as every session written before locks
+
+    State->SetLocked({3, 255, 0}, true, QStringLiteral("блокировка РТ"));
+    ASSERT_TRUE(Sessions->SaveSession());
+    const TIniFile locked(base + QStringLiteral(".ini.sess"));
+    EXPECT_EQ(locked.ReadString(QStringLiteral("RtLocks"), QStringLiteral("Points"), {}),
+              QStringLiteral("0,3,255"));
+    TIniFile older(base + QStringLiteral(".ini.sess"));
+    older.EraseSection(QStringLiteral("RtLocks"));
+    ASSERT_TRUE(older.SaveAs(base + QStringLiteral("-older.ini")));
+    EXPECT_EQ(ReadBytes(base + QStringLiteral("-older.ini")), unlocked);
+
+    Sessions->CloseSessionLog();
+    Restart(base, true);
+    Sessions->ContinueLastSession();
+    EXPECT_EQ(Hits(), 2u);
+    EXPECT_TRUE(State->IsLocked(0) && State->IsLocked(3) && State->IsLocked(255));
+    EXPECT_EQ(State->GetLocks().count(), 3u);
+    EXPECT_TRUE(View.Messages.isEmpty());
+
+    // Unlocked again: the section goes, the file is the one without locks.
+    State->SetLocked({0, 3, 255}, false, QStringLiteral("разблокировка РТ"));
+    ASSERT_TRUE(Sessions->SaveSession());
+    EXPECT_EQ(ReadBytes(base + QStringLiteral(".ini.sess")), unlocked);
+}
+
+// A damaged lock section does not cost the session: it loads without locks, and the user is
+// told why.
+TEST_F(SessionTest, ADamagedLockSectionIsToldAndIgnored) {
+    const struct {
+        const char* Section;
+        const char* Why;
+    } cases[] = {
+        {"[RtLocks]\r\nPoints=3,256\r\n", "нет точки с номером 256"},
+        {"[RtLocks]\r\nPoints=3,-1\r\n", "нет точки с номером -1"},
+        {"[RtLocks]\r\nPoints=3,abc\r\n", "\"abc\" не номер точки"},
+        {"[RtLocks]\r\nPoints=3\r\nOther=1\r\n", "неизвестный ключ \"Other\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Section);
+        Restart();
+        Sessions->ContinueLastSession();
+        Keep(3, 30.0f, 1.0f);
+        const QString base = State->GetSettings().Session.LastName;
+        ASSERT_TRUE(Sessions->SaveSession());
+        Sessions->CloseSessionLog();
+        QByteArray config = ReadBytes(base + QStringLiteral(".ini.sess"));
+        ASSERT_TRUE(WriteBytes(base + QStringLiteral(".ini.sess"), config + c.Section));
+
+        View.Messages.clear();
+        Restart(base, true);
+        Sessions->ContinueLastSession();
+        EXPECT_EQ(State->GetSettings().Session.LastName, base);
+        EXPECT_EQ(Hits(), 1u);
+        EXPECT_TRUE(State->GetLocks().none());
+        ASSERT_EQ(View.Messages.size(), 1);
+        EXPECT_EQ(View.Messages[0],
+                  QStringLiteral("Блокировки точек сессии не загружены, точки не заблокированы.\r"
+                                 "Раздел [RtLocks] поврежден: ") +
+                      QString::fromUtf8(c.Why));
+        QFile::remove(base + QStringLiteral(".ini.sess"));
+        QFile::remove(base + QStringLiteral(".log.sess"));
+    }
+}

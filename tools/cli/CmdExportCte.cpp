@@ -32,8 +32,8 @@ int CmdExportCte(const QStringList& arguments) {
     if (!state) return 1;
     // The trust of the points is judged under the window's MinHit.
     state->GetSettings().Study = settings->Study;
-    const TPreparedCte prepared =
-        PrepareCte(state->GetRtList(), prepare, state->GetSettings().Study.MinHit);
+    const TPreparedCte prepared = PrepareCte(state->GetRtList(), prepare,
+                                             state->GetSettings().Study.MinHit, state->GetLocks());
     if (!WriteCteFile(args[2], prepared, tables, &error)) {
         Err(QStringLiteral("orvalis-cli export-cte: %1 (%2)").arg(args[2], error));
         return 1;

@@ -11,7 +11,8 @@
 #include <QJsonArray>
 #include <memory>
 
-// learn --log FILE [--format 1|2] [--firmware FILE] [--config FILE] [--cte OUT.cte]
+// learn --log FILE [--format 1|2] [--firmware FILE | --session BASE] [--config FILE] [--cte
+// OUT.cte]
 //       [--trusted-only] [--fill N] [--smooth] [--limit P] [--json]
 int CmdLearnLog(const QStringList& arguments) {
     QStringList args = arguments;
@@ -19,18 +20,23 @@ int CmdLearnLog(const QStringList& arguments) {
     TPrepareOptions prepare;
     QString prepareError;
     if (!TakePrepareOptions(args, prepare, prepareError)) return UsageError(prepareError, "learn");
-    QString log, formatText, firmware, config, cte;
-    bool hasLog = false, hasFormat = false, hasFirmware = false, hasConfig = false, hasCte = false;
+    QString log, formatText, firmware, config, cte, session;
+    bool hasLog = false, hasFormat = false, hasFirmware = false, hasConfig = false, hasCte = false,
+         hasSession = false;
     if (!TakeOption(args, QStringLiteral("--log"), log, hasLog) ||
         !TakeOption(args, QStringLiteral("--format"), formatText, hasFormat) ||
         !TakeOption(args, QStringLiteral("--firmware"), firmware, hasFirmware) ||
         !TakeOption(args, QStringLiteral("--config"), config, hasConfig) ||
-        !TakeOption(args, QStringLiteral("--cte"), cte, hasCte))
+        !TakeOption(args, QStringLiteral("--cte"), cte, hasCte) ||
+        !TakeOption(args, QStringLiteral("--session"), session, hasSession))
         return UsageError(QStringLiteral("an option lacks its value"), "learn");
     if (!args.isEmpty())
         return UsageError(QStringLiteral("unexpected argument %1").arg(args.first()), "learn");
     if (prepare.AnyOn() && !hasCte)
         return UsageError(QStringLiteral("--trusted-only, --fill, --smooth and --limit need --cte"),
+                          "learn");
+    if (hasSession && hasFirmware)
+        return UsageError(QStringLiteral("--session brings its own firmware: no --firmware"),
                           "learn");
     if (hasFormat && formatText != QLatin1String("1") && formatText != QLatin1String("2"))
         return UsageError(QStringLiteral("--format takes 1 or 2"), "learn");
@@ -48,8 +54,21 @@ int CmdLearnLog(const QStringList& arguments) {
     // Without --format the setting's layout is tried first, then the other, as in the window.
     const int format = hasFormat ? formatText.toInt() : 0;
 
-    const std::unique_ptr<TTunerState> state =
-        MakeCliTunerState(std::move(settingsOwned), hasFirmware ? std::move(program) : nullptr);
+    std::unique_ptr<TTunerState> state;
+    if (hasSession) {
+        // The session's points and locks: a locked point must not learn, so locks that cannot
+        // be read stop the run.
+        QString lockError;
+        state = LoadSessionForCli(session, "learn", std::move(settingsOwned), &lockError);
+        if (!state) return 1;
+        if (!lockError.isEmpty()) {
+            Err(QStringLiteral("orvalis-cli learn: %1 (%2)").arg(session, lockError));
+            return 1;
+        }
+    } else {
+        state =
+            MakeCliTunerState(std::move(settingsOwned), hasFirmware ? std::move(program) : nullptr);
+    }
     const TObjRtList& points = state->GetRtList();
     // The window's re-learning, run to the end: the same reading, judging and counting.
     TRelearn relearn(*state, log, format);
@@ -68,7 +87,7 @@ int CmdLearnLog(const QStringList& arguments) {
     if (hasCte) {
         QString error;
         const TPreparedCte prepared =
-            PrepareCte(points, prepare, state->GetSettings().Study.MinHit);
+            PrepareCte(points, prepare, state->GetSettings().Study.MinHit, state->GetLocks());
         if (!WriteCteFile(cte, prepared, TCteTables::Both, &error)) {
             Err(QStringLiteral("orvalis-cli learn: %1 (%2)").arg(cte, error));
             return 1;

@@ -47,9 +47,10 @@ QStringList BuildCteLines(const TObjRtList& points, TCteTables tables) {
     return lines;
 }
 
-TPreparedCte PrepareCte(const TObjRtList& points, const TPrepareOptions& options, int32_t minHit) {
-    return {PrepareTable(PrepareInputOf(points, TPrepareTable::Pcn, minHit), options),
-            PrepareTable(PrepareInputOf(points, TPrepareTable::Bcn, minHit), options)};
+TPreparedCte PrepareCte(const TObjRtList& points, const TPrepareOptions& options, int32_t minHit,
+                        const TRtLocks& locks) {
+    return {PrepareTable(PrepareInputOf(points, TPrepareTable::Pcn, minHit, locks), options),
+            PrepareTable(PrepareInputOf(points, TPrepareTable::Bcn, minHit, locks), options)};
 }
 
 QStringList BuildCteLines(const TPreparedCte& prepared, TCteTables tables) {
@@ -86,6 +87,6 @@ bool ExportCte(TTunerState& state, const QString& path, TCteTables tables, QStri
     state.GetSettings().Pathes.ExportCte = CteFolderOf(path);
     return WriteCteFile(path,
                         PrepareCte(state.GetRtList(), state.GetSettings().Prepare,
-                                   state.GetSettings().Study.MinHit),
+                                   state.GetSettings().Study.MinHit, state.GetLocks()),
                         tables, error);
 }

@@ -74,6 +74,7 @@ TSessionConfig TObjSessions::ConfigSnapshot() const {
     c.ValueBCN = p.ValueBCN;
     c.ValuePCN = p.ValuePCN;
     c.Counts = RtCountsOf(State.GetRtList());
+    c.Locks = State.GetLocks();
     return c;
 }
 
@@ -213,7 +214,9 @@ bool TObjSessions::Adopt(TSessionRead Read, const QString& Base, QString* Error)
     }
     Saver.Wait();
     // The learning the session replaces is freed on a worker.
-    Disposal.Dispose(State.UseSessionModel(std::move(Read.Model), std::move(Read.Points)));
+    Disposal.Dispose(
+        State.UseSessionModel(std::move(Read.Model), std::move(Read.Points), Read.Locks));
+    LockError = Read.LockError;
 
     LoadRejectedLines = Read.RejectedLines;
     LoadUnlearnedLines = Read.UnlearnedLines;
@@ -236,7 +239,7 @@ void TObjSessions::ContinueLastSession() {
             Saver.Wait();
             if (Adopt(ReadSessionFiles(last, State.GetActiveCtpProgram()), last, &error)) {
                 OpenSessionLog(last);
-                View.ModelChanged();
+                BecameCurrent();
                 return;
             }
             View.ShowMessage(QStringLiteral("Не удалось загрузить прошлую сессию.\rОшибка: ") +
@@ -249,6 +252,17 @@ void TObjSessions::ContinueLastSession() {
     State.GetSettings().Session.LastName = proposed;
     OpenSessionLog(proposed);
     SaveSession();
+    BecameCurrent();
+}
+
+void TObjSessions::BecameCurrent() {
+    QString error;
+    if (!State.GetSettings().SaveLastName(&error))
+        View.ShowMessage(QStringLiteral("Не удалось сохранить настройки.\rОшибка: ") + error);
+    if (!LockError.isEmpty())
+        View.ShowMessage(QStringLiteral("Блокировки точек сессии не загружены, точки не "
+                                        "заблокированы.\r") +
+                         LockError);
     View.ModelChanged();
 }
 
@@ -283,10 +297,11 @@ void TObjSessions::NewSession() {
     Saver.Wait();
     RemoveIfExists(name + kIniExt);
     RemoveIfExists(name + kLogExt);
-    State.GetRtList().Clear();
+    State.StartEmpty();
+    LockError.clear();
     OpenSessionLog(name);
     SaveSession();
-    View.ModelChanged();
+    BecameCurrent();
 }
 
 void TObjSessions::OpenSession() {
@@ -332,7 +347,7 @@ void TObjSessions::WaitForOpen() {
         CloseSessionLog();
         State.GetSettings().Session.LastName = OpeningBase;
         OpenSessionLog(OpeningBase);
-        View.ModelChanged();
+        BecameCurrent();
     } else {
         View.ShowMessage(QStringLiteral("Не удалось открыть указанную сессию.\r") + error);
     }

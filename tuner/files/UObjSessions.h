@@ -40,6 +40,8 @@ public:
     QString KeptLogCopy;
     // The status-log line that tells of the above; empty when the load dropped nothing.
     QString LoadReport() const;
+    // Why the current session's locks could not be read; empty when they could.
+    QString LockError;
 
     QString MakeSessionStamp() const;
     // The session folder followed by the stamp.
@@ -100,6 +102,9 @@ private:
     TSessionSaver Saver;
 
     void OpenSessionLog(const QString& Base);
+    // A session became current: config.ini names it at once (a crash must not lose it), a
+    // damaged lock section is told, and the view hears of the change.
+    void BecameCurrent();
     // ApplySession without telling the view: the callers that go on to switch the session tell
     // it once, at the end.
     bool Adopt(TSessionRead Read, const QString& Base, QString* Error);

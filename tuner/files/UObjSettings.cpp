@@ -141,6 +141,17 @@ void TObjSettings::ConfigLoad() {
     LoadPrepareOptions(ini, Prepare);
 }
 
+bool TObjSettings::SaveLastName(QString* Error) const {
+    if (ObjSettingsFilePath.isEmpty()) return true;
+    TIniFile ini;
+    if (ini.Load(ObjSettingsFilePath)) {
+        ini.WriteString(QStringLiteral("Session"), QStringLiteral("LastName"), Session.LastName);
+        if (ini.Save()) return true;
+    }
+    if (Error) *Error = ini.Error();
+    return false;
+}
+
 bool TObjSettings::ConfigSave() {
     TIniFile ini;
     // Unknown sections and keys of the file stay as they are.

@@ -91,6 +91,9 @@ public:
     bool ConfigSave();
     const QString& FilePath() const { return ObjSettingsFilePath; }
     const QString& LastSaveError() const { return SaveError; }
+    // Writes only the setting LastName into the file, beside and renamed over, so that a crash
+    // never loses which session is current; the rest of the file stays. True without a file.
+    bool SaveLastName(QString* Error = nullptr) const;
 
     static QString GetAppDir();
     // configs/config.ini in the program folder when that folder exists, else config.ini there.

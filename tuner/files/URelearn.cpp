@@ -136,9 +136,8 @@ const TRelearnResult& TRelearn::Run(const std::function<bool(double)>& OnProgres
 
 bool TRelearn::Commit() {
     if (Committed || !Outcome.Finished || Outcome.Cancelled || !Work) return false;
-    // The list itself stays: the grid model holds it by reference. The learning it held before
-    // goes with the copy.
-    std::swap(State.GetRtList(), *Work);
+    // The learning the points held before is kept for an undo; the emptied copy goes.
+    State.ReplacePoints(*Work, QStringLiteral("обучение по логу"));
     Disposal.Dispose(std::move(Work));
     Committed = true;
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ULearningHistory.h"
 #include "UObjCtpProgram.h"
 #include "UObjFileLog.h"
 #include "UObjRt.h"
@@ -9,6 +10,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 // Where ProcessLogItem takes a sample.
 struct TSampleRoad {
@@ -35,13 +37,36 @@ public:
     const TObjCtpProgram& GetDefaultCtpProgram() const { return *DefaultCtpProgram; }
     bool IsCtpProgramImported() const { return CtpProgramImported; }
     // An imported firmware becomes the active model; the points take its grid and values
-    // (those whose grid position changes are emptied).
+    // (those whose grid position changes are emptied, and lose their locks). Undoable.
     void UseImportedProgram(std::unique_ptr<TObjCtpProgram> Program);
-    // A loaded session's model and points become current: a model with a firmware name is the
-    // imported one, one without replaces the built-in model. Points must be bound to Model. The
-    // learning they replace is handed back, for the caller to free or keep.
+    // A loaded session's model, points and locks become current: a model with a firmware name
+    // is the imported one, one without replaces the built-in model. Points must be bound to
+    // Model. The learning they replace is handed back, for the caller to free. The history ends.
     std::unique_ptr<TObjRtList> UseSessionModel(std::unique_ptr<TObjCtpProgram> Model,
-                                                std::unique_ptr<TObjRtList> Points);
+                                                std::unique_ptr<TObjRtList> Points,
+                                                const TRtLocks& Locks = {});
+
+    // The locked points keep their learning and take no new samples, live or replayed.
+    const TRtLocks& GetLocks() const { return Locks; }
+    bool IsLocked(int RtNum) const { return RtNum >= 0 && RtNum < kRtCount && Locks[RtNum]; }
+
+    // Undoable changes of the learning; Action names each in the menu ("Отменить: " + Action).
+    // The points' learning is forgotten; their grid and firmware values stay.
+    void ClearPoints(const std::vector<int>& RtNums, const QString& Action);
+    // A point takes Point's samples and counts (the point view's "Сохранить").
+    void ReplacePoint(int RtNum, TObjRt Point, const QString& Action);
+    // Points bound to the active model take the place of all (a finished re-learning).
+    void ReplacePoints(TObjRtList& Points, const QString& Action);
+    void SetLocked(const std::vector<int>& RtNums, bool Locked, const QString& Action);
+    // The last step taken back, or the last taken back done again; false when there is none.
+    // Samples kept since the step stay.
+    bool Undo();
+    bool Redo();
+    const TLearningHistory& History() const { return Steps; }
+    // A session switch: nothing before it can be undone.
+    void EndHistory() { Steps.Clear(); }
+    // A new session: no learning, no locks, no history; the model stays.
+    void StartEmpty();
 
     // The writers; null when none is open. Setting one closes the one before.
     TObjFileLog* GetSessionLog() const { return SessionLog.get(); }
@@ -90,9 +115,14 @@ private:
     std::unique_ptr<TObjFileLog> SessionLog;
     std::unique_ptr<TObjFileLog> GeneralLog;
     TStatusLine StatusLine;
+    TRtLocks Locks;
+    TLearningHistory Steps;
 
     // The one way the active model changes: the model goes into its slot and becomes active.
     void UseModel(std::unique_ptr<TObjCtpProgram> Model, bool Imported);
+    // Swaps the state with a step's other side (undo and redo alike).
+    void Swap(TLearningStep& Step);
+    TLearningStep::TPoint TakePoint(int RtNum);
 };
 
 // " " becomes "-", "/", "." and ":" become "_": names built from dates and session names.

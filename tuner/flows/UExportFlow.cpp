@@ -39,7 +39,7 @@ TExportResult TExportFlow::Export() {
 
 TPreparedCte TExportFlow::Preview() const {
     return PrepareCte(State.GetRtList(), State.GetSettings().Prepare,
-                      State.GetSettings().Study.MinHit);
+                      State.GetSettings().Study.MinHit, State.GetLocks());
 }
 
 QString TExportFlow::CountsText() const {

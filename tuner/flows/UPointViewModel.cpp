@@ -25,6 +25,11 @@ bool ReadRegionalDouble(const QString& text, double& value) {
 QString DroppedNote(const QString& why) {
     return why + QStringLiteral(": запись будет удалена при сохранении");
 }
+
+QString PointLockedText() {
+    return QStringLiteral("Точка заблокирована: ее обучение не меняется.\rРазблокируйте точку в "
+                          "таблице, чтобы сохранить правку.");
+}
 } // namespace
 
 bool ReadPointInteger(const QString& Text, int32_t& Value) {
@@ -138,8 +143,12 @@ QString TPointViewModel::SummaryText() const {
                          State.GetSettings().Study.MinHit);
 }
 
-void TPointViewModel::Save() {
-    TObjRt& rt = State.GetRtList().GetByNum(static_cast<uint8_t>(PointViewRtNum));
+bool TPointViewModel::Save() {
+    if (State.IsLocked(PointViewRtNum)) {
+        Host.ShowMessage(PointLockedText());
+        return false;
+    }
+    const TObjRt& rt = State.GetRtList().GetByNum(static_cast<uint8_t>(PointViewRtNum));
     const auto& now = rt.LogList.Items;
     // Whether the sample at a position is still the one the rows were filled from.
     auto seen = [&](size_t k) {
@@ -171,14 +180,20 @@ void TPointViewModel::Save() {
         if (!seen(k)) list.push_back(now[k]);
 
     // Editing the samples does not change what reached the point and why it was refused.
-    const TRtCounts counts = rt.Counts;
-    rt.Clear();
+    TObjRt edited;
+    edited.RtNum = rt.RtNum;
+    edited.RtDros = rt.RtDros;
+    edited.RtRpm = rt.RtRpm;
+    edited.CtpBcn = rt.CtpBcn;
+    edited.CtpPcn = rt.CtpPcn;
     for (const TObjLogItem& item : list)
-        rt.AddLogItem(item);
-    rt.Counts = counts;
+        edited.AddLogItem(item);
+    edited.Counts = rt.Counts;
+    State.ReplacePoint(PointViewRtNum, std::move(edited), QStringLiteral("правка РТ"));
     FillPointView();
     Host.SaveSession();
     Host.PointChanged(PointViewRtNum);
+    return true;
 }
 
 TPointViewColumnScale TPointViewModel::ColumnScale(int Column) const {

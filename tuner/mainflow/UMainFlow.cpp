@@ -13,13 +13,20 @@ TMainFlow::TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window
           State.GetSettings().Study, State.GetSettings().InterfaceUser.GridStatus),
       Diagnostic(State, *this), Window(Window),
       Follow(
-          Window, [this](int Col, int Row) { ShowCurrentPoint(Col, Row); },
+          Window,
+          [this](int Col, int Row) {
+              // Any new selection is a block of one cell.
+              BlockLeft = BlockRight = Col;
+              BlockTop = BlockBottom = Row;
+              ShowCurrentPoint(Col, Row);
+          },
           [this]() -> std::optional<TGridCell> {
               if (!DiagnosticRunning) return std::nullopt;
               return TGridCell{Grid.LivePoint.Col, Grid.LivePoint.Row};
           }),
       FirmwareImport(State, *this), Runner(Window, [this](TRelearn& Run) { FinishRelearn(Run); }) {
     Grid.PrepareOptions = &State.GetSettings().Prepare;
+    Grid.Locks = &State.GetLocks();
     ColorTimer.setInterval(30000);
     ColorTimer.setSingleShot(true);
     QObject::connect(&ColorTimer, &QTimer::timeout, [this] { ColorTick(); });
@@ -164,27 +171,6 @@ void TMainFlow::StopDiagnostics() {
     Diagnostic.Stop();
 }
 
-void TMainFlow::ClearAllLearning() {
-    if (!Window.AskYesNo(QStringLiteral("Вы действительно хотите очистить все обучение?"))) return;
-    State.GetRtList().Clear();
-    SaveSessionInBackgroundOrSay();
-    RefreshGrid(true);
-}
-
-void TMainFlow::ClearPointLearning() {
-    const int rtNum = RtNumOf(Follow.SelectedRow(), Follow.SelectedCol());
-    TObjRt& rt = State.GetRtList().GetByNum(static_cast<uint8_t>(rtNum));
-    if (rt.GetHitCount() == 0) return;
-    const bool following = Follow.Pause();
-    if (Window.AskYesNo(QStringLiteral("Вы уверенны что хотите очистить обучение этой РТ?"))) {
-        rt.Clear();
-        Grid.RefreshRtCellByNum(rtNum);
-        Window.RepaintGrid();
-        SaveSessionInBackgroundOrSay();
-    }
-    Follow.Resume(following);
-}
-
 TGeneralLogMenu TMainFlow::GeneralLogMenu() const {
     if (State.GeneralLogOpen()) return {QStringLiteral("Начать новый общий лог"), true};
     return {QStringLiteral("Начать общий лог"), false};
@@ -312,6 +298,7 @@ void TMainFlow::ModelChanged() {
     ReChangeCaption();
     ShowCurrentPoint(Follow.SelectedCol(), Follow.SelectedRow());
     Window.RepaintGrid();
+    Window.ShowEditMenu(EditMenu());
 }
 
 void TMainFlow::PointChanged(int RtNum) {
@@ -319,6 +306,7 @@ void TMainFlow::PointChanged(int RtNum) {
     if (RtNum == RtNumOf(Follow.SelectedRow(), Follow.SelectedCol()))
         ShowCurrentPoint(Follow.SelectedCol(), Follow.SelectedRow());
     Window.RepaintGrid();
+    Window.ShowEditMenu(EditMenu());
 }
 
 void TMainFlow::PrepareOptionsChanged() {

@@ -37,6 +37,23 @@ struct TGeneralLogMenu {
     bool StopEnabled = false;
 };
 
+// A point as a menu saw it: its number and grid node, so that a change of the grid meanwhile is
+// noticed.
+struct TPointTarget {
+    int RtNum = 0;
+    int Rpm = 0;
+    int Dros = 0;
+    bool operator==(const TPointTarget&) const = default;
+};
+
+// The grid's context menu for the selection (one cell or a block).
+struct TCellMenu {
+    std::vector<TPointTarget> Points; // the selection, as the menu was opened
+    bool Block = false;               // more than one point
+    bool Lock = true;                 // the lock item locks (else it unlocks)
+    QString LockCaption; // "Заблокировать точку", "Разблокировать выбранные РТ", ...
+};
+
 // The main window's placement: its bounds, and whether it is maximized.
 struct TWindowPlacement {
     QRect Bounds;
@@ -99,8 +116,28 @@ public:
     void OpenSession();
     void StartDiagnostics();
     void StopDiagnostics();
+    // Each clearing is a step that can be undone. Locked points keep their learning unless the
+    // user says otherwise; a single locked point is cleared only when the user confirms.
     void ClearAllLearning();
     void ClearPointLearning();
+    // "Очистить обучение в выбранных РТ", for the block the menu was opened on.
+    void ClearSelectedLearning(const TCellMenu& Menu);
+
+    // "Правка": undo and redo of the steps of the learning; refused, with a message, while a
+    // re-learning runs or a session opens.
+    void Undo();
+    void Redo();
+    TEditMenu EditMenu() const;
+
+    // A block of cells selected by dragging or Shift+click (throttle and RPM indexes, any
+    // corners); a plain selection is the block of one cell.
+    void BlockSelected(int Col1, int Row1, int Col2, int Row2);
+    // The context menu of the selection, and its lock item: the points as the menu saw them are
+    // locked or unlocked, one step. A point whose grid node changed meanwhile changes nothing.
+    TCellMenu CellMenu() const;
+    void SetLocked(const TCellMenu& Menu);
+    // Whether a data cell (throttle and RPM index) gets the lock mark.
+    bool CellLocked(int Col, int Row) const;
     TGeneralLogMenu GeneralLogMenu() const;
     void StartGeneralLogMenu();
     void StopGeneralLogMenu();
@@ -201,12 +238,22 @@ private:
 
     bool DiagnosticRunning = false;
     QTimer ColorTimer; // 30 s after a kept sample the colour scales are rebuilt
+    // The selected block, in throttle and RPM indexes, corners ordered.
+    int BlockLeft = 0, BlockTop = 0, BlockRight = 0, BlockBottom = 0;
 
     IMainWindow& Window;
     TLiveFollow Follow;
     TFirmwareImport FirmwareImport;
     TRelearnRunner Runner;
     void ReChangeCaption();
+    std::vector<TPointTarget> SelectedPoints() const;
+    // Whether the points still sit where the menu saw them; says so when not.
+    bool StillThere(const std::vector<TPointTarget>& Points);
+    // Asks whether locked points among RtNums are cleared too (default: they keep their
+    // learning); RtNums loses them unless so.
+    void KeepLocked(std::vector<int>& RtNums);
+    void LearningChanged();
+    bool HistoryBusy(const QString& What);
     static QString SessionNotSavedText(const QString& Error);
     bool SaveSessionOrSay();
     void SaveSessionInBackgroundOrSay();

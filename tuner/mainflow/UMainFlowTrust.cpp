@@ -16,7 +16,11 @@ const TObjRt& PointAt(const TTunerState& State, int Col, int Row) {
 } // namespace
 
 QString TMainFlow::CellHint(int Col, int Row) const {
-    const QString hint = RtCellHint(PointAt(State, Col, Row), State.GetSettings().Study.MinHit);
+    QString hint = RtCellHint(PointAt(State, Col, Row), State.GetSettings().Study.MinHit);
+    if (CellLocked(Col, Row))
+        hint = QStringLiteral("Точка заблокирована: обучение не меняется, новые записи не "
+                              "принимаются") +
+               u'\n' + hint;
     if (const TPreparedTable* t = Grid.PreparedTable())
         return PreparedPointHint(*t, RtNumOf(Row & 15, Col & 15)) + u'\n' + hint;
     return hint;
