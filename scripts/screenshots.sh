@@ -50,7 +50,7 @@ export XDG_DATA_HOME="$scratch/data-locks"
 mkdir -p "$XDG_DATA_HOME/orvalis-demo"
 printf '[InterfaceUser]\r\nForm.Width=1040\r\nForm.Height=700\r\n' \
     >"$XDG_DATA_HOME/orvalis-demo/config.ini"
-shoot --demo --screenshot-window locks docs/locks-and-undo.png "${1:-40}"
+shoot --demo --screenshot-window locks docs/locks-and-undo.png 60
 echo "docs/locks-and-undo.png"
 
 # The settings and export windows as a first start shows them.

@@ -14,7 +14,7 @@
 namespace {
 constexpr int kCells = TGridModel::kCells;
 constexpr int kLine = 1;      // grid line between cells
-constexpr int kLockWidth = 6; // the lock mark, in the corner below a cell's text
+constexpr int kLockWidth = 7; // the lock mark, in the corner below a cell's text
 
 QColor ToQColor(TColor c) {
     return QColor::fromRgb(c);
@@ -145,11 +145,18 @@ void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) 
             p.fillRect(rect, QColor(0x33, 0x66, 0xCC, 70)); // the selected block, see-through
         locked = LockedOf && LockedOf(PointIndexOfGridCell(c), PointIndexOfGridCell(r));
     }
-    // The lock mark sits in the bottom left corner, in the strip the centred text leaves free.
-    const int freeBelow = (rect.height() - fonts.Normal.pixelSize()) / 2;
-    const QRect lockRect(rect.left() + 1, rect.bottom() - std::max(3, freeBelow - 1) + 1,
-                         kLockWidth, std::max(3, freeBelow - 1));
-    if (locked) DrawLock(p, lockRect);
+    // The lock mark goes in last, in the bottom left corner below the text's ink.
+    QRect ink;
+    struct TLockLast {
+        const TGridWidget& Grid;
+        QPainter& P;
+        const QRect& Cell;
+        const QRect& Ink;
+        bool Locked;
+        ~TLockLast() {
+            if (Locked) Grid.DrawLockBelow(P, Cell, Ink);
+        }
+    } lockLast{*this, p, rect, ink, locked};
     if (IsDataGridCell(c, r) && MarkedOf &&
         MarkedOf(PointIndexOfGridCell(c), PointIndexOfGridCell(r))) {
         // A point that is not sure yet: a small triangle in the top right corner.
@@ -190,9 +197,12 @@ void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) 
         w = QFontMetrics(font).horizontalAdvance(marked.Text);
         p.setFont(font);
         p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, marked.Text);
-        const int x = textRect.left() + (textRect.width() - w) / 2;
-        const int y = textRect.top() + (textRect.height() - fontHeight) / 2;
-        if (locked && lockRect.intersects(QRect(x, y, w, fontHeight))) TextOverLock = true;
+        if (locked) {
+            const QFontMetrics fm(font);
+            const int x = textRect.left() + (textRect.width() - w) / 2;
+            const int base = textRect.top() + (textRect.height() - fm.height()) / 2 + fm.ascent();
+            ink = fm.tightBoundingRect(marked.Text).translated(x, base);
+        }
     } else {
         SmallestPixels = SmallestPixels ? std::min(SmallestPixels, fontHeight) : fontHeight;
         p.setFont(font);
@@ -200,15 +210,19 @@ void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) 
         const double x = textRect.left() + (textRect.width() - size.width()) / 2.0;
         p.drawStaticText(QPointF(x, textRect.top() + (textRect.height() - size.height()) / 2.0),
                          *cached);
-        const int y = textRect.top() + (textRect.height() - fontHeight) / 2;
-        if (locked && lockRect.intersects(QRect(static_cast<int>(x), y, w, fontHeight)))
-            TextOverLock = true;
+        if (locked) {
+            const QFontMetrics fm(font);
+            const double top = textRect.top() + (textRect.height() - size.height()) / 2.0;
+            ink = fm.tightBoundingRect(marked.Text)
+                      .translated(static_cast<int>(x), static_cast<int>(top) + fm.ascent());
+        }
     }
     if (!marker) return;
     const int x = left + static_cast<int>(std::nearbyint((rect.right() - left - w) / 2.0)) - 3;
     const int y = rect.top() +
                   static_cast<int>(std::nearbyint((rect.bottom() - rect.top() - fontHeight) / 2.0));
     p.setPen(QPen(Qt::black, 1));
+    ink = ink.united(QRect(x - 2, y, 5, fontHeight + 1));
     p.drawLine(x, y, x, y + fontHeight);
     if (marked.Marker == TCellMarker::Up) {
         p.drawLine(x, y, x - 2, y + 6);
@@ -219,9 +233,27 @@ void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) 
     }
 }
 
+void TGridWidget::DrawLockBelow(QPainter& p, const QRect& cell, const QRect& ink) const {
+    // A dashed frame on the cell's edge, which no text reaches, and a padlock in the left corner
+    // with the more room beside the text's ink: below it, or above where a difference view's
+    // arrow reaches down; up to 9 pixels tall, and left out where less than 4 are free.
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(cell.adjusted(0, 0, -1, -1));
+    const bool clear = ink.isNull() || ink.left() > cell.left() + kLockWidth + 2;
+    const int below = clear ? cell.height() - 3 : cell.bottom() - ink.bottom() - 2;
+    const int above = clear ? 0 : ink.top() - cell.top() - 3;
+    const int h = std::min(std::max(below, above), 9);
+    if (h < 4) return;
+    const QRect mark(cell.left() + 2, below >= above ? cell.bottom() - 1 - h : cell.top() + 2,
+                     kLockWidth, h);
+    if (!ink.isNull() && mark.intersects(ink)) TextOverLock = true;
+    DrawLock(p, mark);
+}
+
 void TGridWidget::DrawLock(QPainter& p, const QRect& mark) const {
     // A small padlock: a shackle over a filled body, within Mark.
-    const int shackle = std::max(1, mark.height() / 3);
+    const int shackle = std::max(2, mark.height() * 2 / 5);
     const QRect body(mark.left(), mark.top() + shackle, mark.width(), mark.height() - shackle);
     p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
     p.setBrush(Qt::NoBrush);

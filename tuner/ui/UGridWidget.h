@@ -68,6 +68,8 @@ private:
     bool Dragging = false;
     void ExtendBlock(int GridCol, int GridRow);
     void DrawLock(class QPainter& P, const QRect& Mark) const;
+    // The lock mark of a cell whose text's ink is Ink (null: no text).
+    void DrawLockBelow(class QPainter& P, const QRect& Cell, const QRect& Ink) const;
 
     int ColumnLeft(int GridCol) const;
     int RowTop(int GridRow) const;
