@@ -18,10 +18,10 @@ QByteArray FileBytes(const QString& path) {
 bool Save(TTunerState& state, TObjSessions& sessions, const QString& base) {
     QFile::remove(base + QStringLiteral(".ini.sess"));
     QFile::remove(base + QStringLiteral(".log.sess"));
-    state.Settings->Session.LastName = base;
-    state.SessionLog = std::make_unique<TObjFileLog>(base + QStringLiteral(".log.sess"), true);
+    state.GetSettings().Session.LastName = base;
+    state.SetSessionLog(std::make_unique<TObjFileLog>(base + QStringLiteral(".log.sess"), true));
     const bool ok = sessions.SaveSession();
-    state.SessionLog.reset();
+    state.SetSessionLog(nullptr);
     return ok;
 }
 } // namespace
@@ -40,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TTunerState state(
         std::make_unique<TObjSettings>(FuzzPath(QStringLiteral("config.ini")), false));
-    state.Settings->Pathes.SessionDir = FuzzPath(QString());
+    state.GetSettings().Pathes.SessionDir = FuzzPath(QString());
     TSilentSessionView view;
     TObjSessions sessions(state, view);
     QString error;
-    if (!sessions.LoadSession(base, error)) {
+    if (!sessions.LoadSession(base, &error)) {
         FUZZ_CHECK(!error.isEmpty());
         return 0;
     }
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(Save(state, sessions, first));
     // A session without a kept sample writes no log, and is no session to load.
     if (!QFile::exists(first + QStringLiteral(".log.sess"))) return 0;
-    FUZZ_CHECK(sessions.LoadSession(first, error));
+    FUZZ_CHECK(sessions.LoadSession(first, &error));
     FUZZ_CHECK(Save(state, sessions, second));
     FUZZ_CHECK(FileBytes(first + QStringLiteral(".ini.sess")) ==
                FileBytes(second + QStringLiteral(".ini.sess")));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the screenshots of docs/ from the real programs under Xvfb: the tuner in demo mode after
 # a short simulated drive, its BCN difference view after a few minutes of the demo, the main
-# window with the live chart, the settings, point view and export windows, and the map editor
+# window with the live chart, locked points with "Правка", the settings, point view and export
+# windows, and the map editor
 # with a real calibration-tool map. Needs the build (./run.sh or ./test.sh) and xvfb.
 #   scripts/screenshots.sh [MAIN_SECONDS] [RT_SECONDS] [BCN_SECONDS]
 set -euo pipefail
@@ -43,6 +44,14 @@ wait "$bcn"
 export XDG_DATA_HOME="$scratch/data-rt"
 shoot --demo --screenshot-window rt docs/point-view.png "${2:-20}"
 echo "docs/point-view.png"
+
+# Locked points and "Правка" on the step, after a short drive.
+export XDG_DATA_HOME="$scratch/data-locks"
+mkdir -p "$XDG_DATA_HOME/orvalis-demo"
+printf '[InterfaceUser]\r\nForm.Width=1040\r\nForm.Height=700\r\n' \
+    >"$XDG_DATA_HOME/orvalis-demo/config.ini"
+shoot --demo --screenshot-window locks docs/locks-and-undo.png 60
+echo "docs/locks-and-undo.png"
 
 # The settings and export windows as a first start shows them.
 export ORVALIS_HOME="$scratch/home"

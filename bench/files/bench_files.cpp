@@ -124,10 +124,10 @@ std::unique_ptr<TTunerState> MillionSampleTuner(const QString& Name) {
     settings->Session.LastName = Folder().filePath(Name);
     auto tuner = std::make_unique<TTunerState>(std::move(settings));
     for (const TObjLogItem& item : DriveSamples(kLines).Items)
-        tuner->RtList->GetByNum(item.AdditRtNum).AddLogItem(item);
-    tuner->SessionLog = std::make_unique<TObjFileLog>(
-        tuner->Settings->Session.LastName + QStringLiteral(".log.sess"), true);
-    tuner->SessionLog->IsNoEmpty = true;
+        tuner->GetRtList().GetByNum(item.AdditRtNum).AddLogItem(item);
+    tuner->SetSessionLog(std::make_unique<TObjFileLog>(
+        tuner->GetSettings().Session.LastName + QStringLiteral(".log.sess"), true));
+    tuner->GetSessionLog()->IsNoEmpty = true;
     return tuner;
 }
 
@@ -141,7 +141,8 @@ void BM_SaveSession(benchmark::State& state) {
     for (auto _ : state)
         if (!sessions.SaveSession()) state.SkipWithError("save failed");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLines);
-    state.counters["MB"] = static_cast<double>(QFileInfo(tuner.SessionLog->FileName).size()) / 1e6;
+    state.counters["MB"] =
+        static_cast<double>(QFileInfo(tuner.GetSessionLog()->FileName).size()) / 1e6;
 }
 BENCHMARK(BM_SaveSession)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -179,7 +180,7 @@ double gUiOpenMs = 0;
 // read and puts the points in place.
 void BM_OpenSessionUiThread(benchmark::State& state) {
     const std::unique_ptr<TTunerState> tuner = MillionSampleTuner(QStringLiteral("open-a"));
-    const QString a = tuner->Settings->Session.LastName;
+    const QString a = tuner->GetSettings().Session.LastName;
     const QString b = Folder().filePath(QStringLiteral("open-b"));
     class TOpenView : public TSilentSessionView {
     public:

@@ -62,7 +62,7 @@ void BM_RelearnMillionLines(benchmark::State& state) {
     double kept = 0;
     for (auto _ : state) {
         TTunerState tuner(std::make_unique<TObjSettings>(QString(), false));
-        tuner.Settings->Log.AutoSave = false;
+        tuner.GetSettings().Log.AutoSave = false;
         TRelearn run(tuner, path);
         QElapsedTimer slice;
         for (;;) {

@@ -42,8 +42,8 @@ std::vector<TBufLogItem> DriveBlocks(size_t count) {
 void BM_LiveSample(benchmark::State& state) {
     const auto blocks = DriveBlocks(4096);
     TTunerState tuner(std::make_unique<TObjSettings>(QString(), false));
-    tuner.Settings->Study.RpmDrosCycleCount = 0; // every sample kept: the slowest path
-    tuner.Settings->Study.O2CountSwitch = 0;
+    tuner.GetSettings().Study.RpmDrosCycleCount = 0; // every sample kept: the slowest path
+    tuner.GetSettings().Study.O2CountSwitch = 0;
     TObjStudy study;
     size_t k = 0;
     for (auto _ : state) {

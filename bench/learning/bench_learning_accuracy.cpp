@@ -186,8 +186,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bench_learning_accuracy: %s\n", qPrintable(error));
                 return 1;
             }
-            const int32_t minHit = state->Settings->Study.MinHit;
-            const TAccuracy a = MeasureAccuracy(*state->RtList, minHit, EcuTruthTables(engine));
+            const int32_t minHit = state->GetSettings().Study.MinHit;
+            const TAccuracy a = MeasureAccuracy(state->GetRtList(), minHit, EcuTruthTables(engine));
             std::printf("\n%.0f s, %s: %d points learned, %d trusted (MinHit %d)\n", seconds,
                         variants[v].Name, a.Learned, a.Trusted, minHit);
             std::printf("  %-4s %6s %11s %10s %9s %-6s %10s %10s\n", "", "points", "firmware %",

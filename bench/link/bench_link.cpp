@@ -31,7 +31,6 @@ public:
     void DiagnosticRunningChanged(bool) override {}
     void ConnectionChanged(const QString&, const QString&) override {}
     void StatusLineChanged(const TStatusLine&) override {}
-    void RefreshGrid(bool) override {}
 };
 
 double Median(std::vector<double> v) {

@@ -33,15 +33,15 @@ int main(int argc, char** argv) {
             item.ItemFlowAirCycle = static_cast<float>(100 + rng() % 400);
             item.ItemKoef = 0.9f + static_cast<float>(rng() % 200) / 1000.0f;
             item.CounterTime = k * 10;
-            tuner.RtList->GetByNum(item.AdditRtNum).AddLogItem(item);
+            tuner.GetRtList().GetByNum(item.AdditRtNum).AddLogItem(item);
         }
-        tuner.SessionLog = std::make_unique<TObjFileLog>(
-            tuner.Settings->Session.LastName + QStringLiteral(".log.sess"), true);
-        tuner.SessionLog->IsNoEmpty = true;
+        tuner.SetSessionLog(std::make_unique<TObjFileLog>(
+            tuner.GetSettings().Session.LastName + QStringLiteral(".log.sess"), true));
+        tuner.GetSessionLog()->IsNoEmpty = true;
         TSilentSessionView view;
         TObjSessions sessions(tuner, view);
         QString error;
-        if (!sessions.SaveSession(&error) || !tuner.Settings->ConfigSave()) {
+        if (!sessions.SaveSession(&error) || !tuner.GetSettings().ConfigSave()) {
             std::fprintf(stderr, "cannot write the session: %s\n", qPrintable(error));
             return 1;
         }

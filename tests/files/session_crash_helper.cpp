@@ -32,8 +32,8 @@ void Say(const char* what, uint64_t n) {
 
 int Save(const QString& base, uint32_t initial, uint32_t step, uint32_t saves) {
     TTunerState state(std::make_unique<TObjSettings>(QString(), false));
-    state.Settings->Session.LastName = base;
-    state.SessionLog = std::make_unique<TObjFileLog>(base + QStringLiteral(".log.sess"), true);
+    state.GetSettings().Session.LastName = base;
+    state.SetSessionLog(std::make_unique<TObjFileLog>(base + QStringLiteral(".log.sess"), true));
     TSilentSessionView view;
     TObjSessions sessions(state, view);
     uint32_t held = 0;
@@ -41,7 +41,7 @@ int Save(const QString& base, uint32_t initial, uint32_t step, uint32_t saves) {
         const uint32_t add = held == 0 ? initial : step;
         for (uint32_t i = 0; i < add; ++i) {
             const TObjLogItem item = Sample(held + i);
-            state.RtList->GetByNum(item.AdditRtNum).AddLogItem(item);
+            state.GetRtList().GetByNum(item.AdditRtNum).AddLogItem(item);
             state.AddSessionLogItem(item);
         }
         held += add;

@@ -117,10 +117,10 @@ TEST_F(CrashTest, SessionSaveKilledAtRandomMomentsKeepsTheLastCompletedSave) {
         TSilentSessionView view;
         TObjSessions sessions(state, view);
         QString error;
-        ASSERT_TRUE(sessions.LoadSession(base, error))
+        ASSERT_TRUE(sessions.LoadSession(base, &error))
             << "round " << round << ": " << error.toStdString();
         int64_t loaded = 0;
-        for (const TObjRt& rt : state.RtList->Items)
+        for (const TObjRt& rt : state.GetRtList().Items)
             loaded += rt.GetHitCount();
         const int64_t atLeast = run.Done >= 0 ? run.Done : held;
         EXPECT_TRUE(loaded == atLeast || loaded == run.Started)
@@ -134,8 +134,8 @@ TEST_F(CrashTest, SessionSaveKilledAtRandomMomentsKeepsTheLastCompletedSave) {
         // kill between naming a new file and renaming it over leaves that file).
         QStringList files = QDir(Dir.path()).entryList(QDir::Files);
         if (files.size() > 2) ++leftovers;
-        state.Settings->Pathes.SessionDir = Dir.path();
-        state.Settings->Pathes.LogDir = Dir.path();
+        state.GetSettings().Pathes.SessionDir = Dir.path();
+        state.GetSettings().Pathes.LogDir = Dir.path();
         sessions.CleanupFolders();
         files = QDir(Dir.path()).entryList(QDir::Files);
         EXPECT_EQ(files, (QStringList{"s.ini.sess", "s.log.sess"})) << "round " << round;

@@ -107,8 +107,8 @@ TEST(CteExport, ExportRemembersTheFolder) {
     TTunerState state(std::make_unique<TObjSettings>(QString(), false));
     const QString path = dir.filePath(QStringLiteral("PCN-x.cte"));
     ASSERT_TRUE(ExportCte(state, path, TCteTables::Pcn));
-    EXPECT_EQ(state.Settings->Pathes.ExportCte, dir.path());
-    EXPECT_EQ(BuildCteLines(*state.RtList, TCteTables::Pcn),
+    EXPECT_EQ(state.GetSettings().Pathes.ExportCte, dir.path());
+    EXPECT_EQ(BuildCteLines(state.GetRtList(), TCteTables::Pcn),
               SplitLines(DecodeText(ReadBytes(path))));
 }
 
@@ -150,27 +150,27 @@ TEST(CteExport, EveryPreparationOffIsThePlainFileByteForByte) {
 TEST(CteExport, ExportWritesThePreparedTablesAndRefusesBadOptions) {
     QTemporaryDir dir;
     TTunerState state(std::make_unique<TObjSettings>(QString(), false));
-    LearnMixed(*state.RtList);
-    state.Settings->Prepare.TrustedOnly = true;
-    state.Settings->Prepare.Limit = true;
+    LearnMixed(state.GetRtList());
+    state.GetSettings().Prepare.TrustedOnly = true;
+    state.GetSettings().Prepare.Limit = true;
     const QString path = dir.filePath(QStringLiteral("p.cte"));
     ASSERT_TRUE(ExportCte(state, path, TCteTables::Both));
     QString text;
     ASSERT_TRUE(ReadTextFile(path, text));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    EXPECT_EQ(
-        lines.mid(0, 517),
-        BuildCteLines(PrepareCte(*state.RtList, state.Settings->Prepare, 5), TCteTables::Both));
+    EXPECT_EQ(lines.mid(0, 517),
+              BuildCteLines(PrepareCte(state.GetRtList(), state.GetSettings().Prepare, 5),
+                            TCteTables::Both));
     // Point 40 (two samples) exports the firmware's BCN, point 17 its learned one.
     EXPECT_EQ(Value(lines.mid(259), QStringLiteral("X3Z9")),
-              QString::number(state.RtList->GetByNum(40).CtpBcn));
+              QString::number(state.GetRtList().GetByNum(40).CtpBcn));
     EXPECT_EQ(Value(lines.mid(259), QStringLiteral("X2Z2")),
-              QString::number(state.RtList->GetByNum(17).GetBcnLog()));
+              QString::number(state.GetRtList().GetByNum(17).GetBcnLog()));
 
     for (auto bad : {std::pair{0, 15}, std::pair{7, 15}, std::pair{1, 0}, std::pair{1, 101}}) {
         WriteBytes(path, "old");
-        state.Settings->Prepare.FillRadius = bad.first;
-        state.Settings->Prepare.LimitPercent = bad.second;
+        state.GetSettings().Prepare.FillRadius = bad.first;
+        state.GetSettings().Prepare.LimitPercent = bad.second;
         QString error;
         EXPECT_FALSE(ExportCte(state, path, TCteTables::Both, &error));
         EXPECT_FALSE(error.isEmpty());

@@ -54,18 +54,18 @@ protected:
     QString MakeSession(TTunerState& state) {
         TSilentSessionView view;
         TObjSessions sessions(state, view);
-        state.Settings->Session.LastName = Path("s");
-        state.ImportedCtpProgram = std::make_unique<TObjCtpProgram>();
-        state.ImportedCtpProgram->ProgName = QStringLiteral("fw.bin");
-        state.CtpProgramImported = true;
-        state.SessionLog = std::make_unique<TObjFileLog>(Path("s.log.sess"), true);
+        state.GetSettings().Session.LastName = Path("s");
+        auto fw = std::make_unique<TObjCtpProgram>();
+        fw->ProgName = QStringLiteral("fw.bin");
+        state.UseImportedProgram(std::move(fw));
+        state.SetSessionLog(std::make_unique<TObjFileLog>(Path("s.log.sess"), true));
         for (int i = 0; i < 6; ++i) {
             TObjLogItem item;
             item.AdditIsSave = true;
             item.AdditRtNum = i < 4 ? 17 : 200;
             item.ItemFlowAirCycle = 100.0f + i;
             item.ItemKoef = 1.05f;
-            state.RtList->GetByNum(item.AdditRtNum).AddLogItem(item);
+            state.GetRtList().GetByNum(item.AdditRtNum).AddLogItem(item);
         }
         EXPECT_TRUE(sessions.SaveSession());
         return Path("s");
@@ -126,7 +126,7 @@ TEST_F(FilesCliTest, SessionInfoAndExport) {
     r = Cli({QStringLiteral("export-cte"), base, QStringLiteral("both"), Path("out.cte")},
             Dir.path());
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
-    ASSERT_TRUE(WriteCteFile(Path("expected.cte"), *state.RtList, TCteTables::Both));
+    ASSERT_TRUE(WriteCteFile(Path("expected.cte"), state.GetRtList(), TCteTables::Both));
     EXPECT_EQ(ReadBytes(Path("out.cte")), ReadBytes(Path("expected.cte")));
 
     // Compared with its own export as the truth, the session is off by nothing, and the
@@ -210,7 +210,7 @@ TEST_F(FilesCliTest, LearnFromAGeneralLog) {
         uint32_t failedStan = 0;
         for (int n = 0; n < 256; ++n) {
             const QJsonObject p = points[n].toObject();
-            const TObjRt& rt = state.RtList->Items[static_cast<size_t>(n)];
+            const TObjRt& rt = state.GetRtList().Items[static_cast<size_t>(n)];
             EXPECT_EQ(p.value(QStringLiteral("HitCount")).toInt(), int(rt.GetHitCount())) << n;
             EXPECT_EQ(p.value(QStringLiteral("GetBcnLog")).toInt(), rt.GetBcnLog()) << n;
             EXPECT_EQ(p.value(QStringLiteral("Seen")).toInt(), int(rt.Counts.Seen)) << n;
@@ -244,7 +244,7 @@ TEST_F(FilesCliTest, LearnFromAGeneralLog) {
         TRelearn run(state, Path("g.log"));
         ASSERT_TRUE(run.Run().Finished);
         ASSERT_TRUE(run.Commit());
-        state.Settings->Prepare = TPrepareOptions{true, true, 2, true, true, 10};
+        state.GetSettings().Prepare = TPrepareOptions{true, true, 2, true, true, 10};
         ASSERT_TRUE(ExportCte(state, Path("w.cte"), TCteTables::Both));
         EXPECT_EQ(ReadBytes(Path("p.cte")), ReadBytes(Path("w.cte")));
         EXPECT_NE(ReadBytes(Path("p.cte")), ReadBytes(Path("g.cte")));
@@ -325,7 +325,7 @@ TEST_F(FilesCliTest, ExportPreparesAsTheWindowDoes) {
             item.AdditRtNum = n;
             item.ItemFlowAirCycle = (n == 100 ? 180.0f : 90.0f) + static_cast<float>(k % 2);
             item.ItemKoef = n == 100 ? 1.08f : 0.9f;
-            state.RtList->GetByNum(n).AddLogItem(item);
+            state.GetRtList().GetByNum(n).AddLogItem(item);
         }
     const QString base = MakeSession(state);
     // The export window's write, from the session as the window loads it.
@@ -333,7 +333,7 @@ TEST_F(FilesCliTest, ExportPreparesAsTheWindowDoes) {
     TSilentSessionView view;
     TObjSessions sessions(window, view);
     QString error;
-    ASSERT_TRUE(sessions.LoadSession(SessionBaseOf(base), error)) << error.toStdString();
+    ASSERT_TRUE(sessions.LoadSession(SessionBaseOf(base), &error)) << error.toStdString();
 
     const struct {
         QStringList Flags;
@@ -349,7 +349,7 @@ TEST_F(FilesCliTest, ExportPreparesAsTheWindowDoes) {
         {{QStringLiteral("--smooth")}, TPrepareOptions{false, false, 1, true, false, 15}},
     };
     for (const auto& c : cases) {
-        window.Settings->Prepare = c.Options;
+        window.GetSettings().Prepare = c.Options;
         ASSERT_TRUE(ExportCte(window, Path("window.cte"), TCteTables::Both));
         const TRun r = Cli(QStringList{QStringLiteral("export-cte"), base, QStringLiteral("both"),
                                        Path("cli.cte")} +
@@ -381,4 +381,75 @@ TEST_F(FilesCliTest, ExportPreparesAsTheWindowDoes) {
                            Dir.path());
     EXPECT_EQ(learn.Exit, 2);
     EXPECT_FALSE(QFile::exists(Path("bad.cte")));
+}
+
+// A session's locks: session-info shows them, and a re-learning into the session leaves a locked
+// point as it was. Locks that cannot be read stop the re-learning and are named.
+TEST_F(FilesCliTest, SessionLocksInInfoAndLearning) {
+    QStringList captions;
+    for (int c : {0, 1, 4, 14, 18, 19, 20, 27, 28, 30, 34, 39, 40, 43, 44, 47, 48})
+        captions << LogColumnCaption(c);
+    QByteArray bytes = EncodeText(captions.join(u',')) + "\r\n";
+    for (int i = 0; i < 40; ++i) {
+        const int o2 = (i / 2) % 2;
+        bytes += QStringLiteral("%1,0,0,90,10,12.5,1800,1.02,3.5,120.3,0,1,1,%2,%3,0,0\r\n")
+                     .arg(i * 10)
+                     .arg(o2)
+                     .arg(1 - o2)
+                     .toLatin1();
+    }
+    ASSERT_TRUE(WriteBytes(Path("g.log"), bytes));
+    const auto hitsOf = [](const QJsonObject& o, int n) {
+        return o.value(QStringLiteral("Points"))
+            .toArray()[n]
+            .toObject()
+            .value(QStringLiteral("HitCount"))
+            .toInt();
+    };
+    int cruise = -1;
+    const TRun free = Cli(
+        {QStringLiteral("learn"), QStringLiteral("--log"), Path("g.log"), QStringLiteral("--json")},
+        Dir.path());
+    for (int n = 0; n < 256; ++n)
+        if (hitsOf(free.Json(), n) == 36) cruise = n;
+    ASSERT_GE(cruise, 0);
+
+    TTunerState state(std::make_unique<TObjSettings>(QString(), false));
+    const QString base = MakeSession(state);
+    state.SetLocked({cruise, 17}, true, QStringLiteral("блокировка РТ"));
+    {
+        TSilentSessionView view;
+        TObjSessions sessions(state, view);
+        ASSERT_TRUE(sessions.SaveSession());
+    }
+    TRun r = Cli({QStringLiteral("session-info"), base, QStringLiteral("--json")}, Dir.path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const QJsonArray locks = r.Json().value(QStringLiteral("Locks")).toArray();
+    ASSERT_EQ(locks.size(), 2);
+    EXPECT_EQ(locks[0].toInt(), std::min(17, cruise));
+    EXPECT_EQ(locks[1].toInt(), std::max(17, cruise));
+
+    r = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("g.log"),
+             QStringLiteral("--session"), base, QStringLiteral("--json")},
+            Dir.path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Json().value(QStringLiteral("Kept")).toInt(), 0);
+    EXPECT_EQ(hitsOf(r.Json(), cruise), 0);
+    EXPECT_EQ(hitsOf(r.Json(), 17), 4); // the session's own samples
+    EXPECT_EQ(hitsOf(r.Json(), 200), 2);
+
+    ASSERT_TRUE(WriteBytes(base + QStringLiteral(".ini.sess"),
+                           ReadBytes(base + QStringLiteral(".ini.sess"))
+                               .replace("[RtLocks]\r\nPoints=", "[RtLocks]\r\nPoints=999,")));
+    r = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("g.log"),
+             QStringLiteral("--session"), base},
+            Dir.path());
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(
+        r.Err.contains(QStringLiteral("Раздел [RtLocks] поврежден: нет точки с номером 999")))
+        << r.Err.toStdString();
+    r = Cli({QStringLiteral("session-info"), base, QStringLiteral("--json")}, Dir.path());
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_TRUE(r.Json().value(QStringLiteral("Locks")).toArray().isEmpty());
+    EXPECT_FALSE(r.Json().value(QStringLiteral("LockError")).toString().isEmpty());
 }

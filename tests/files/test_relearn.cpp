@@ -64,7 +64,7 @@ protected:
     void SetUp() override {
         qputenv("ORVALIS_HOME", Dir.path().toUtf8());
         State = std::make_unique<TTunerState>(std::make_unique<TObjSettings>(QString(), false));
-        State->Settings->Log.AutoSave = false;
+        State->GetSettings().Log.AutoSave = false;
     }
     QString Path(const char* name) const { return Dir.filePath(QLatin1String(name)); }
 
@@ -76,7 +76,7 @@ protected:
     };
     std::vector<TPointState> Points() const {
         std::vector<TPointState> out;
-        for (const TObjRt& rt : State->RtList->Items)
+        for (const TObjRt& rt : State->GetRtList().Items)
             out.push_back({rt.GetHitCount(), rt.GetBcnLog(), rt.Counts});
         return out;
     }
@@ -89,7 +89,7 @@ TEST_F(Relearn, LearnsLikeTheLiveRoadAndReportsTheOutcome) {
                            GeneralLog(drive, TLogLayout::EcuEdit, "garbage line\r\n1,2\r\n")));
     // The same samples live, for comparison.
     TTunerState live(std::make_unique<TObjSettings>(QString(), false));
-    live.Settings->Log.AutoSave = false;
+    live.GetSettings().Log.AutoSave = false;
     TObjStudy study;
     for (TObjLogItem s : drive)
         live.ProcessLogItem(s, study);
@@ -106,12 +106,12 @@ TEST_F(Relearn, LearnsLikeTheLiveRoadAndReportsTheOutcome) {
     EXPECT_EQ(r.Kept + r.Refused, 52u);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     // Nothing changes before Commit, and Commit works once.
-    EXPECT_EQ(State->RtList->GetByNum(static_cast<uint8_t>(CruisePoint())).GetHitCount(), 0u);
+    EXPECT_EQ(State->GetRtList().GetByNum(static_cast<uint8_t>(CruisePoint())).GetHitCount(), 0u);
     ASSERT_TRUE(run.Commit());
     EXPECT_FALSE(run.Commit());
     for (int n = 0; n < kRtCount; ++n) {
-        const TObjRt& a = State->RtList->Items[static_cast<size_t>(n)];
-        const TObjRt& b = live.RtList->Items[static_cast<size_t>(n)];
+        const TObjRt& a = State->GetRtList().Items[static_cast<size_t>(n)];
+        const TObjRt& b = live.GetRtList().Items[static_cast<size_t>(n)];
         EXPECT_EQ(a.GetHitCount(), b.GetHitCount()) << n;
         EXPECT_EQ(a.GetBcnLog(), b.GetBcnLog()) << n;
         EXPECT_EQ(a.Counts, b.Counts) << n;
@@ -212,14 +212,14 @@ TEST_F(Relearn, TabLogsSessionLogsAndLogsWithoutSomeInputs) {
     // A session log: its samples judged again under the current settings.
     TSilentSessionView view;
     TObjSessions sessions(*State, view);
-    State->Settings->Session.LastName = Path("s");
-    State->SessionLog = std::make_unique<TObjFileLog>(Path("s.log.sess"), true);
+    State->GetSettings().Session.LastName = Path("s");
+    State->SetSessionLog(std::make_unique<TObjFileLog>(Path("s.log.sess"), true));
     TObjStudy study;
     for (TObjLogItem s : drive)
         State->ProcessLogItem(s, study);
     ASSERT_TRUE(sessions.SaveSession());
-    State->SessionLog.reset();
-    State->Settings->Control.StanRpmDros = false;
+    State->SetSessionLog(nullptr);
+    State->GetSettings().Control.StanRpmDros = false;
     {
         TRelearn run(*State, Path("s.log.sess"));
         const TRelearnResult& r = run.Run();
@@ -257,7 +257,7 @@ TEST_F(Relearn, CsvOfAllTables) {
     run.Run();
     ASSERT_TRUE(run.Commit());
 
-    const QByteArray bytes = RtTablesCsv(*State->RtList, 5);
+    const QByteArray bytes = RtTablesCsv(State->GetRtList(), 5);
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 258); // header, 256 points, the empty text after the last line end
@@ -273,7 +273,7 @@ TEST_F(Relearn, CsvOfAllTables) {
         EXPECT_EQ(row[0].toInt(), n);
     }
     const int cruise = CruisePoint();
-    const TObjRt& rt = State->RtList->GetByNum(static_cast<uint8_t>(cruise));
+    const TObjRt& rt = State->GetRtList().GetByNum(static_cast<uint8_t>(cruise));
     const QStringList row = lines[cruise + 1].split(u',');
     EXPECT_EQ(row[1], QString::number(rt.RtRpm));
     EXPECT_EQ(row[2], QString::number(rt.RtDros));
@@ -287,10 +287,10 @@ TEST_F(Relearn, CsvOfAllTables) {
 
     // Written atomically: a folder that is not there fails and says why; a file is replaced.
     QString error;
-    EXPECT_FALSE(WriteRtTablesCsv(Path("no/such/dir/t.csv"), *State->RtList, 5, &error));
+    EXPECT_FALSE(WriteRtTablesCsv(Path("no/such/dir/t.csv"), State->GetRtList(), 5, &error));
     EXPECT_FALSE(error.isEmpty());
     ASSERT_TRUE(WriteBytes(Path("t.csv"), "old"));
-    ASSERT_TRUE(WriteRtTablesCsv(Path("t.csv"), *State->RtList, 5, &error));
+    ASSERT_TRUE(WriteRtTablesCsv(Path("t.csv"), State->GetRtList(), 5, &error));
     EXPECT_EQ(ReadBytes(Path("t.csv")), bytes);
     EXPECT_EQ(QDir(Dir.path()).entryList({QStringLiteral("t.csv*")}, QDir::Files).size(), 1);
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 namespace {
 class FakeView : public ISessionView {
@@ -42,9 +43,8 @@ public:
         Calls.append(QStringLiteral("open"));
         return DialogResult;
     }
-    void RefreshGrid(bool) override { Calls.append(QStringLiteral("RefreshGrid")); }
-    void RefreshGridCaptions(bool) override { Calls.append(QStringLiteral("RefreshGridCaptions")); }
-    void ReChangeCaption() override { Calls.append(QStringLiteral("ReChangeCaption")); }
+    void ModelChanged() override { Calls.append(QStringLiteral("ModelChanged")); }
+    void PointChanged(int) override { Calls.append(QStringLiteral("PointChanged")); }
 };
 
 class SessionTest : public ::testing::Test {
@@ -87,15 +87,23 @@ protected:
         item.AdditRtNum = point;
         item.ItemFlowAirCycle = air;
         item.ItemKoef = koef;
-        State->RtList->GetByNum(point).AddLogItem(item);
+        State->GetRtList().GetByNum(point).AddLogItem(item);
         State->AddSessionLogItem(item);
     }
 
     uint32_t Hits() const {
         uint32_t n = 0;
-        for (const TObjRt& rt : State->RtList->Items)
+        for (const TObjRt& rt : State->GetRtList().Items)
             n += rt.GetHitCount();
         return n;
+    }
+
+    // The built-in model changed by Edit, as a session without firmware name would make it.
+    void EditDefaultModel(const std::function<void(TObjCtpProgram&)>& Edit) {
+        auto model = std::make_unique<TObjCtpProgram>(State->GetDefaultCtpProgram());
+        Edit(*model);
+        auto points = std::make_unique<TObjRtList>(State->GetRtList());
+        State->UseSessionModel(std::move(model), std::move(points));
     }
 };
 } // namespace
@@ -103,18 +111,18 @@ protected:
 TEST_F(SessionTest, FirstStartCreatesANewSession) {
     Sessions->ContinueLastSession();
     const QString base = Base("14_05_2013-12_30_05");
-    EXPECT_EQ(State->Settings->Session.LastName, base);
+    EXPECT_EQ(State->GetSettings().Session.LastName, base);
     EXPECT_EQ(Sessions->GetSessionName(), QStringLiteral("14_05_2013-12_30_05"));
     EXPECT_TRUE(QFile::exists(base + QStringLiteral(".ini.sess")));
     EXPECT_TRUE(QFile::exists(base + QStringLiteral(".log.sess")));
     EXPECT_TRUE(View.Questions.isEmpty());
-    EXPECT_EQ(View.Calls, QStringList{QStringLiteral("ReChangeCaption")});
+    EXPECT_EQ(View.Calls, QStringList{QStringLiteral("ModelChanged")});
 
     // The configuration holds the model in use, key by key.
     const TIniFile ini(base + QStringLiteral(".ini.sess"));
     EXPECT_EQ(ini.KeyNames(QStringLiteral("CtpProg")).size(), 2 + 16 + 16 + 256 + 256);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("CtpProg"), QStringLiteral("ValueRPM.0"), 0),
-              State->DefaultCtpProgram->ValueRPM[0]);
+              State->GetDefaultCtpProgram().ValueRPM[0]);
 
     // Exit without a kept sample: both files go.
     Sessions->SaveSession();
@@ -128,31 +136,33 @@ TEST_F(SessionTest, LearningComesBackOnTheNextStart) {
     Keep(17, 99.0f, 1.1f);
     Keep(17, 101.0f, 1.0f);
     Keep(200, 300.0f, 0.9f);
-    State->DefaultCtpProgram->ValuePCN[3] = 1.25;
-    State->DefaultCtpProgram->ValueBCN[3] = 77;
+    EditDefaultModel([](TObjCtpProgram& m) {
+        m.ValuePCN[3] = 1.25;
+        m.ValueBCN[3] = 77;
+    });
     QString error;
     ASSERT_TRUE(Sessions->SaveSession(&error)) << error.toStdString();
     Sessions->CloseSessionLog();
-    const QString last = State->Settings->Session.LastName;
+    const QString last = State->GetSettings().Session.LastName;
 
     Restart(last, true);
     Sessions->ContinueLastSession();
     EXPECT_TRUE(View.Questions.isEmpty());
-    EXPECT_EQ(State->Settings->Session.LastName, last);
+    EXPECT_EQ(State->GetSettings().Session.LastName, last);
     EXPECT_EQ(Hits(), 3u);
-    EXPECT_EQ(State->RtList->GetByNum(17).GetBcnLog(), 100);
-    EXPECT_FLOAT_EQ(State->RtList->GetByNum(17).GetKoefLog(), 1.05f);
-    EXPECT_EQ(State->RtList->GetByNum(200).GetBcnLog(), 300);
-    EXPECT_FALSE(State->CtpProgramImported);
-    EXPECT_DOUBLE_EQ(State->DefaultCtpProgram->ValuePCN[3], 1.25);
-    EXPECT_EQ(State->DefaultCtpProgram->ValueBCN[3], 77);
+    EXPECT_EQ(State->GetRtList().GetByNum(17).GetBcnLog(), 100);
+    EXPECT_FLOAT_EQ(State->GetRtList().GetByNum(17).GetKoefLog(), 1.05f);
+    EXPECT_EQ(State->GetRtList().GetByNum(200).GetBcnLog(), 300);
+    EXPECT_FALSE(State->IsCtpProgramImported());
+    EXPECT_DOUBLE_EQ(State->GetDefaultCtpProgram().ValuePCN[3], 1.25);
+    EXPECT_EQ(State->GetDefaultCtpProgram().ValueBCN[3], 77);
     // Transposed into the points.
-    EXPECT_EQ(State->RtList->GetByNum(RtNumOf(3, 0)).GetBcnProg(), 77);
-    EXPECT_TRUE(View.Calls.contains(QStringLiteral("RefreshGrid")));
+    EXPECT_EQ(State->GetRtList().GetByNum(RtNumOf(3, 0)).GetBcnProg(), 77);
+    EXPECT_TRUE(View.Calls.contains(QStringLiteral("ModelChanged")));
 
     // Samples kept after the load are appended to the same log.
     Keep(18, 50.0f, 1.0f);
-    State->SessionLog->Flush();
+    State->GetSessionLog()->Flush();
     const TObjFileLogImport r(last + QStringLiteral(".log.sess"), true);
     EXPECT_EQ(r.GetLogList().ItemCount(), 4);
 }
@@ -161,7 +171,7 @@ TEST_F(SessionTest, AskedWhenAutoOpenIsOff) {
     Sessions->ContinueLastSession();
     Keep(1, 10.0f, 1.0f);
     Sessions->SaveSession();
-    const QString last = State->Settings->Session.LastName;
+    const QString last = State->GetSettings().Session.LastName;
     const QString question = QStringLiteral("Обнаруженна прошлая сессия \"14_05_2013-12_30_05\".\r"
                                             "Открыть и попытаться ее продолжить?");
 
@@ -170,7 +180,7 @@ TEST_F(SessionTest, AskedWhenAutoOpenIsOff) {
     View.Answers = {true};
     Sessions->ContinueLastSession();
     EXPECT_EQ(View.Questions, QStringList{question});
-    EXPECT_EQ(State->Settings->Session.LastName, last);
+    EXPECT_EQ(State->GetSettings().Session.LastName, last);
     EXPECT_EQ(Hits(), 1u);
 
     Restart(last, false);
@@ -179,7 +189,7 @@ TEST_F(SessionTest, AskedWhenAutoOpenIsOff) {
     View.Answers = {false};
     Sessions->ContinueLastSession();
     EXPECT_EQ(View.Questions, QStringList{question});
-    EXPECT_EQ(State->Settings->Session.LastName, Base("15_05_2013-08_00_00"));
+    EXPECT_EQ(State->GetSettings().Session.LastName, Base("15_05_2013-08_00_00"));
     EXPECT_EQ(Hits(), 0u);
     EXPECT_TRUE(QFile::exists(last + QStringLiteral(".log.sess"))); // the old one stays
 }
@@ -191,7 +201,7 @@ TEST_F(SessionTest, HalfASessionStartsANewOneWithoutAsking) {
     Sessions->ContinueLastSession();
     EXPECT_TRUE(View.Questions.isEmpty());
     EXPECT_TRUE(View.Messages.isEmpty());
-    EXPECT_EQ(State->Settings->Session.LastName, Base("14_05_2013-12_30_05"));
+    EXPECT_EQ(State->GetSettings().Session.LastName, Base("14_05_2013-12_30_05"));
 }
 
 TEST_F(SessionTest, BrokenLastSessionIsReportedAndReplaced) {
@@ -210,34 +220,37 @@ TEST_F(SessionTest, BrokenLastSessionIsReportedAndReplaced) {
                              "\"Длительность впрыска\", \"Цикловой расход воздуха\", "
                              "\"Обнаружение детонации\"\rНачата новая сессия \"") +
                   proposed + u'"');
-    EXPECT_EQ(State->Settings->Session.LastName, proposed);
-    EXPECT_FALSE(State->CtpProgramImported); // nothing of the broken session was taken
+    EXPECT_EQ(State->GetSettings().Session.LastName, proposed);
+    EXPECT_FALSE(State->IsCtpProgramImported()); // nothing of the broken session was taken
     EXPECT_TRUE(QFile::exists(last + QStringLiteral(".log.sess")));
 }
 
 TEST_F(SessionTest, LoadSessionErrorsChangeNothing) {
     Sessions->ContinueLastSession();
+    View.Calls.clear(); // the new session's announcement
     Keep(2, 20.0f, 1.0f);
     QString error;
-    EXPECT_FALSE(Sessions->LoadSession(Base("none"), error));
+    EXPECT_FALSE(Sessions->LoadSession(Base("none"), &error));
     EXPECT_EQ(error, QStringLiteral("Не найден файл конфигурации сессии \"*.ini.sess\""));
     ASSERT_TRUE(WriteBytes(Base("half") + QStringLiteral(".ini.sess"), "[CtpProg]\r\n"));
-    EXPECT_FALSE(Sessions->LoadSession(Base("half"), error));
+    EXPECT_FALSE(Sessions->LoadSession(Base("half"), &error));
     EXPECT_EQ(error, QStringLiteral("Не найден файл лога сессии \"*.log.sess\""));
     ASSERT_TRUE(WriteBytes(Base("half") + QStringLiteral(".log.sess"),
                            LogHeaderLine(TLogLayout::Session, SessionLogColumns()).toUtf8() +
                                "\r\nx,1,0,0,0,1,0,0,0\r\n"));
-    EXPECT_FALSE(Sessions->LoadSession(Base("half"), error));
+    EXPECT_FALSE(Sessions->LoadSession(Base("half"), &error));
     EXPECT_EQ(error, QStringLiteral("Ошибка открытия файла лога сессии: Не удалось распарсить ни "
                                     "одну запись из лога"));
     EXPECT_EQ(Hits(), 1u);
-    EXPECT_TRUE(View.Calls.filter(QStringLiteral("RefreshGrid")).isEmpty());
+    EXPECT_TRUE(View.Calls.filter(QStringLiteral("ModelChanged")).isEmpty());
 }
 
 TEST_F(SessionTest, ConfigurationKeysFallBackToTheModelInUse) {
-    State->DefaultCtpProgram->ValuePCN[0] = 0.75;
-    State->DefaultCtpProgram->ValuePCN[1] = 0.5;
-    State->DefaultCtpProgram->ValueRPM[15] = 7777;
+    EditDefaultModel([](TObjCtpProgram& m) {
+        m.ValuePCN[0] = 0.75;
+        m.ValuePCN[1] = 0.5;
+        m.ValueRPM[15] = 7777;
+    });
     const QString base = Base("cfg");
     // Either decimal separator, garbage, a missing key, and an empty log (a session without
     // samples) that still loads.
@@ -247,20 +260,20 @@ TEST_F(SessionTest, ConfigurationKeysFallBackToTheModelInUse) {
                            "ValueBCN.0.2=-\r\nValuePCN.0.2=1.2.3\r\nGarbage line\r\n"));
     ASSERT_TRUE(WriteBytes(base + QStringLiteral(".log.sess"), ""));
     QString error;
-    ASSERT_TRUE(Sessions->LoadSession(base, error)) << error.toStdString();
-    EXPECT_TRUE(State->CtpProgramImported);
+    ASSERT_TRUE(Sessions->LoadSession(base, &error)) << error.toStdString();
+    EXPECT_TRUE(State->IsCtpProgramImported());
     const TObjCtpProgram& p = State->GetActiveCtpProgram();
     EXPECT_EQ(p.ProgName, QStringLiteral("fw.bin"));
-    EXPECT_EQ(p.ValueStepRPM, State->DefaultCtpProgram->ValueStepRPM);
+    EXPECT_EQ(p.ValueStepRPM, State->GetDefaultCtpProgram().ValueStepRPM);
     EXPECT_DOUBLE_EQ(p.ValuePCN[0], 1.5); // a point on a system with a decimal comma
     EXPECT_DOUBLE_EQ(p.ValuePCN[1], 1.25);
-    EXPECT_DOUBLE_EQ(p.ValuePCN[2], State->DefaultCtpProgram->ValuePCN[2]);
+    EXPECT_DOUBLE_EQ(p.ValuePCN[2], State->GetDefaultCtpProgram().ValuePCN[2]);
     EXPECT_EQ(p.ValueRPM[0], 256);
     EXPECT_EQ(p.ValueRPM[15], 7777);
-    EXPECT_EQ(p.ValueBCN[2], State->DefaultCtpProgram->ValueBCN[2]);
+    EXPECT_EQ(p.ValueBCN[2], State->GetDefaultCtpProgram().ValueBCN[2]);
 
     SetRegional(TRegionalFormat::English());
-    ASSERT_TRUE(Sessions->LoadSession(base, error));
+    ASSERT_TRUE(Sessions->LoadSession(base, &error));
     EXPECT_DOUBLE_EQ(State->GetActiveCtpProgram().ValuePCN[0], 1.5);
     EXPECT_DOUBLE_EQ(State->GetActiveCtpProgram().ValuePCN[1], 1.25); // a comma, read as well
     SetRegional(TRegionalFormat::Russian());
@@ -279,14 +292,14 @@ TEST_F(SessionTest, FirmwareTablesSurviveAChangeOfDecimalSeparator) {
         SCOPED_TRACE(c.Written);
         SetRegional(c.Writer);
         Restart();
-        State->ImportedCtpProgram = std::make_unique<TObjCtpProgram>();
-        TObjCtpProgram& fw = *State->ImportedCtpProgram;
+        auto imported = std::make_unique<TObjCtpProgram>();
+        TObjCtpProgram& fw = *imported;
         fw.ProgName = QStringLiteral("fw.bin");
         for (size_t k = 0; k < fw.ValuePCN.size(); ++k)
             fw.ValuePCN[k] = 0.5 + static_cast<double>(k) / 128;
         fw.ValuePCN[7] = 1.2890625;
-        State->CtpProgramImported = true;
         const TObjCtpProgram saved = fw;
+        State->UseImportedProgram(std::move(imported));
         const QString base = Base("moved");
         ASSERT_TRUE(Sessions->SaveSessionConfig(base));
         ASSERT_TRUE(WriteBytes(base + QStringLiteral(".log.sess"), ""));
@@ -297,7 +310,7 @@ TEST_F(SessionTest, FirmwareTablesSurviveAChangeOfDecimalSeparator) {
         SetRegional(c.Reader);
         Restart();
         QString error;
-        ASSERT_TRUE(Sessions->LoadSession(base, error)) << error.toStdString();
+        ASSERT_TRUE(Sessions->LoadSession(base, &error)) << error.toStdString();
         const TObjCtpProgram& loaded = State->GetActiveCtpProgram();
         EXPECT_EQ(loaded.ProgName, QStringLiteral("fw.bin"));
         for (size_t k = 0; k < saved.ValuePCN.size(); ++k)
@@ -309,10 +322,10 @@ TEST_F(SessionTest, FirmwareTablesSurviveAChangeOfDecimalSeparator) {
 TEST_F(SessionTest, NewSessionFlow) {
     Sessions->ContinueLastSession();
     Keep(3, 30.0f, 1.0f);
-    const QString first = State->Settings->Session.LastName;
-    State->ImportedCtpProgram = std::make_unique<TObjCtpProgram>();
-    State->ImportedCtpProgram->ProgName = QStringLiteral("fw.bin");
-    State->CtpProgramImported = true;
+    const QString first = State->GetSettings().Session.LastName;
+    auto fw = std::make_unique<TObjCtpProgram>();
+    fw->ProgName = QStringLiteral("fw.bin");
+    State->UseImportedProgram(std::move(fw));
 
     // Cancelled, then the current session chosen: nothing changes.
     View.DialogResult.clear();
@@ -334,14 +347,14 @@ TEST_F(SessionTest, NewSessionFlow) {
     Sessions->NewSession();
     EXPECT_EQ(View.Questions,
               QStringList{QStringLiteral("Указанная сессия \"other\" будет перезаписанна")});
-    EXPECT_EQ(State->Settings->Session.LastName, first);
+    EXPECT_EQ(State->GetSettings().Session.LastName, first);
 
     // Yes: the old files go, the learning is cleared, the firmware stays.
     View.Answers = {true};
     Sessions->NewSession();
-    EXPECT_EQ(State->Settings->Session.LastName, other);
+    EXPECT_EQ(State->GetSettings().Session.LastName, other);
     EXPECT_EQ(Hits(), 0u);
-    EXPECT_TRUE(State->CtpProgramImported);
+    EXPECT_TRUE(State->IsCtpProgramImported());
     EXPECT_EQ(ReadBytes(other + QStringLiteral(".log.sess")), QByteArray());
     const TIniFile ini(other + QStringLiteral(".ini.sess"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("CtpProg"), QStringLiteral("ProgName"), QString()),
@@ -353,7 +366,7 @@ TEST_F(SessionTest, OpenSessionFlow) {
     Sessions->ContinueLastSession();
     Keep(4, 40.0f, 1.0f);
     Sessions->SaveSession();
-    const QString first = State->Settings->Session.LastName;
+    const QString first = State->GetSettings().Session.LastName;
 
     View.DialogResult = Base("missing") + QStringLiteral(".ini.sess");
     ASSERT_TRUE(WriteBytes(Base("missing") + QStringLiteral(".ini.sess"), "[CtpProg]\r\n"));
@@ -371,7 +384,7 @@ TEST_F(SessionTest, OpenSessionFlow) {
     ASSERT_EQ(View.Messages.size(), 2);
     EXPECT_TRUE(View.Messages[1].startsWith(QStringLiteral(
         "Не удалось открыть указанную сессию.\rОшибка открытия файла лога сессии: ")));
-    EXPECT_EQ(State->Settings->Session.LastName, first);
+    EXPECT_EQ(State->GetSettings().Session.LastName, first);
 
     // A second session with its own learning, then switching to it and back.
     Restart();
@@ -380,28 +393,28 @@ TEST_F(SessionTest, OpenSessionFlow) {
     Keep(9, 90.0f, 1.0f);
     Keep(9, 92.0f, 1.0f);
     Sessions->SaveSession();
-    const QString second = State->Settings->Session.LastName;
+    const QString second = State->GetSettings().Session.LastName;
     View.DialogResult = first + QStringLiteral(".log.sess");
     Sessions->OpenSession();
     EXPECT_TRUE(Sessions->OpenPending());
     Sessions->WaitForOpen();
     EXPECT_FALSE(Sessions->OpenPending());
-    EXPECT_EQ(State->Settings->Session.LastName, first);
+    EXPECT_EQ(State->GetSettings().Session.LastName, first);
     EXPECT_EQ(Hits(), 1u);
-    EXPECT_EQ(State->RtList->GetByNum(4).GetHitCount(), 1u);
+    EXPECT_EQ(State->GetRtList().GetByNum(4).GetHitCount(), 1u);
     EXPECT_TRUE(QFile::exists(second + QStringLiteral(".log.sess")));
-    EXPECT_EQ(State->SessionLog->FileName, first + QStringLiteral(".log.sess"));
+    EXPECT_EQ(State->GetSessionLog()->FileName, first + QStringLiteral(".log.sess"));
 }
 
 TEST_F(SessionTest, SaveSessionRewritesTheLogInOneReplace) {
     Sessions->ContinueLastSession();
-    const QString log = State->Settings->Session.LastName + QStringLiteral(".log.sess");
+    const QString log = State->GetSettings().Session.LastName + QStringLiteral(".log.sess");
     for (int i = 0; i < 40; ++i)
         Keep(static_cast<uint8_t>(i % 5), 10.0f + i, 1.0f);
     // The log was deleted under the running writer: the next save brings everything back.
-    State->SessionLog->Flush();
+    State->GetSessionLog()->Flush();
     ASSERT_TRUE(QFile::remove(log));
-    State->RtList->GetByNum(0).Clear(); // one point cleared in the point view
+    State->GetRtList().GetByNum(0).Clear(); // one point cleared in the point view
     ASSERT_TRUE(Sessions->SaveSession());
     const TObjFileLogImport r(log, true);
     EXPECT_EQ(r.GetLogList().ItemCount(), 32);
@@ -410,8 +423,8 @@ TEST_F(SessionTest, SaveSessionRewritesTheLogInOneReplace) {
     // A vanished session folder: the save fails and says so; the learning stays in memory.
     const QString gone = Home.filePath(QStringLiteral("gone"));
     ASSERT_TRUE(WriteBytes(gone, "a file, not a folder"));
-    State->Settings->Session.LastName = gone + QStringLiteral("/s");
-    State->SessionLog = std::make_unique<TObjFileLog>(gone + QStringLiteral("/s.log.sess"), true);
+    State->GetSettings().Session.LastName = gone + QStringLiteral("/s");
+    State->SetSessionLog(std::make_unique<TObjFileLog>(gone + QStringLiteral("/s.log.sess"), true));
     Keep(7, 70.0f, 1.0f);
     QString error;
     EXPECT_FALSE(Sessions->SaveSession(&error));
@@ -420,8 +433,8 @@ TEST_F(SessionTest, SaveSessionRewritesTheLogInOneReplace) {
 }
 
 TEST_F(SessionTest, CleanupFolders) {
-    State->Settings->Session.MaxCount = 20;
-    State->Settings->Log.MaxCount = 2;
+    State->GetSettings().Session.MaxCount = 20;
+    State->GetSettings().Log.MaxCount = 2;
     const QDateTime t0 = QDateTime::currentDateTime().addDays(-1);
     auto make = [&](const QString& path, const QByteArray& bytes, int age) {
         ASSERT_TRUE(WriteBytes(path, bytes));
@@ -459,12 +472,12 @@ TEST_F(SessionTest, GeneralLogNamesAndEmptyLogs) {
     const QString name = LogDir + QStringLiteral("14_05_2013-12_30_05");
     ASSERT_TRUE(WriteBytes(name + QStringLiteral(".log"), "x"));
     ASSERT_TRUE(WriteBytes(name + QStringLiteral("-1.log"), "x"));
-    State->Settings->Log.AutoSave = false;
+    State->GetSettings().Log.AutoSave = false;
     State->StartGeneralLog(false);
-    EXPECT_EQ(State->GeneralLog, nullptr);
+    EXPECT_EQ(State->GetGeneralLog(), nullptr);
     State->StartGeneralLog(true);
-    ASSERT_NE(State->GeneralLog, nullptr);
-    EXPECT_EQ(State->GeneralLog->FileName, name + QStringLiteral("-2.log"));
+    ASSERT_NE(State->GetGeneralLog(), nullptr);
+    EXPECT_EQ(State->GetGeneralLog()->FileName, name + QStringLiteral("-2.log"));
     State->StopGeneralLog(); // received nothing: deleted
     EXPECT_FALSE(QFile::exists(name + QStringLiteral("-2.log")));
 
@@ -480,11 +493,11 @@ TEST_F(SessionTest, VanishedSessionFolderAtStart) {
     SessionDir = gone + u'/';
     Restart();
     Sessions->ContinueLastSession();
-    EXPECT_EQ(State->Settings->Session.LastName, gone + QStringLiteral("/14_05_2013-12_30_05"));
-    ASSERT_NE(State->SessionLog, nullptr);
+    EXPECT_EQ(State->GetSettings().Session.LastName, gone + QStringLiteral("/14_05_2013-12_30_05"));
+    ASSERT_NE(State->GetSessionLog(), nullptr);
     Keep(5, 50.0f, 1.0f);
-    EXPECT_FALSE(State->SessionLog->Flush());
-    EXPECT_EQ(State->SessionLog->QueuedLines(), 1); // kept for a later try
+    EXPECT_FALSE(State->GetSessionLog()->Flush());
+    EXPECT_EQ(State->GetSessionLog()->QueuedLines(), 1); // kept for a later try
     QString error;
     EXPECT_FALSE(Sessions->SaveSession(&error));
     EXPECT_FALSE(error.isEmpty());
@@ -495,15 +508,15 @@ TEST_F(SessionTest, VanishedSessionFolderAtStart) {
 }
 
 TEST_F(SessionTest, CleanupNeverTakesTheCurrentSession) {
-    State->Settings->Session.MaxCount = 0; // a hand-edited settings file
-    State->Settings->Log.MaxCount = -5;
+    State->GetSettings().Session.MaxCount = 0; // a hand-edited settings file
+    State->GetSettings().Log.MaxCount = -5;
     Sessions->ContinueLastSession();
     Keep(1, 10.0f, 1.0f);
     Sessions->SaveSession();
     ASSERT_TRUE(WriteBytes(LogDir + QStringLiteral("a.log"), "x"));
     Sessions->CloseSessionLog();
     Sessions->CleanupFolders();
-    const QString last = State->Settings->Session.LastName;
+    const QString last = State->GetSettings().Session.LastName;
     EXPECT_TRUE(QFile::exists(last + QStringLiteral(".ini.sess")));
     EXPECT_TRUE(QFile::exists(last + QStringLiteral(".log.sess")));
     EXPECT_TRUE(QFile::exists(LogDir + QStringLiteral("a.log")));
@@ -514,7 +527,7 @@ TEST_F(SessionTest, CleanupNeverTakesTheCurrentSession) {
 // waits takes its place and its caller, and the lines queued meanwhile follow the new file.
 TEST_F(SessionTest, BackgroundSavesTakeTheirSamplesAtOnceAndLoseNone) {
     Sessions->ContinueLastSession();
-    const QString log = State->Settings->Session.LastName + QStringLiteral(".log.sess");
+    const QString log = State->GetSettings().Session.LastName + QStringLiteral(".log.sess");
     for (int k = 0; k < 30000; ++k)
         Keep(static_cast<uint8_t>(k % 3 == 0 ? 17 : 40 + k % 5), 100.0f + k % 7, 1.0f);
     QStringList outcomes;
@@ -524,17 +537,17 @@ TEST_F(SessionTest, BackgroundSavesTakeTheirSamplesAtOnceAndLoseNone) {
         };
     };
     Sessions->SaveSessionInBackground(record("first"));
-    State->RtList->GetByNum(17).Clear(); // its samples stay for the save under way
+    State->GetRtList().GetByNum(17).Clear(); // its samples stay for the save under way
     Keep(5, 50.0f, 1.0f);
     Sessions->SaveSessionInBackground(record("second"));
     Sessions->SaveSessionInBackground(record("third"));
     Keep(6, 60.0f, 1.0f); // queued behind the saves
-    EXPECT_FALSE(State->SessionLog->Flush()) << "no line may go into the file being replaced";
+    EXPECT_FALSE(State->GetSessionLog()->Flush()) << "no line may go into the file being replaced";
     Sessions->WaitForSave();
     EXPECT_FALSE(Sessions->SavePending());
     // Every caller hears, in order, whether its save was written or gave way to a newer one.
     EXPECT_EQ(outcomes, QStringList({"first ok", "second ok", "third ok"}));
-    ASSERT_TRUE(State->SessionLog->Flush());
+    ASSERT_TRUE(State->GetSessionLog()->Flush());
 
     const TObjFileLogImport saved(log, true);
     ASSERT_TRUE(saved.IsParsed) << saved.GetError().toStdString();
@@ -566,7 +579,7 @@ TEST_F(SessionTest, FailedBackgroundSaveIsToldAndKeepsTheQueue) {
     Sessions->WaitForSave();
     EXPECT_TRUE(told);
     EXPECT_FALSE(reason.isEmpty());
-    EXPECT_EQ(State->SessionLog->QueuedLines(), 1);
+    EXPECT_EQ(State->GetSessionLog()->QueuedLines(), 1);
     EXPECT_TRUE(View.Messages.isEmpty()) << "the caller tells the user, not the sessions";
 }
 
@@ -586,7 +599,7 @@ TEST_F(SessionTest, OriginalLogIsKeptBeforeARewriteDropsLines) {
     ASSERT_TRUE(WriteBytes(log, original));
     Restart(last, true);
     Sessions->ContinueLastSession();
-    ASSERT_EQ(State->Settings->Session.LastName, last);
+    ASSERT_EQ(State->GetSettings().Session.LastName, last);
     EXPECT_EQ(Hits(), 2u);
     EXPECT_EQ(Sessions->LoadRejectedLines, 1u);
     EXPECT_EQ(Sessions->LoadUnlearnedLines, 1u);
@@ -617,7 +630,7 @@ TEST_F(SessionTest, OriginalLogIsKeptBeforeARewriteDropsLines) {
     ASSERT_TRUE(Sessions->SaveSession());
     EXPECT_EQ(Sessions->KeptLogCopy, log + QStringLiteral(".orig2"));
     EXPECT_EQ(ReadBytes(log + QStringLiteral(".orig")), original);
-    State->Settings->Session.MaxCount = 2;
+    State->GetSettings().Session.MaxCount = 2;
     Sessions->CleanupFolders();
     EXPECT_TRUE(QFile::exists(log + QStringLiteral(".orig")));
     EXPECT_TRUE(QFile::exists(log));
@@ -643,9 +656,9 @@ TEST_F(SessionTest, LastLineCutShortNeedsNoCopy) {
 
 TEST_F(SessionTest, SampleCountsTravelWithTheSessionConfiguration) {
     Sessions->ContinueLastSession();
-    const QString last = State->Settings->Session.LastName;
+    const QString last = State->GetSettings().Session.LastName;
     // Only the coolant condition switched on: cold samples are refused, warm ones kept.
-    State->Settings->Control =
+    State->GetSettings().Control =
         TSettingsControl{false, false, false, false, false, false, true, false, false};
     TObjStudy study;
     for (int k = 0; k < 10; ++k) {
@@ -658,25 +671,25 @@ TEST_F(SessionTest, SampleCountsTravelWithTheSessionConfiguration) {
     }
     std::array<TRtCounts, kRtCount> before;
     for (int n = 0; n < kRtCount; ++n)
-        before[static_cast<size_t>(n)] = State->RtList->Items[static_cast<size_t>(n)].Counts;
+        before[static_cast<size_t>(n)] = State->GetRtList().Items[static_cast<size_t>(n)].Counts;
     const auto nonZero =
         std::count_if(before.begin(), before.end(), [](const TRtCounts& c) { return c.Seen > 0; });
     ASSERT_EQ(nonZero, 2);
     ASSERT_TRUE(Sessions->SaveSession());
-    State->SessionLog.reset();
+    State->SetSessionLog(nullptr);
 
     auto reload = [&] {
         Restart(last);
         Sessions->ContinueLastSession();
-        EXPECT_EQ(State->Settings->Session.LastName, last);
+        EXPECT_EQ(State->GetSettings().Session.LastName, last);
         EXPECT_EQ(Hits(), 5u);
     };
     reload();
     for (int n = 0; n < kRtCount; ++n)
-        EXPECT_EQ(State->RtList->Items[static_cast<size_t>(n)].Counts,
+        EXPECT_EQ(State->GetRtList().Items[static_cast<size_t>(n)].Counts,
                   before[static_cast<size_t>(n)])
             << n;
-    State->SessionLog.reset();
+    State->SetSessionLog(nullptr);
 
     // Entries that cannot be true, or do not read, give zero counts for their point only; a
     // field this build does not know is skipped.
@@ -700,11 +713,11 @@ TEST_F(SessionTest, SampleCountsTravelWithTheSessionConfiguration) {
         ASSERT_TRUE(ini.Save());
     }
     reload();
-    EXPECT_EQ(State->RtList->Items[static_cast<size_t>(first)].Counts,
+    EXPECT_EQ(State->GetRtList().Items[static_cast<size_t>(first)].Counts,
               before[static_cast<size_t>(first)]);
-    EXPECT_EQ(State->RtList->Items[static_cast<size_t>(second)].Counts, TRtCounts{});
-    EXPECT_EQ(State->RtList->Items[9].Counts, TRtCounts{});
-    State->SessionLog.reset();
+    EXPECT_EQ(State->GetRtList().Items[static_cast<size_t>(second)].Counts, TRtCounts{});
+    EXPECT_EQ(State->GetRtList().Items[9].Counts, TRtCounts{});
+    State->SetSessionLog(nullptr);
 
     // A session written before the counts existed loads its samples with zero counts.
     {
@@ -713,7 +726,7 @@ TEST_F(SessionTest, SampleCountsTravelWithTheSessionConfiguration) {
         ASSERT_TRUE(ini.Save());
     }
     reload();
-    for (const TObjRt& rt : State->RtList->Items)
+    for (const TObjRt& rt : State->GetRtList().Items)
         EXPECT_EQ(rt.Counts, TRtCounts{});
 }
 
@@ -727,4 +740,79 @@ TEST_F(SessionTest, CleanupTakesTemporaryFilesOfCutOffSaves) {
     QStringList left = QDir(SessionDir).entryList(QDir::Files);
     left.sort();
     EXPECT_EQ(left, (QStringList{"a.log.sess.notes.txt", "a.log.sess.orig", "a.log.sess.orig10"}));
+}
+
+// Locks are saved in a section of their own: they come back with the session, a session without
+// the section has none, and the other sections are what a session without locks would hold, so
+// an older reader loads the same learning.
+TEST_F(SessionTest, LocksSurviveASaveAndOlderReadersSkipThem) {
+    Sessions->ContinueLastSession();
+    Keep(3, 30.0f, 1.0f);
+    Keep(40, 50.0f, 1.0f);
+    const QString base = State->GetSettings().Session.LastName;
+    ASSERT_TRUE(Sessions->SaveSession());
+    const QByteArray unlocked = ReadBytes(base + QStringLiteral(".ini.sess"));
+    EXPECT_FALSE(unlocked.contains("RtLocks")); // as every session written before locks
+
+    State->SetLocked({3, 255, 0}, true, QStringLiteral("блокировка РТ"));
+    ASSERT_TRUE(Sessions->SaveSession());
+    const TIniFile locked(base + QStringLiteral(".ini.sess"));
+    EXPECT_EQ(locked.ReadString(QStringLiteral("RtLocks"), QStringLiteral("Points"), {}),
+              QStringLiteral("0,3,255"));
+    TIniFile older(base + QStringLiteral(".ini.sess"));
+    older.EraseSection(QStringLiteral("RtLocks"));
+    ASSERT_TRUE(older.SaveAs(base + QStringLiteral("-older.ini")));
+    EXPECT_EQ(ReadBytes(base + QStringLiteral("-older.ini")), unlocked);
+
+    Sessions->CloseSessionLog();
+    Restart(base, true);
+    Sessions->ContinueLastSession();
+    EXPECT_EQ(Hits(), 2u);
+    EXPECT_TRUE(State->IsLocked(0) && State->IsLocked(3) && State->IsLocked(255));
+    EXPECT_EQ(State->GetLocks().count(), 3u);
+    EXPECT_TRUE(View.Messages.isEmpty());
+
+    // Unlocked again: the section goes, the file is the one without locks.
+    State->SetLocked({0, 3, 255}, false, QStringLiteral("разблокировка РТ"));
+    ASSERT_TRUE(Sessions->SaveSession());
+    EXPECT_EQ(ReadBytes(base + QStringLiteral(".ini.sess")), unlocked);
+}
+
+// A damaged lock section does not cost the session: it loads without locks, and the user is
+// told why.
+TEST_F(SessionTest, ADamagedLockSectionIsToldAndIgnored) {
+    const struct {
+        const char* Section;
+        const char* Why;
+    } cases[] = {
+        {"[RtLocks]\r\nPoints=3,256\r\n", "нет точки с номером 256"},
+        {"[RtLocks]\r\nPoints=3,-1\r\n", "нет точки с номером -1"},
+        {"[RtLocks]\r\nPoints=3,abc\r\n", "\"abc\" не номер точки"},
+        {"[RtLocks]\r\nPoints=3\r\nOther=1\r\n", "неизвестный ключ \"Other\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Section);
+        Restart();
+        Sessions->ContinueLastSession();
+        Keep(3, 30.0f, 1.0f);
+        const QString base = State->GetSettings().Session.LastName;
+        ASSERT_TRUE(Sessions->SaveSession());
+        Sessions->CloseSessionLog();
+        QByteArray config = ReadBytes(base + QStringLiteral(".ini.sess"));
+        ASSERT_TRUE(WriteBytes(base + QStringLiteral(".ini.sess"), config + c.Section));
+
+        View.Messages.clear();
+        Restart(base, true);
+        Sessions->ContinueLastSession();
+        EXPECT_EQ(State->GetSettings().Session.LastName, base);
+        EXPECT_EQ(Hits(), 1u);
+        EXPECT_TRUE(State->GetLocks().none());
+        ASSERT_EQ(View.Messages.size(), 1);
+        EXPECT_EQ(View.Messages[0],
+                  QStringLiteral("Блокировки точек сессии не загружены, точки не заблокированы.\r"
+                                 "Раздел [RtLocks] поврежден: ") +
+                      QString::fromUtf8(c.Why));
+        QFile::remove(base + QStringLiteral(".ini.sess"));
+        QFile::remove(base + QStringLiteral(".log.sess"));
+    }
 }

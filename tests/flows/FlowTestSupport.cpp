@@ -54,8 +54,8 @@ void TFakeWindows::RecalcGridColors(bool Refresh) {
     Calls.append(QStringLiteral("RecalcGridColors %1").arg(Refresh));
 }
 
-void TFakeWindows::RefreshRtCellByNum(int RtNum, bool Repaint) {
-    Calls.append(QStringLiteral("RefreshRtCellByNum %1 %2").arg(RtNum).arg(Repaint));
+void TFakeWindows::PointChanged(int RtNum) {
+    Calls.append(QStringLiteral("PointChanged %1").arg(RtNum));
 }
 
 void FlowTest::SetUp() {
@@ -91,19 +91,19 @@ void FlowTest::Keep(uint8_t point, uint16_t rpm, uint8_t dros, float air, float 
     item.ItemDros = dros;
     item.ItemFlowAirCycle = air;
     item.ItemKoef = koef;
-    State->RtList->GetByNum(point).AddLogItem(item);
+    State->GetRtList().GetByNum(point).AddLogItem(item);
     State->AddSessionLogItem(item);
 }
 
 uint32_t FlowTest::Hits() const {
     uint32_t n = 0;
-    for (const TObjRt& rt : State->RtList->Items)
+    for (const TObjRt& rt : State->GetRtList().Items)
         n += rt.GetHitCount();
     return n;
 }
 
 QByteArray FlowTest::SessionFiles() const {
-    if (State->SessionLog) State->SessionLog->Flush();
+    if (State->GetSessionLog()) State->GetSessionLog()->Flush();
     return ReadBytes(SessionBase() + QStringLiteral(".ini.sess")) + "|" +
            ReadBytes(SessionBase() + QStringLiteral(".log.sess"));
 }
@@ -111,9 +111,9 @@ QByteArray FlowTest::SessionFiles() const {
 TTunerSnapshot TTunerSnapshot::Take(const TTunerState& state, const QByteArray& files) {
     TTunerSnapshot s;
     s.Active = &state.GetActiveCtpProgram();
-    s.Imported = state.CtpProgramImported;
+    s.Imported = state.IsCtpProgramImported();
     s.ProgName = state.GetActiveCtpProgram().ProgName;
-    for (const TObjRt& rt : state.RtList->Items) {
+    for (const TObjRt& rt : state.GetRtList().Items) {
         s.Hits.push_back(rt.GetHitCount());
         s.FirmwareBcn.push_back(rt.GetBcnProg());
     }

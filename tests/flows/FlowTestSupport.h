@@ -50,10 +50,9 @@ public:
     void ShowMessage(const QString& text) override { Messages.append(text); }
     void ShowMapChooser() override;
     void SaveSession() override;
-    void RefreshGridCaptions(bool) override { Calls.append(QStringLiteral("RefreshGridCaptions")); }
-    void RefreshGrid(bool) override { Calls.append(QStringLiteral("RefreshGrid")); }
+    void ModelChanged() override { Calls.append(QStringLiteral("ModelChanged")); }
     void RecalcGridColors(bool Refresh) override;
-    void RefreshRtCellByNum(int RtNum, bool Repaint) override;
+    void PointChanged(int RtNum) override;
 };
 
 // A tuner in a temporary program folder with a running session.
@@ -72,7 +71,7 @@ protected:
     // A kept sample, as live handling gives it: to its point and the session log.
     void Keep(uint8_t point, uint16_t rpm, uint8_t dros, float air, float koef, uint32_t time = 0);
     uint32_t Hits() const;
-    QString SessionBase() const { return State->Settings->Session.LastName; }
+    QString SessionBase() const { return State->GetSettings().Session.LastName; }
     QByteArray SessionFiles() const;
 };
 

@@ -17,13 +17,13 @@ protected:
     void SetUp() override {
         FlowTest::SetUp();
         Export = std::make_unique<TExportFlow>(*State, Windows);
-        State->Settings->Pathes.ExportCte = Out.path();
+        State->GetSettings().Pathes.ExportCte = Out.path();
     }
 };
 } // namespace
 
 TEST_F(ExportTest, DialogProposesTheNameAndStartsInTheRememberedFolder) {
-    State->Settings->Session.LastName = SessionDir + QStringLiteral("ab.c:d");
+    State->GetSettings().Session.LastName = SessionDir + QStringLiteral("ab.c:d");
     struct Case {
         TCteTables choice;
         const char* name;
@@ -42,7 +42,7 @@ TEST_F(ExportTest, DialogProposesTheNameAndStartsInTheRememberedFolder) {
         EXPECT_EQ(Export->Choice, c.choice);
     }
     // Cancelling changes neither the folder nor any file.
-    EXPECT_EQ(State->Settings->Pathes.ExportCte, Out.path());
+    EXPECT_EQ(State->GetSettings().Pathes.ExportCte, Out.path());
     EXPECT_TRUE(QDir(Out.path()).isEmpty());
     EXPECT_TRUE(Windows.Messages.isEmpty());
 }
@@ -61,7 +61,7 @@ TEST_F(ExportTest, WritesTheChosenTablesAndRemembersTheFolder) {
     EXPECT_EQ(lines.size(), 2 * 258 + 1);
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("X1Z1=1,1016"))); // regional separator
     EXPECT_TRUE(lines.contains(QStringLiteral("X2Z1=300")));
-    EXPECT_EQ(State->Settings->Pathes.ExportCte,
+    EXPECT_EQ(State->GetSettings().Pathes.ExportCte,
               QDir::toNativeSeparators(Out.filePath(QStringLiteral("sub"))));
     EXPECT_TRUE(Windows.Messages.isEmpty());
 }
@@ -102,7 +102,7 @@ TEST_F(ExportTest, CountsFollowTheOptionsAndTheChoice) {
     EXPECT_EQ(Export->CountsText(), QStringLiteral("ПЦН: обучено 2, заполнено 0, сглажено 0, "
                                                    "ограничено 0, из прошивки 254"));
     TPrepareOptions& o = Export->Options();
-    EXPECT_EQ(&o, &State->Settings->Prepare);
+    EXPECT_EQ(&o, &State->GetSettings().Prepare);
     o.TrustedOnly = o.Fill = true;
     Export->Choice = TCteTables::Both;
     EXPECT_EQ(Export->CountsText(),

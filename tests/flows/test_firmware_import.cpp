@@ -15,8 +15,7 @@ const char* kOtherGrid = "firmware/cmgt_j7es__j7es.bin";
 const char* kPacked = "firmware/cmgt_dm_bir_olt__j7es_packed_42058.bin";
 
 QStringList Done() {
-    return {QStringLiteral("SaveSession"), QStringLiteral("RefreshGridCaptions"),
-            QStringLiteral("RefreshGrid")};
+    return {QStringLiteral("SaveSession"), QStringLiteral("ModelChanged")};
 }
 
 class ImportTest : public FlowTest {
@@ -94,14 +93,14 @@ TEST_F(ImportTest, EqualGridKeepsLearningAsksNothingAndTakesTheFirmwareValues) {
     EXPECT_TRUE(Windows.Messages.isEmpty());
     EXPECT_EQ(Windows.Calls, QStringList{QStringLiteral("open")} +
                                  QStringList{QStringLiteral("ShowMapChooser")} + Done());
-    ASSERT_TRUE(State->CtpProgramImported);
+    ASSERT_TRUE(State->IsCtpProgramImported());
     const TObjCtpProgram& m = State->GetActiveCtpProgram();
     EXPECT_EQ(m.ProgName, QStringLiteral("cmgt_dm_bir_olt__i205dm53.bir"));
     EXPECT_EQ(Hits(), 3u);
     // Point (RPM 5, throttle 6) takes element throttle * 16 + RPM of the firmware's table.
-    EXPECT_EQ(State->RtList->GetByNum(5 * 16 + 6).GetBcnProg(), m.ValueBCN[6 * 16 + 5]);
-    EXPECT_NE(m.ValueBCN, State->DefaultCtpProgram->ValueBCN);
-    EXPECT_EQ(State->Settings->Pathes.CtpProgram,
+    EXPECT_EQ(State->GetRtList().GetByNum(5 * 16 + 6).GetBcnProg(), m.ValueBCN[6 * 16 + 5]);
+    EXPECT_NE(m.ValueBCN, State->GetDefaultCtpProgram().ValueBCN);
+    EXPECT_EQ(State->GetSettings().Pathes.CtpProgram,
               IncludeTrailing(QFileInfo(Real(kEqualGrid)).absolutePath()));
     EXPECT_EQ(SessionProgName(), m.ProgName);
 }
@@ -135,12 +134,12 @@ TEST_F(ImportTest, DifferentGridAsksOnlyWhenLearningWouldBeLost) {
         EXPECT_EQ(Windows.Calls, Done());
         const TObjCtpProgram& m = State->GetActiveCtpProgram();
         EXPECT_EQ(m.ProgName, QStringLiteral("cmgt_j7es__j7es.bin"));
-        EXPECT_NE(m.ValueRPM, State->DefaultCtpProgram->ValueRPM);
+        EXPECT_NE(m.ValueRPM, State->GetDefaultCtpProgram().ValueRPM);
         if (c.learned) {
             // The point on the kept grid line keeps its samples; the moved one starts empty.
             EXPECT_EQ(m.ValueRPM[0], 600);
-            EXPECT_EQ(State->RtList->GetByNum(0).GetHitCount(), 2u);
-            EXPECT_EQ(State->RtList->GetByNum(5 * 16 + 6).GetHitCount(), 0u);
+            EXPECT_EQ(State->GetRtList().GetByNum(0).GetHitCount(), 2u);
+            EXPECT_EQ(State->GetRtList().GetByNum(5 * 16 + 6).GetHitCount(), 0u);
         }
         EXPECT_EQ(SessionProgName(), m.ProgName);
     }
@@ -208,7 +207,7 @@ TEST_F(ImportTest, CancelledDialogStopsAndASecondImportWaitsForTheFirst) {
 
 TEST_F(ImportTest, PackedImageWithoutTryUnpackGetsThePlainMessage) {
     ORVALIS_REQUIRE_REALDATA();
-    State->Settings->CtpImport.TryUnpack = false;
+    State->GetSettings().CtpImport.TryUnpack = false;
     EXPECT_FALSE(Import->ImportFirmware(Real(kPacked), false));
     EXPECT_TRUE(Windows.Questions.isEmpty());
     EXPECT_EQ(Windows.Messages,
@@ -222,7 +221,7 @@ TEST_F(ImportTest, PackedImageUnpackedByTheOutsideProgram) {
     Learn();
     // The firmware's name has blanks and "&"; each argument must reach the program whole.
     const QString fw = Place(kPacked, QStringLiteral("my fw & co; $x.bin"));
-    State->Settings->CtpImport.UnpackerProg =
+    State->GetSettings().CtpImport.UnpackerProg =
         Unpacker("cp '" + Real(kEqualGrid).toUtf8() + "' \"$2\"\n");
     const TTunerSnapshot before = Snapshot();
 
@@ -284,7 +283,7 @@ TEST_F(ImportTest, UnpackerFailuresAreReportedAndChangeNothing) {
         // A file left by an earlier run must not pass for the unpacker's work.
         const QString temporary = fw + QStringLiteral(".tmp");
         WriteBytes(temporary, ReadBytes(Real(kEqualGrid)));
-        State->Settings->CtpImport.UnpackerProg = c.program;
+        State->GetSettings().CtpImport.UnpackerProg = c.program;
         const TTunerSnapshot before = Snapshot();
         Windows.Messages.clear();
         Windows.Questions.clear();

@@ -13,7 +13,7 @@ protected:
 
     void SetUp() override {
         FlowTest::SetUp();
-        Chooser = std::make_unique<TMapChooser>(*State->Settings, Windows);
+        Chooser = std::make_unique<TMapChooser>(State->GetSettings(), Windows);
         Maps = Home.filePath(QStringLiteral("maps")) + u'/';
     }
 };
@@ -25,7 +25,7 @@ TEST_F(MapChooserTest, ListsTheOvmFilesOfTheMapsFolderOnly) {
     for (const char* name : {"a.ovm", "B.OVM", "c.Ovm", "d.ovm.bak", "e.ini"})
         WriteBytes(Maps + QLatin1String(name), "x");
     // NewMapPath does not move the list.
-    State->Settings->Pathes.NewMapPath = Home.path();
+    State->GetSettings().Pathes.NewMapPath = Home.path();
     EXPECT_EQ(Chooser->Show(), QStringList{QStringLiteral("a.ovm")});
     EXPECT_EQ(TMapChooser::MapsFolder(), IncludeTrailing(Home.path()) + QStringLiteral("maps/"));
 }
@@ -49,9 +49,9 @@ TEST_F(MapChooserTest, DoubleClickChoosesAndClosingChecksTheFile) {
 }
 
 TEST_F(MapChooserTest, OtherMapChangesNewMapPathAndCancellingItClosesToo) {
-    const QString before = State->Settings->Pathes.NewMapPath;
+    const QString before = State->GetSettings().Pathes.NewMapPath;
     EXPECT_EQ(Chooser->ChooseOther(), TMapChooserResult::Cancel);
-    EXPECT_EQ(State->Settings->Pathes.NewMapPath, before);
+    EXPECT_EQ(State->GetSettings().Pathes.NewMapPath, before);
     const TFileDialogRequest& d = Windows.Dialogs.back();
     EXPECT_EQ(d.Filter, QStringLiteral("Файлы карт Orvalis (*.ovm)"));
     EXPECT_EQ(d.DefaultExt, QStringLiteral("ovm"));
@@ -63,7 +63,7 @@ TEST_F(MapChooserTest, OtherMapChangesNewMapPathAndCancellingItClosesToo) {
     WriteBytes(map, "x");
     Windows.OpenAnswers = {map};
     EXPECT_EQ(Chooser->ChooseOther(), TMapChooserResult::Ok);
-    EXPECT_EQ(State->Settings->Pathes.NewMapPath, IncludeTrailing(elsewhere.path()));
+    EXPECT_EQ(State->GetSettings().Pathes.NewMapPath, IncludeTrailing(elsewhere.path()));
     EXPECT_EQ(Chooser->ChosenMapPath, map);
     EXPECT_EQ(Chooser->Close(TMapChooserResult::Ok), TMapChooserResult::Ok);
 }

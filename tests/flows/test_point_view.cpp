@@ -13,7 +13,7 @@ protected:
         FlowTest::SetUp();
         View = std::make_unique<TPointViewModel>(*State, Windows);
     }
-    const TObjRt& Point() const { return State->RtList->GetByNum(kPoint); }
+    const TObjRt& Point() const { return State->GetRtList().GetByNum(kPoint); }
     void Show() { View->ShowPointView(kPoint, 1380, 37); }
     QStringList Row(int r) const {
         QStringList cells;
@@ -26,8 +26,7 @@ protected:
         return reader.GetLogList().ItemCount();
     }
     QStringList Saved() const {
-        return {QStringLiteral("SaveSession"),
-                QStringLiteral("RefreshRtCellByNum %1 1").arg(kPoint)};
+        return {QStringLiteral("SaveSession"), QStringLiteral("PointChanged %1").arg(kPoint)};
     }
 };
 } // namespace
@@ -67,7 +66,7 @@ TEST_F(PointViewTest, SaveRebuildsThePointFromTheRows) {
     counts.Seen = 9;
     counts.Kept = 6;
     counts.Failed[3] = 3;
-    State->RtList->GetByNum(kPoint).Counts = counts;
+    State->GetRtList().GetByNum(kPoint).Counts = counts;
 
     View->Save();
     // Editing the samples does not rewrite what reached the point; the spread follows the rows.
@@ -116,7 +115,7 @@ TEST_F(PointViewTest, SamplesTheRowsNeverShowedSurviveSave) {
     // The point cleared and learning anew meanwhile: the rows' samples are gone, the new stay,
     // and no row's edit lands on a different sample.
     Show();
-    State->RtList->GetByNum(kPoint).Clear();
+    State->GetRtList().GetByNum(kPoint).Clear();
     Keep(kPoint, 1380, 37, 330.0f, 1.0f, 4);
     View->SetCell(1, 1, QStringLiteral("999"));
     View->Save();
@@ -148,7 +147,7 @@ TEST_F(PointViewTest, SamplesArrivingWhileOpenBecomeNewRows) {
     EXPECT_EQ(Point().LogList.Items[1].CounterTime, 3u);
     EXPECT_FALSE(View->IsNewRow(2)); // saved: the rows are filled afresh
 
-    State->RtList->GetByNum(kPoint).Clear();
+    State->GetRtList().GetByNum(kPoint).Clear();
     Keep(kPoint, 1380, 37, 330.0f, 1.0f, 4);
     EXPECT_EQ(View->AppendNewSamples(), 0);
 }

@@ -29,7 +29,7 @@ TPortInfo Found(const QString& Device, const QString& Description = {},
 class SettingsTest : public FlowTest {
 protected:
     std::unique_ptr<TSettingsModel> Model;
-    TObjSettings& S() { return *State->Settings; }
+    TObjSettings& S() { return State->GetSettings(); }
 
     void SetUp() override {
         FlowTest::SetUp();

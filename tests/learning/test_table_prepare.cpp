@@ -272,3 +272,28 @@ TEST(TablePrepare, HintsSayWhy) {
     EXPECT_EQ(PreparedCountsText(f),
               QStringLiteral("обучено 1, заполнено 8, сглажено 0, ограничено 0, из прошивки 247"));
 }
+
+// A locked point leaves the preparation as learned, whatever fill, smoothing and limit would
+// make of it: a point far off its neighbours (smoothed and limited when free) and an empty one
+// beside trusted points (filled when free).
+TEST(TablePrepare, LockedPointsKeepTheirLearnedValues) {
+    TPrepareInput in = Flat();
+    Learn(in, 5, 5, 100);
+    Learn(in, 5, 6, 100);
+    Learn(in, 6, 5, 100);
+    Learn(in, 6, 6, 160, TRtTier::Spread, 10, 5); // far off, and the limit would cut it too
+    const TPrepareOptions all = Opts(false, 2, true, 10);
+    const TPreparedTable free = PrepareTable(in, all);
+    ASSERT_NE(At(free, 6, 6).Value, 160.0);
+    ASSERT_EQ(At(free, 7, 7).Kind, K::Filled);
+
+    in.Points[static_cast<size_t>(RtNumOf(6, 6))].Locked = true;
+    in.Points[static_cast<size_t>(RtNumOf(7, 7))].Locked = true;
+    const TPreparedTable locked = PrepareTable(in, all);
+    ExpectPoints(locked, {{6, 6, 160, K::Learned}, {7, 7, 100, K::Firmware}}, "locked");
+    EXPECT_EQ(At(locked, 6, 6).Unlimited, 160.0);
+    int counted = 0;
+    for (int k = 0; k < kPreparedKindCount; ++k)
+        counted += locked.Counts[static_cast<size_t>(k)];
+    EXPECT_EQ(counted, kRtCount);
+}

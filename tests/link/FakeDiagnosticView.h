@@ -16,13 +16,16 @@ public:
     uint32_t StatusColor = 0;
     bool Running = false;
     int MenuStops = 0; // times the menu went back to "Старт"
-    int Refreshes = 0;
+    int Refreshes = 0; // grid redraws: the window redraws when told the link stopped
     QStringList LogLines;
 
     void ProcessNewLogItem(const TObjLogItem& item, bool) override { Samples.push_back(item); }
     void DiagnosticRunningChanged(bool running) override {
         Running = running;
-        if (!running) ++MenuStops;
+        if (!running) {
+            ++MenuStops;
+            ++Refreshes;
+        }
     }
     void ConnectionChanged(const QString& connection, const QString& error) override {
         Panels[1] = connection;
@@ -32,6 +35,5 @@ public:
         StatusLine = line.Text;
         StatusColor = line.Color;
     }
-    void RefreshGrid(bool) override { ++Refreshes; }
     void StatusLogAdded(const QString& line) override { LogLines << line; }
 };

@@ -19,7 +19,7 @@ class Controller : public ::testing::Test {
 protected:
     QTemporaryDir Dir;
     TTunerState State{std::make_unique<TObjSettings>(QString(), false)};
-    TObjSettings& Settings = *State.Settings;
+    TObjSettings& Settings = State.GetSettings();
     TFakeDiagnosticView View;
 
     void SetUp() override {
@@ -279,7 +279,7 @@ TEST_F(Controller, LearnsTheTrueFillingFromASimulatedDrive) {
 
     const TEcuEngineModel& truth = ecu.Server.Model();
     int learned = 0;
-    for (const TObjRt& rt : State.RtList->Items) {
+    for (const TObjRt& rt : State.GetRtList().Items) {
         if (rt.GetHitCount() < 3) continue;
         ++learned;
         const int i = RtRpmIndex(rt.RtNum);
@@ -341,10 +341,10 @@ TEST_F(Controller, StopBetweenConnectionCyclesStillEndsTheRun) {
 
 // Every live sample takes the tuner state's one road: its point, both logs, the status line.
 TEST_F(Controller, ALiveSampleReachesItsPointTheLogsAndTheStatusLine) {
-    State.GeneralLog =
-        std::make_unique<TObjFileLog>(Dir.filePath("general.log"), false, &Settings.Log);
-    State.SessionLog =
-        std::make_unique<TObjFileLog>(Dir.filePath("s.log.sess"), true, &Settings.Log);
+    State.SetGeneralLog(
+        std::make_unique<TObjFileLog>(Dir.filePath("general.log"), false, &Settings.Log));
+    State.SetSessionLog(
+        std::make_unique<TObjFileLog>(Dir.filePath("s.log.sess"), true, &Settings.Log));
     Settings.Control = TSettingsControl{};
     for (bool* c :
          {&Settings.Control.StanRpmDros, &Settings.Control.StanO2, &Settings.Control.RadiusRpmDros,
@@ -360,10 +360,10 @@ TEST_F(Controller, ALiveSampleReachesItsPointTheLogsAndTheStatusLine) {
     ASSERT_EQ(View.Samples.size(), 3u);
     const TObjLogItem& s = View.Samples.back();
     EXPECT_TRUE(s.AdditIsSave);
-    EXPECT_EQ(State.RtList->GetByNum(s.AdditRtNum).GetHitCount(), 3u);
-    EXPECT_EQ(State.StatusLine.Text, QStringLiteral("НЕТ ПРОШИВКИ"));
-    State.GeneralLog->Flush();
-    State.SessionLog->Flush();
-    EXPECT_TRUE(State.GeneralLog->IsNoEmpty);
-    EXPECT_TRUE(State.SessionLog->IsNoEmpty);
+    EXPECT_EQ(State.GetRtList().GetByNum(s.AdditRtNum).GetHitCount(), 3u);
+    EXPECT_EQ(State.GetStatusLine().Text, QStringLiteral("НЕТ ПРОШИВКИ"));
+    State.GetGeneralLog()->Flush();
+    State.GetSessionLog()->Flush();
+    EXPECT_TRUE(State.GetGeneralLog()->IsNoEmpty);
+    EXPECT_TRUE(State.GetSessionLog()->IsNoEmpty);
 }

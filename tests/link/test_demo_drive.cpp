@@ -63,12 +63,12 @@ TEST(DemoDrive, TeachesAHundredPointsInThreeMinutesOnItsOwnFirmware) {
         if (!item.AdditIsSave) continue;
         ++run.Kept;
         run.UnsteadyKept += closedAbove5000 || fullThrottle;
-        run.RecordShown |= state.StatusLine.Text == QStringLiteral("ЗАПИСЬ");
+        run.RecordShown |= state.GetStatusLine().Text == QStringLiteral("ЗАПИСЬ");
     }
 
-    const int minHit = state.Settings->Study.MinHit;
+    const int minHit = state.GetSettings().Study.MinHit;
     int taught = 0, closer = 0;
-    for (const TObjRt& rt : state.RtList->Items) {
+    for (const TObjRt& rt : state.GetRtList().Items) {
         const int i = RtRpmIndex(rt.RtNum);
         const int j = RtDrosIndex(rt.RtNum);
         const bool overrun = j == 0 && i >= 13;

@@ -22,8 +22,8 @@ double LearnedPcnError(bool Cold, const std::function<void(TObjSettings&)>& Conf
     const auto state = RunEcuLearning(model, run, &error);
     EXPECT_TRUE(state) << error.toStdString();
     if (!state) return 0;
-    const TAccuracy a =
-        MeasureAccuracy(*state->RtList, state->Settings->Study.MinHit, EcuTruthTables(model));
+    const TAccuracy a = MeasureAccuracy(state->GetRtList(), state->GetSettings().Study.MinHit,
+                                        EcuTruthTables(model));
     EXPECT_GT(a.Trusted, 30);
     return a.Pcn.Learned.Rms();
 }

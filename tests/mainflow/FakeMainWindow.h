@@ -16,6 +16,7 @@ public:
     QStringList Questions;
     QStringList Messages;
     QString Caption;
+    int Captions = 0;
     std::map<int, QString> Panels;
     int GridViews = 0;
     int Repaints = 0;
@@ -41,7 +42,10 @@ public:
     void ShowMessage(const QString& text) override { Messages << text; }
     QString AskSaveFileName(const TFileDialogRequest&) override { return SaveAnswer; }
     QString AskOpenFileName(const TFileDialogRequest&) override { return OpenAnswer; }
-    void ShowCaption(const QString& c) override { Caption = c; }
+    void ShowCaption(const QString& c) override {
+        Caption = c;
+        ++Captions;
+    }
     void ShowStatusPanel(TStatusPanel panel, const QString& text) override {
         Panels[static_cast<int>(panel)] = text;
     }

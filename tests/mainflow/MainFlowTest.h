@@ -58,10 +58,10 @@ protected:
     // A general log of 30 live samples in two points, learned under stationarity only: the
     // first four of each are refused. Its path.
     QString RecordGeneralLog() {
-        Inside(*Flow).State.Settings->Control =
+        Inside(*Flow).State.GetSettings().Control =
             TSettingsControl{false, true, false, false, false, false, false, false, false};
         Flow->StartGeneralLogMenu();
-        const QString path = Inside(*Flow).State.GeneralLog->FileName;
+        const QString path = Inside(*Flow).State.GetGeneralLog()->FileName;
         for (int k = 0; k < 30; ++k)
             Feed(static_cast<uint8_t>(k < 10 ? 50 : 75), 30);
         Flow->StopGeneralLogMenu();
@@ -70,7 +70,7 @@ protected:
 
     uint32_t Hits() const {
         uint32_t n = 0;
-        for (const TObjRt& rt : Inside(*Flow).State.RtList->Items)
+        for (const TObjRt& rt : Inside(*Flow).State.GetRtList().Items)
             n += rt.GetHitCount();
         return n;
     }

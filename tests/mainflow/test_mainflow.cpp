@@ -26,10 +26,10 @@ TEST_F(MainFlow, StartUpInAnEmptyFolderStartsASessionAndShowsIt) {
     EXPECT_EQ(Window.Panels[3], session);
     EXPECT_EQ(Window.Panels[5], QStringLiteral("[НЕТ]"));
     // A stored view that is none of the eight shows the hits and is stored back as 1.
-    EXPECT_EQ(Inside(*Flow).State.Settings->InterfaceUser.GridStatus, 1);
+    EXPECT_EQ(Inside(*Flow).State.GetSettings().InterfaceUser.GridStatus, 1);
     EXPECT_EQ(Inside(*Flow).Grid.Title, QStringLiteral("Попадания в режимные точки"));
     EXPECT_EQ(Window.Point.Caption, QStringLiteral("Текущая точка: 600 x 0%"));
-    EXPECT_TRUE(QFileInfo::exists(Inside(*Flow).State.Settings->Session.LastName +
+    EXPECT_TRUE(QFileInfo::exists(Inside(*Flow).State.GetSettings().Session.LastName +
                                   QStringLiteral(".ini.sess")));
 }
 
@@ -97,7 +97,7 @@ TEST_F(MainFlow, EachLiveSampleShowsTheCurrentPointOnce) {
 TEST_F(MainFlow, KeptSamplesRebuildTheColoursThirtySecondsLater) {
     Open();
     TMainFlowProbe in = Inside(*Flow);
-    in.State.Settings->Control =
+    in.State.GetSettings().Control =
         TSettingsControl{false, false, false, false, false, false, false, false, false};
     QTimer& timer = in.ColorTimer;
     for (int k = 0; k < 3; ++k)
@@ -113,7 +113,7 @@ TEST_F(MainFlow, KeptSamplesRebuildTheColoursThirtySecondsLater) {
     EXPECT_EQ(in.Grid.GridMax, 3);
     EXPECT_GT(Window.Repaints, repaints);
 
-    in.State.Settings->Control = TSettingsControl{};
+    in.State.GetSettings().Control = TSettingsControl{};
     Feed(50, 30, false); // the engine stopped: not kept
     EXPECT_FALSE(timer.isActive());
 }
@@ -124,10 +124,10 @@ TEST_F(MainFlow, ClearingSavesInTheBackgroundAndTellsAFailure) {
     TObjLogItem kept;
     kept.AdditIsSave = true;
     kept.AdditRtNum = RtNumOf(2, 3);
-    Inside(*Flow).State.RtList->GetByNum(kept.AdditRtNum).AddLogItem(kept);
+    Inside(*Flow).State.GetRtList().GetByNum(kept.AdditRtNum).AddLogItem(kept);
     Flow->CellSelected(3, 2);
     // The session's folder is gone: the save cannot be written.
-    const QString base = Inside(*Flow).State.Settings->Session.LastName;
+    const QString base = Inside(*Flow).State.GetSettings().Session.LastName;
     QDir(QFileInfo(base).path()).removeRecursively();
     Window.Answers = {true};
     Flow->ClearPointLearning();
@@ -141,20 +141,20 @@ TEST_F(MainFlow, ClearingSavesInTheBackgroundAndTellsAFailure) {
 
 TEST_F(MainFlow, ClearingLearningAsksAndNoChangesNothing) {
     Open();
-    for (TObjRt& rt : Inside(*Flow).State.RtList->Items) {
+    for (TObjRt& rt : Inside(*Flow).State.GetRtList().Items) {
         TObjLogItem kept;
         kept.AdditIsSave = true;
         kept.AdditRtNum = rt.RtNum;
         rt.AddLogItem(kept);
     }
     const QString logFile =
-        Inside(*Flow).State.Settings->Session.LastName + QStringLiteral(".log.sess");
+        Inside(*Flow).State.GetSettings().Session.LastName + QStringLiteral(".log.sess");
     const QDateTime before = QFileInfo(logFile).lastModified();
     Window.Answers = {false};
     Flow->ClearAllLearning();
     EXPECT_EQ(Window.Questions.back(),
               QStringLiteral("Вы действительно хотите очистить все обучение?"));
-    EXPECT_EQ(Inside(*Flow).State.RtList->GetByNum(5).GetHitCount(), 1u);
+    EXPECT_EQ(Inside(*Flow).State.GetRtList().GetByNum(5).GetHitCount(), 1u);
     EXPECT_EQ(QFileInfo(logFile).lastModified(), before);
 
     // One point: asked, cleared, the follow timer switched back on when it ran.
@@ -164,7 +164,7 @@ TEST_F(MainFlow, ClearingLearningAsksAndNoChangesNothing) {
     Flow->ClearPointLearning();
     EXPECT_EQ(Window.Questions.back(),
               QStringLiteral("Вы уверенны что хотите очистить обучение этой РТ?"));
-    EXPECT_EQ(Inside(*Flow).State.RtList->GetByNum(2 * 16 + 3).GetHitCount(), 0u);
+    EXPECT_EQ(Inside(*Flow).State.GetRtList().GetByNum(2 * 16 + 3).GetHitCount(), 0u);
     EXPECT_TRUE(Inside(*Flow).FollowTimer.isActive());
     // A point without hits asks nothing.
     const qsizetype asked = Window.Questions.size();
@@ -173,7 +173,7 @@ TEST_F(MainFlow, ClearingLearningAsksAndNoChangesNothing) {
 
     Window.Answers = {true};
     Flow->ClearAllLearning();
-    for (const TObjRt& rt : Inside(*Flow).State.RtList->Items)
+    for (const TObjRt& rt : Inside(*Flow).State.GetRtList().Items)
         EXPECT_EQ(rt.GetHitCount(), 0u);
     EXPECT_TRUE(Window.Messages.isEmpty());
 }
@@ -189,7 +189,7 @@ TEST_F(MainFlow, GeneralLogMenuAndSecondStartDoNothingWrong) {
     EXPECT_FALSE(Inside(*Flow).State.GeneralLogOpen());
 
     // "Старт" twice while the worker starts: one worker, no wait.
-    Inside(*Flow).State.Settings->Debug.DebugDiagThread = true;
+    Inside(*Flow).State.GetSettings().Debug.DebugDiagThread = true;
     Flow->StartDiagnostics();
     ASSERT_TRUE(Inside(*Flow).Diagnostic.Busy());
     const TObjDiagnosticThread* worker = Inside(*Flow).Diagnostic.ThreadHandle.get();
@@ -209,15 +209,15 @@ TEST_F(MainFlow, GeneralLogMenuAndSecondStartDoNothingWrong) {
 TEST_F(MainFlow, CloseWritesSettingsAndSession) {
     Open();
     Flow->SetGridView(32);
-    Inside(*Flow).State.Settings->InterfaceUser.FormWidth = 1000;
+    Inside(*Flow).State.GetSettings().InterfaceUser.FormWidth = 1000;
     TObjLogItem kept;
     kept.AdditIsSave = true;
     kept.AdditRtNum = 17;
     kept.ItemFlowAirCycle = 200;
-    Inside(*Flow).State.RtList->GetByNum(17).AddLogItem(kept);
-    const QString base = Inside(*Flow).State.Settings->Session.LastName;
+    Inside(*Flow).State.GetRtList().GetByNum(17).AddLogItem(kept);
+    const QString base = Inside(*Flow).State.GetSettings().Session.LastName;
     EXPECT_TRUE(Flow->Shutdown());
-    const TIniFile ini(Inside(*Flow).State.Settings->FilePath());
+    const TIniFile ini(Inside(*Flow).State.GetSettings().FilePath());
     EXPECT_EQ(ini.ReadString(QStringLiteral("InterfaceUser"), QStringLiteral("GridStatus"), {}),
               QStringLiteral("32"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("InterfaceUser"), QStringLiteral("Form.Width"), {}),
@@ -232,7 +232,7 @@ TEST_F(MainFlow, RelearningFromTheGeneralLogGivesTheLiveLearningBack) {
     // Only stationarity: the first four samples in each point are refused.
     const QString generalLog = RecordGeneralLog();
     std::vector<std::pair<uint32_t, TRtCounts>> live;
-    for (const TObjRt& rt : Inside(*Flow).State.RtList->Items)
+    for (const TObjRt& rt : Inside(*Flow).State.GetRtList().Items)
         live.emplace_back(rt.GetHitCount(), rt.Counts);
     const QString hint = Flow->CellHint(Window.SelCol, Window.SelRow);
     EXPECT_TRUE(hint.startsWith(QStringLiteral("Попаданий: 16\nОтсчетов в РТ: 20, записано: 16\n"
@@ -242,9 +242,9 @@ TEST_F(MainFlow, RelearningFromTheGeneralLogGivesTheLiveLearningBack) {
     EXPECT_FALSE(Flow->CellMarked(0, 0)); // marks are off by default
     Flow->SetTrustMarks(true);
     EXPECT_TRUE(Flow->CellMarked(0, 0)); // a point without samples
-    ASSERT_TRUE(Inside(*Flow).State.Settings->ConfigSave());
+    ASSERT_TRUE(Inside(*Flow).State.GetSettings().ConfigSave());
     EXPECT_TRUE(
-        TObjSettings(Inside(*Flow).State.Settings->FilePath(), true).InterfaceUser.TrustMarks);
+        TObjSettings(Inside(*Flow).State.GetSettings().FilePath(), true).InterfaceUser.TrustMarks);
 
     // Not while diagnostics run: the live samples would be lost.
     Inside(*Flow).DiagnosticRunning = true;
@@ -257,7 +257,7 @@ TEST_F(MainFlow, RelearningFromTheGeneralLogGivesTheLiveLearningBack) {
     Flow->ClearAllLearning();
     auto same = [&] {
         for (int n = 0; n < kRtCount; ++n) {
-            const TObjRt& rt = Inside(*Flow).State.RtList->Items[static_cast<size_t>(n)];
+            const TObjRt& rt = Inside(*Flow).State.GetRtList().Items[static_cast<size_t>(n)];
             if (rt.GetHitCount() != live[static_cast<size_t>(n)].first ||
                 !(rt.Counts == live[static_cast<size_t>(n)].second))
                 return false;
@@ -271,9 +271,11 @@ TEST_F(MainFlow, RelearningFromTheGeneralLogGivesTheLiveLearningBack) {
         run->Cancel();
         Flow->FinishRelearn(*run);
         EXPECT_TRUE(Window.Messages.isEmpty());
-        EXPECT_EQ(
-            Inside(*Flow).State.RtList->GetByNum(RtNumOf(Window.SelRow, Window.SelCol)).Counts.Seen,
-            0u);
+        EXPECT_EQ(Inside(*Flow)
+                      .State.GetRtList()
+                      .GetByNum(RtNumOf(Window.SelRow, Window.SelCol))
+                      .Counts.Seen,
+                  0u);
     }
     auto run = Flow->StartRelearn(generalLog);
     ASSERT_NE(run, nullptr);
@@ -286,11 +288,11 @@ TEST_F(MainFlow, RelearningFromTheGeneralLogGivesTheLiveLearningBack) {
     EXPECT_TRUE(same());
 
     // The session was saved from the re-learned points, counts included.
-    Inside(*Flow).State.SessionLog->Flush();
+    Inside(*Flow).State.GetSessionLog()->Flush();
     TObjFileLogImport sessionLog(
-        Inside(*Flow).State.Settings->Session.LastName + QStringLiteral(".log.sess"), true);
+        Inside(*Flow).State.GetSettings().Session.LastName + QStringLiteral(".log.sess"), true);
     EXPECT_EQ(sessionLog.GetLogList().ItemCount(), 22);
-    const TIniFile ini(Inside(*Flow).State.Settings->Session.LastName +
+    const TIniFile ini(Inside(*Flow).State.GetSettings().Session.LastName +
                        QStringLiteral(".ini.sess"));
     EXPECT_EQ(ini.KeyNames(QStringLiteral("RtCounts")).size(), 3); // the fields and two points
 
@@ -304,7 +306,7 @@ TEST_F(MainFlow, PreparedViewIsRestoredMarksFilledPointsAndSaysWhy) {
     Open(QStringLiteral("[InterfaceUser]\r\nGridStatus=2048\r\n"
                         "[ExportPrepare]\r\nTrustedOnly=1\r\nFill=1\r\n"));
     EXPECT_EQ(Inside(*Flow).Grid.View(), kViewBcnPrepared);
-    TObjRt& rt = Inside(*Flow).State.RtList->GetByNum(static_cast<uint8_t>(RtNumOf(4, 4)));
+    TObjRt& rt = Inside(*Flow).State.GetRtList().GetByNum(static_cast<uint8_t>(RtNumOf(4, 4)));
     for (int k = 0; k < 6; ++k) {
         TObjLogItem s;
         s.AdditIsSave = true;

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <array>
 #include <gtest/gtest.h>
 
 namespace {
@@ -136,7 +137,7 @@ TEST_F(MainFlowFiles, HostsTheFirmwareImportAndThePointView) {
               QStringLiteral("cmgt_j7es__j7es.bin"));
     // The session was saved with the new firmware, by a worker.
     Inside(*Flow).Sessions.WaitForSave();
-    const QString base = Inside(*Flow).State.Settings->Session.LastName;
+    const QString base = Inside(*Flow).State.GetSettings().Session.LastName;
     QFile config(base + QStringLiteral(".ini.sess"));
     ASSERT_TRUE(config.open(QIODevice::ReadOnly));
     EXPECT_TRUE(config.readAll().contains("cmgt_j7es__j7es.bin"));
@@ -157,7 +158,8 @@ TEST_F(MainFlowFiles, FirmwareImportShowsTheNewValuesOfTheSelectedPoint) {
     Flow->MenuImportFirmware();
     ASSERT_EQ(Window.Panels[static_cast<int>(TStatusPanel::Firmware)],
               QStringLiteral("cmgt_j7es__j7es.bin"));
-    const TObjRt& rt = Inside(*Flow).State.RtList->GetByNum(static_cast<uint8_t>(RtNumOf(2, 3)));
+    const TObjRt& rt =
+        Inside(*Flow).State.GetRtList().GetByNum(static_cast<uint8_t>(RtNumOf(2, 3)));
     const TObjCtpProgram& model = Inside(*Flow).State.GetActiveCtpProgram();
     EXPECT_EQ(rt.RtRpm, model.ValueRPM[2]);
     EXPECT_EQ(
@@ -174,7 +176,7 @@ TEST_F(MainFlowFiles, ASessionOpensWhileTheWindowGoesOn) {
     const QString generalLog = RecordGeneralLog();
     TMainFlowProbe in = Inside(*Flow);
     ASSERT_TRUE(in.Sessions.SaveSession());
-    const QString first = in.State.Settings->Session.LastName;
+    const QString first = in.State.GetSettings().Session.LastName;
     const auto startNew = [this](const QString& Name) {
         Window.SaveAnswer =
             InHome(QStringLiteral("sessions/") + Name + QStringLiteral(".ini.sess"));
@@ -190,7 +192,7 @@ TEST_F(MainFlowFiles, ASessionOpensWhileTheWindowGoesOn) {
     ASSERT_TRUE(startNew(QStringLiteral("second")));
     ASSERT_TRUE(openFirst());
     ASSERT_TRUE(PumpUntil([&in] { return !in.Sessions.OpenPending(); }));
-    EXPECT_EQ(in.State.Settings->Session.LastName, first);
+    EXPECT_EQ(in.State.GetSettings().Session.LastName, first);
     EXPECT_EQ(Hits(), 22u);
     EXPECT_TRUE(Window.Messages.isEmpty()) << qPrintable(Window.Messages.join(u'\n'));
 
@@ -205,4 +207,33 @@ TEST_F(MainFlowFiles, ASessionOpensWhileTheWindowGoesOn) {
     ASSERT_TRUE(openFirst());
     ASSERT_TRUE(Flow->Shutdown());
     EXPECT_EQ(TObjSettings(InHome(QStringLiteral("config.ini")), true).Session.LastName, first);
+}
+
+// A session switch is announced once: the grid is drawn, the caption and "Текущая точка" are set
+// once each, whatever the switch changed.
+TEST_F(MainFlowFiles, ASessionSwitchRedrawsOnce) {
+    RecordGeneralLog();
+    TMainFlowProbe in = Inside(*Flow);
+    ASSERT_TRUE(in.Sessions.SaveSession());
+    const QString first = in.State.GetSettings().Session.LastName;
+    const auto counts = [this] {
+        return std::array<int, 3>{Window.Repaints, Window.Captions, Window.PointShows};
+    };
+
+    auto before = counts();
+    Window.SaveAnswer = InHome(QStringLiteral("sessions/second.ini.sess"));
+    Flow->NewSession();
+    EXPECT_EQ(in.State.GetSessionName(), QStringLiteral("second"));
+    EXPECT_EQ(counts()[0] - before[0], 1) << "repaints";
+    EXPECT_EQ(counts()[1] - before[1], 1) << "captions";
+    EXPECT_EQ(counts()[2] - before[2], 1) << "current point";
+
+    before = counts();
+    Window.OpenAnswer = first + QStringLiteral(".ini.sess");
+    Flow->OpenSession();
+    ASSERT_TRUE(PumpUntil([&in] { return !in.Sessions.OpenPending(); }));
+    EXPECT_EQ(in.State.GetSettings().Session.LastName, first);
+    EXPECT_EQ(counts()[0] - before[0], 1) << "repaints";
+    EXPECT_EQ(counts()[1] - before[1], 1) << "captions";
+    EXPECT_EQ(counts()[2] - before[2], 1) << "current point";
 }

@@ -106,5 +106,5 @@ TEST_F(MainFlowSettings, WindowSettingsGoThroughTheFlow) {
     EXPECT_TRUE(again->LiveChartShown());
     EXPECT_TRUE(again->TrustMarksShown());
     EXPECT_FALSE(again->LearningSwitches().EngineWork);
-    EXPECT_EQ(Inside(*again).State.Settings->PortDeviceName(), QStringLiteral("/dev/pts/4"));
+    EXPECT_EQ(Inside(*again).State.GetSettings().PortDeviceName(), QStringLiteral("/dev/pts/4"));
 }

@@ -157,7 +157,7 @@ TEST_F(MainWindow, ASimulatedDriveColoursCellsAndCloseKeepsTheLearning) {
     ASSERT_TRUE(PumpUntil(
         [&] {
             int hit = 0;
-            for (const TObjRt& rt : Inside(flow).State.RtList->Items)
+            for (const TObjRt& rt : Inside(flow).State.GetRtList().Items)
                 hit += rt.GetHitCount() > 0;
             return hit >= 3;
         },
@@ -174,9 +174,9 @@ TEST_F(MainWindow, ASimulatedDriveColoursCellsAndCloseKeepsTheLearning) {
     ASSERT_TRUE(PumpUntil([&] { return Window->StartAction()->isVisible(); }, 5000));
     EXPECT_TRUE(Window->SettingsPagesVisible());
     uint32_t hits = 0;
-    for (const TObjRt& rt : Inside(flow).State.RtList->Items)
+    for (const TObjRt& rt : Inside(flow).State.GetRtList().Items)
         hits += rt.GetHitCount();
-    const QString base = Inside(flow).State.Settings->Session.LastName;
+    const QString base = Inside(flow).State.GetSettings().Session.LastName;
     Window->close();
 
     // A new window continues the session with everything learned.
@@ -185,9 +185,9 @@ TEST_F(MainWindow, ASimulatedDriveColoursCellsAndCloseKeepsTheLearning) {
     settings->Session.AutoOpen = true;
     TFMain again(TMainFlowMaker(std::move(settings)));
     again.Startup();
-    EXPECT_EQ(Inside(again.Flow()).State.Settings->Session.LastName, base);
+    EXPECT_EQ(Inside(again.Flow()).State.GetSettings().Session.LastName, base);
     uint32_t restored = 0;
-    for (const TObjRt& rt : Inside(again.Flow()).State.RtList->Items)
+    for (const TObjRt& rt : Inside(again.Flow()).State.GetRtList().Items)
         restored += rt.GetHitCount();
     EXPECT_EQ(restored, hits);
 }
@@ -233,8 +233,8 @@ TEST_F(MainWindow, ALiveSampleShowsTheCurrentPointOnce) {
     EXPECT_TRUE(Inside(flow).UserBrowsing);
     EXPECT_EQ(w.CurrentPointGroup()->title(),
               QStringLiteral("Текущая точка: %1 x %2%")
-                  .arg(Inside(flow).State.RtList->GetByNum(RtNumOf(2, 1)).RtRpm)
-                  .arg(Inside(flow).State.RtList->GetByNum(RtNumOf(2, 1)).RtDros));
+                  .arg(Inside(flow).State.GetRtList().GetByNum(RtNumOf(2, 1)).RtRpm)
+                  .arg(Inside(flow).State.GetRtList().GetByNum(RtNumOf(2, 1)).RtDros));
     w.close();
 }
 
@@ -244,7 +244,7 @@ TEST_F(MainWindow, ClearLearningAndTheGeneralLogMenu) {
     TObjLogItem kept;
     kept.AdditIsSave = true;
     kept.AdditRtNum = 0;
-    Inside(flow).State.RtList->GetByNum(0).AddLogItem(kept);
+    Inside(flow).State.GetRtList().GetByNum(0).AddLogItem(kept);
     flow.RefreshGrid(true);
     EXPECT_EQ(Inside(flow).Grid.CellText(1, 1), QStringLiteral("1"));
     QAction* clear = nullptr;
@@ -275,15 +275,15 @@ TEST_F(MainWindow, ClosingDuringAConnectionAttemptNeitherHangsNorLosesTheSession
     o.Behaviour.SilentAfter = 0;
     TSimulatedEcu ecu(o);
     Open(ecu.Device());
-    Inside(Window->Flow()).State.Settings->ComPort.TimeOutsRead = 1000;
+    Inside(Window->Flow()).State.GetSettings().ComPort.TimeOutsRead = 1000;
     Window->StartAction()->trigger();
     Window->StartAction()->trigger(); // pressed twice: still one worker
     ASSERT_TRUE(PumpUntil([&] { return Window->StopAction()->isVisible(); }, 5000));
     TObjLogItem kept;
     kept.AdditIsSave = true;
     kept.AdditRtNum = 9;
-    Inside(Window->Flow()).State.RtList->GetByNum(9).AddLogItem(kept);
-    const QString base = Inside(Window->Flow()).State.Settings->Session.LastName;
+    Inside(Window->Flow()).State.GetRtList().GetByNum(9).AddLogItem(kept);
+    const QString base = Inside(Window->Flow()).State.GetSettings().Session.LastName;
     QElapsedTimer t;
     t.start();
     Window->close();
@@ -300,7 +300,7 @@ TEST_F(MainWindow, LiveChartIsShownFromTheViewMenuAndRemembered) {
     Window->ChartAction()->trigger();
     QCoreApplication::processEvents();
     EXPECT_TRUE(Window->Chart()->isVisible());
-    EXPECT_TRUE(Inside(Window->Flow()).State.Settings->InterfaceUser.LiveChart);
+    EXPECT_TRUE(Inside(Window->Flow()).State.GetSettings().InterfaceUser.LiveChart);
     // At the default size it docks and leaves the grid readable; in a low window it floats.
     EXPECT_FALSE(Window->Chart()->isFloating());
     EXPECT_GE(Window->Grid()->height(), kReadableGridHeight);
@@ -331,9 +331,9 @@ TEST_F(MainWindow, RelearnFromALogPictureHintsAndMarks) {
           &TSettingsControl::RadiusRpmDros, &TSettingsControl::O2Start, &TSettingsControl::Alf,
           &TSettingsControl::TWAT, &TSettingsControl::Adsorber, &TSettingsControl::Fuel,
           &TSettingsControl::EngineWork})
-        Inside(flow).State.Settings->Control.*c = false;
+        Inside(flow).State.GetSettings().Control.*c = false;
     flow.StartGeneralLogMenu();
-    const QString logFile = Inside(flow).State.GeneralLog->FileName;
+    const QString logFile = Inside(flow).State.GetGeneralLog()->FileName;
     for (int k = 0; k < 40; ++k) {
         TDiagnosticResult r;
         r.Status = StatusNewData;
@@ -345,7 +345,7 @@ TEST_F(MainWindow, RelearnFromALogPictureHintsAndMarks) {
     flow.StopGeneralLogMenu();
     auto hits = [&] {
         uint32_t n = 0;
-        for (const TObjRt& rt : Inside(flow).State.RtList->Items)
+        for (const TObjRt& rt : Inside(flow).State.GetRtList().Items)
             n += rt.GetHitCount();
         return n;
     };
@@ -353,7 +353,7 @@ TEST_F(MainWindow, RelearnFromALogPictureHintsAndMarks) {
     EXPECT_FALSE(
         flow.CellHint(Inside(flow).Grid.LivePoint.Col, Inside(flow).Grid.LivePoint.Row).isEmpty());
     Window->TrustMarksAction()->setChecked(true);
-    EXPECT_TRUE(Inside(flow).State.Settings->InterfaceUser.TrustMarks);
+    EXPECT_TRUE(Inside(flow).State.GetSettings().InterfaceUser.TrustMarks);
     EXPECT_TRUE(flow.CellMarked(15, 15)); // no data there: not sure
 
     Answers = {true};
@@ -392,6 +392,6 @@ TEST_F(MainWindow, PreparedViewsInTheViewMenu) {
         EXPECT_EQ(found->text(), QStringLiteral("Подготовленная таблица"));
         found->trigger();
         EXPECT_EQ(Inside(Window->Flow()).Grid.View(), c.View);
-        EXPECT_EQ(Inside(Window->Flow()).State.Settings->InterfaceUser.GridStatus, c.View);
+        EXPECT_EQ(Inside(Window->Flow()).State.GetSettings().InterfaceUser.GridStatus, c.View);
     }
 }

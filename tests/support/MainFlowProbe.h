@@ -8,7 +8,7 @@ public:
     explicit TMainFlowProbe(TMainFlow& Flow)
         : State(Flow.State), Sessions(Flow.Sessions), Grid(Flow.Grid), Trace(Flow.Trace),
           Diagnostic(Flow.Diagnostic), DiagnosticRunning(Flow.DiagnosticRunning),
-          UserBrowsing(Flow.UserBrowsing), FollowTimer(Flow.FollowTimer),
+          UserBrowsing(Flow.Follow.Browsing), FollowTimer(Flow.Follow.FollowTimer),
           ColorTimer(Flow.ColorTimer) {}
 
     TTunerState& State;

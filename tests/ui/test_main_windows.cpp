@@ -108,3 +108,47 @@ TEST_F(MainWindowsTest, TheMainWindowStaysOpenWhileAnImportRuns) {
     EXPECT_TRUE(Main->isVisible());
     EXPECT_FALSE(Windows().Busy());
 }
+
+// A block is selected by dragging or by Shift+click; the grid's menu then offers it. "Правка"
+// takes Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z.
+TEST_F(MainWindowsTest, GridBlocksByDragAndShiftClickAndUndoKeys) {
+    Main->resize(1040, 700);
+    Main->show();
+    QApplication::processEvents();
+    TGridWidget* grid = Main->Grid();
+    const auto mouse = [grid](QEvent::Type type, int c, int r, Qt::MouseButtons buttons,
+                              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QPointF at = grid->CellRect(c, r).center();
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, grid->mapToGlobal(at), button, buttons, modifiers);
+        QApplication::sendEvent(grid, &e);
+    };
+    mouse(QEvent::MouseButtonPress, 2, 2, Qt::LeftButton);
+    mouse(QEvent::MouseMove, 4, 3, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, 4, 3, Qt::NoButton);
+    EXPECT_EQ(grid->SelectedBlock(), QRect(QPoint(2, 2), QPoint(4, 3)));
+    EXPECT_EQ(Main->Flow().CellMenu().Points.size(), 6u);
+
+    mouse(QEvent::MouseButtonPress, 7, 7, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, 7, 7, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, 8, 9, Qt::LeftButton, Qt::ShiftModifier);
+    mouse(QEvent::MouseButtonRelease, 8, 9, Qt::NoButton, Qt::ShiftModifier);
+    const TCellMenu menu = Main->Flow().CellMenu();
+    EXPECT_EQ(menu.Points.size(), 6u);
+    EXPECT_EQ(menu.LockCaption, QStringLiteral("Заблокировать выбранные РТ"));
+    Main->Flow().SetLocked(menu);
+    EXPECT_EQ(Inside(Main->Flow()).State.GetLocks().count(), 6u);
+
+    EXPECT_EQ(Main->UndoAction()->text(), QStringLiteral("Отменить: блокировка РТ"));
+    EXPECT_EQ(Main->UndoAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(Main->RedoAction()->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y),
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+    EXPECT_FALSE(Main->RedoAction()->isEnabled());
+    Main->UndoAction()->trigger();
+    EXPECT_EQ(Inside(Main->Flow()).State.GetLocks().count(), 0u);
+    EXPECT_FALSE(Main->UndoAction()->isEnabled());
+    EXPECT_EQ(Main->RedoAction()->text(), QStringLiteral("Повторить: блокировка РТ"));
+    Main->RedoAction()->trigger();
+    EXPECT_EQ(Inside(Main->Flow()).State.GetLocks().count(), 6u);
+}

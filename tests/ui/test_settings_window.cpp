@@ -31,7 +31,7 @@ protected:
     std::unique_ptr<TFSettings> Window;
     int Recalcs = 0;
 
-    TObjSettings& Settings() { return *State->Settings; }
+    TObjSettings& Settings() { return State->GetSettings(); }
     void Make(bool Running = false) {
         Window = std::make_unique<TFSettings>(
             [this, Running](ISettingsView& View) {

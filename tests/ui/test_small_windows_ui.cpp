@@ -42,17 +42,17 @@ TEST_F(SmallWindowsTest, PointViewSavesWhatTheRowsSay) {
     t->setCurrentCell(2, 1);
     window.RowMenu->actions().first()->trigger();
     EXPECT_EQ(t->rowCount(), 5);
-    EXPECT_EQ(State->RtList->GetByNum(kPoint).LogList.Items.size(), 5u); // not before saving
+    EXPECT_EQ(State->GetRtList().GetByNum(kPoint).LogList.Items.size(), 5u); // not before saving
 
     window.SaveButton->click();
-    const auto& kept = State->RtList->GetByNum(kPoint).LogList.Items;
+    const auto& kept = State->GetRtList().GetByNum(kPoint).LogList.Items;
     ASSERT_EQ(kept.size(), 3u);
     EXPECT_EQ(kept[0].ItemFlowAirCycle, 301.0f);
     EXPECT_EQ(kept[1].ItemFlowAirCycle, 303.0f);
     EXPECT_EQ(kept[2].ItemRPM, 2400);
     EXPECT_EQ(t->rowCount(), 4);
     EXPECT_EQ(Windows.Calls, (QStringList{QStringLiteral("SaveSession"),
-                                          QStringLiteral("RefreshRtCellByNum %1 1").arg(kPoint)}));
+                                          QStringLiteral("PointChanged %1").arg(kPoint)}));
 }
 
 // A sample kept while the point is shown comes in as a new row; an edit the user made above
@@ -113,7 +113,7 @@ TEST_F(SmallWindowsTest, MapChooserListsMapsAndOtherChangesNewMapPath) {
     QDir().mkpath(elsewhere);
     const QString other = elsewhere + QStringLiteral("/m.ovm");
     WriteBytes(other, "x");
-    TObjSettings& s = *State->Settings;
+    TObjSettings& s = State->GetSettings();
     s.Pathes.NewMapPath = Home.path();
 
     TFCtpMap window([&s](IMapChooserView& View) { return std::make_unique<TMapChooser>(s, View); });
@@ -148,7 +148,7 @@ TEST_F(SmallWindowsTest, MapChooserListsMapsAndOtherChangesNewMapPath) {
 TEST_F(SmallWindowsTest, ExportWindowPreparationBoxesWriteTheSettingsAndCount) {
     for (int k = 0; k < 6; ++k)
         Keep(17, 1000, 5, 150, 1.05f);
-    State->Settings->Prepare.LimitPercent = 20;
+    State->GetSettings().Prepare.LimitPercent = 20;
     TFExport window(
         [this](IExportView& View) { return std::make_unique<TExportFlow>(*State, View); });
     int changes = 0;
@@ -161,7 +161,7 @@ TEST_F(SmallWindowsTest, ExportWindowPreparationBoxesWriteTheSettingsAndCount) {
     window.TrustedOnlyBox->click();
     window.FillBox->click();
     window.FillRadiusSpin->setValue(2);
-    const TPrepareOptions& o = State->Settings->Prepare;
+    const TPrepareOptions& o = State->GetSettings().Prepare;
     EXPECT_TRUE(o.TrustedOnly && o.Fill);
     EXPECT_EQ(o.FillRadius, 2);
     EXPECT_EQ(changes, 3);

@@ -1,5 +1,6 @@
 // Every window of the tuner at its default size, in the interface font: no caption, label,
 // check box, button, tab or header is cut short.
+#include "MainFlowProbe.h"
 #include "TextFits.h"
 #include "UFormAbout.h"
 #include "UFormCtpMap.h"
@@ -22,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScrollBar>
@@ -229,5 +231,71 @@ TEST(TextFits, MainWindowHints) {
     EXPECT_TRUE(filter.eventFilter(bar, &help));
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Начать сеанс диагностики "));
     QToolTip::hideText();
+    qunsetenv("ORVALIS_HOME");
+}
+
+// "Правка" with the longest step names, the grid's menu for a locked block, and the lock marks in
+// every view: the menu bar keeps every item in view, the marks never sit under a cell's text
+// and the texts beside them stay readable.
+TEST(TextFits, EditMenuAndLockMarks) {
+    QTemporaryDir home;
+    qputenv("ORVALIS_HOME", home.path().toUtf8());
+    auto settings = std::make_unique<TObjSettings>(QString(), false, QRect(0, 0, 784, 582));
+    settings->Pathes.SessionDir = home.filePath(QStringLiteral("sessions")) + u'/';
+    settings->Pathes.LogDir = home.filePath(QStringLiteral("logs")) + u'/';
+    QDir().mkpath(settings->Pathes.SessionDir);
+    QDir().mkpath(settings->Pathes.LogDir);
+    TFMain main(TMainFlowMaker(std::move(settings)));
+    main.AnswerYesNo = [](const QString&) { return true; };
+    main.OnMessage = [](const QString&) {};
+    main.Startup();
+    TMainFlow& flow = main.Flow();
+    // Every point learned, with the widest numbers its views show.
+    for (TObjRt& rt : Inside(flow).State.GetRtList().Items) {
+        TObjLogItem kept;
+        kept.AdditIsSave = true;
+        kept.AdditRtNum = rt.RtNum;
+        kept.ItemFlowAirCycle = 678.4f;
+        kept.ItemKoef = 1.987f;
+        rt.AddLogItem(kept);
+    }
+    // Every point locked, then cleared (the locked ones too) and the clearing undone: learned
+    // and locked, with the longest step name to redo.
+    flow.CellSelected(0, 0);
+    flow.BlockSelected(0, 0, 15, 15);
+    flow.SetLocked(flow.CellMenu());
+    EXPECT_EQ(main.UndoAction()->text(), QStringLiteral("Отменить: блокировка РТ"));
+    EXPECT_FALSE(main.RedoAction()->isEnabled());
+    flow.ClearSelectedLearning(flow.CellMenu());
+    flow.Undo();
+    EXPECT_EQ(main.UndoAction()->text(), QStringLiteral("Отменить: блокировка РТ"));
+    EXPECT_EQ(main.RedoAction()->text(),
+              QStringLiteral("Повторить: очистка обучения в выбранных РТ"));
+    EXPECT_TRUE(main.RedoAction()->isEnabled());
+    main.show();
+    Settle();
+    for (int i = 0; i < 200 && main.Grid()->height() < kReadableGridHeight; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    QMenuBar* bar = main.menuBar();
+    for (QAction* a : bar->actions()) {
+        if (!a->isVisible()) continue;
+        const QRect r = bar->actionGeometry(a);
+        EXPECT_TRUE(!r.isEmpty() && bar->rect().contains(r)) << a->text().toStdString();
+    }
+    QMenu* edit = main.EditMenu();
+    const QFontMetrics fm(edit->font());
+    for (QAction* a : edit->actions())
+        EXPECT_LT(fm.horizontalAdvance(a->text()), edit->sizeHint().width())
+            << a->text().toStdString();
+
+    for (int key = Qt::Key_F5; key <= Qt::Key_F12; ++key) {
+        for (QAction* a : main.findChildren<QAction*>())
+            if (a->shortcut() == QKeySequence(key)) a->trigger();
+        const QImage shot = main.Grid()->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_FALSE(main.Grid()->TextOverLockMark()) << "F" << key - Qt::Key_F1 + 1;
+        EXPECT_GE(main.Grid()->SmallestTextPixels(), 8) << "F" << key - Qt::Key_F1 + 1;
+    }
     qunsetenv("ORVALIS_HOME");
 }

@@ -18,16 +18,20 @@ std::unique_ptr<TObjSettings> LoadCliSettings(const QString& Config, bool HasCon
     return settings;
 }
 
-std::unique_ptr<TTunerState> LoadSessionForCli(const QString& base, const char* command) {
+std::unique_ptr<TTunerState> LoadSessionForCli(const QString& base, const char* command,
+                                               std::unique_ptr<TObjSettings> Settings,
+                                               QString* LockError) {
     // The built-in defaults, whatever the program folder holds.
-    auto state = std::make_unique<TTunerState>(std::make_unique<TObjSettings>(QString(), false));
+    if (!Settings) Settings = std::make_unique<TObjSettings>(QString(), false);
+    auto state = std::make_unique<TTunerState>(std::move(Settings));
     TSilentSessionView view;
     TObjSessions sessions(*state, view);
     QString error;
-    if (!sessions.LoadSession(SessionBaseOf(base), error)) {
+    if (!sessions.LoadSession(SessionBaseOf(base), &error)) {
         Err(QStringLiteral("orvalis-cli %1: %2").arg(QLatin1String(command), error));
         return nullptr;
     }
+    if (LockError) *LockError = sessions.LockError;
     return state;
 }
 

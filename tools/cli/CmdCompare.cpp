@@ -61,10 +61,10 @@ int CmdCompare(const QStringList& arguments) {
         if (!settings) return 1;
         state = LoadSessionForCli(args[0], "compare");
         if (!state) return 1;
-        learned = LearnedTables(*state->RtList);
-        firmware = FirmwareTables(*state->RtList);
+        learned = LearnedTables(state->GetRtList());
+        firmware = FirmwareTables(state->GetRtList());
         const int32_t minHit = settings->Study.MinHit;
-        const TObjRtList& points = *state->RtList;
+        const TObjRtList& points = state->GetRtList();
         sets.push_back({QStringLiteral("trusted points"), [&points, minHit](int n) {
                             const TObjRt& rt = points.GetByNum(static_cast<uint8_t>(n));
                             return rt.GetHitCount() > 0 && rt.GetTier(minHit) == TRtTier::Sure;

@@ -79,7 +79,6 @@ public:
             QCoreApplication::exit(0);
         }
     }
-    void RefreshGrid(bool) override {}
     void StatusLogAdded(const QString& line) override {
         if (Json)
             JsonLine(
@@ -177,7 +176,8 @@ int CmdDiag(const QStringList& arguments) {
     TCliDiagView view(json);
     // Open before "Старт", so the start event finds a general log and opens none of its own.
     if (hasLog)
-        state->GeneralLog = std::make_unique<TObjFileLog>(logPath, false, &state->Settings->Log);
+        state->SetGeneralLog(
+            std::make_unique<TObjFileLog>(logPath, false, &state->GetSettings().Log));
     TObjDiagnostic diagnostic(*state, view);
     diagnostic.OnResult = [json](const TDiagnosticResult& r) {
         if (r.Status == StatusNewData) return;
@@ -222,10 +222,10 @@ int CmdDiag(const QStringList& arguments) {
         JsonLine({{QStringLiteral("event"), QStringLiteral("points")},
                   {QStringLiteral("samples"), view.Samples},
                   {QStringLiteral("kept"), view.Kept},
-                  {QStringLiteral("points"), PointsToJson(*state->RtList)}});
+                  {QStringLiteral("points"), PointsToJson(state->GetRtList())}});
     } else {
         Line(QStringLiteral("samples %1, kept %2").arg(view.Samples).arg(view.Kept));
-        Line(PointsToText(*state->RtList).join(u'\n'));
+        Line(PointsToText(state->GetRtList()).join(u'\n'));
     }
     // A run that gave up by itself (no port, no answer) is a failure; a stop is not.
     return stopped ? 0 : 1;

@@ -31,9 +31,9 @@ int CmdExportCte(const QStringList& arguments) {
     const auto state = LoadSessionForCli(args[0], "export-cte");
     if (!state) return 1;
     // The trust of the points is judged under the window's MinHit.
-    state->Settings->Study = settings->Study;
-    const TPreparedCte prepared =
-        PrepareCte(*state->RtList, prepare, state->Settings->Study.MinHit);
+    state->GetSettings().Study = settings->Study;
+    const TPreparedCte prepared = PrepareCte(state->GetRtList(), prepare,
+                                             state->GetSettings().Study.MinHit, state->GetLocks());
     if (!WriteCteFile(args[2], prepared, tables, &error)) {
         Err(QStringLiteral("orvalis-cli export-cte: %1 (%2)").arg(args[2], error));
         return 1;

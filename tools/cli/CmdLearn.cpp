@@ -35,7 +35,7 @@ int CmdLearn(const QStringList& arguments) {
     if (!settings) return 1;
     const std::unique_ptr<TTunerState> state =
         MakeCliTunerState(std::move(settings), hasFirmware ? std::move(program) : nullptr);
-    const TObjRtList& points = *state->RtList;
+    const TObjRtList& points = state->GetRtList();
     TObjStudy study;
     study.Reset();
     QJsonArray samples;
@@ -76,7 +76,7 @@ int CmdLearn(const QStringList& arguments) {
         QJsonObject o;
         o.insert(QStringLiteral("Samples"), samples);
         o.insert(QStringLiteral("Rejected"), rejected);
-        o.insert(QStringLiteral("Points"), PointsToJson(points, state->Settings->Study.MinHit));
+        o.insert(QStringLiteral("Points"), PointsToJson(points, state->GetSettings().Study.MinHit));
         OutJson(o);
     } else {
         Out(PointsToText(points).join(u'\n'));

@@ -11,7 +11,8 @@
 #include <QJsonArray>
 #include <memory>
 
-// learn --log FILE [--format 1|2] [--firmware FILE] [--config FILE] [--cte OUT.cte]
+// learn --log FILE [--format 1|2] [--firmware FILE | --session BASE] [--config FILE] [--cte
+// OUT.cte]
 //       [--trusted-only] [--fill N] [--smooth] [--limit P] [--json]
 int CmdLearnLog(const QStringList& arguments) {
     QStringList args = arguments;
@@ -19,18 +20,23 @@ int CmdLearnLog(const QStringList& arguments) {
     TPrepareOptions prepare;
     QString prepareError;
     if (!TakePrepareOptions(args, prepare, &prepareError)) return UsageError(prepareError, "learn");
-    QString log, formatText, firmware, config, cte;
-    bool hasLog = false, hasFormat = false, hasFirmware = false, hasConfig = false, hasCte = false;
+    QString log, formatText, firmware, config, cte, session;
+    bool hasLog = false, hasFormat = false, hasFirmware = false, hasConfig = false, hasCte = false,
+         hasSession = false;
     if (!TakeOption(args, QStringLiteral("--log"), log, hasLog) ||
         !TakeOption(args, QStringLiteral("--format"), formatText, hasFormat) ||
         !TakeOption(args, QStringLiteral("--firmware"), firmware, hasFirmware) ||
         !TakeOption(args, QStringLiteral("--config"), config, hasConfig) ||
-        !TakeOption(args, QStringLiteral("--cte"), cte, hasCte))
+        !TakeOption(args, QStringLiteral("--cte"), cte, hasCte) ||
+        !TakeOption(args, QStringLiteral("--session"), session, hasSession))
         return UsageError(QStringLiteral("an option lacks its value"), "learn");
     if (!args.isEmpty())
         return UsageError(QStringLiteral("unexpected argument %1").arg(args.first()), "learn");
     if (prepare.AnyOn() && !hasCte)
         return UsageError(QStringLiteral("--trusted-only, --fill, --smooth and --limit need --cte"),
+                          "learn");
+    if (hasSession && hasFirmware)
+        return UsageError(QStringLiteral("--session brings its own firmware: no --firmware"),
                           "learn");
     if (hasFormat && formatText != QLatin1String("1") && formatText != QLatin1String("2"))
         return UsageError(QStringLiteral("--format takes 1 or 2"), "learn");
@@ -48,9 +54,22 @@ int CmdLearnLog(const QStringList& arguments) {
     // Without --format the setting's layout is tried first, then the other, as in the window.
     const int format = hasFormat ? formatText.toInt() : 0;
 
-    const std::unique_ptr<TTunerState> state =
-        MakeCliTunerState(std::move(settingsOwned), hasFirmware ? std::move(program) : nullptr);
-    const TObjRtList& points = *state->RtList;
+    std::unique_ptr<TTunerState> state;
+    if (hasSession) {
+        // The session's points and locks: a locked point must not learn, so locks that cannot
+        // be read stop the run.
+        QString lockError;
+        state = LoadSessionForCli(session, "learn", std::move(settingsOwned), &lockError);
+        if (!state) return 1;
+        if (!lockError.isEmpty()) {
+            Err(QStringLiteral("orvalis-cli learn: %1 (%2)").arg(session, lockError));
+            return 1;
+        }
+    } else {
+        state =
+            MakeCliTunerState(std::move(settingsOwned), hasFirmware ? std::move(program) : nullptr);
+    }
+    const TObjRtList& points = state->GetRtList();
     // The window's re-learning, run to the end: the same reading, judging and counting.
     TRelearn relearn(*state, log, format);
     const TRelearnResult& result = relearn.Run();
@@ -67,7 +86,8 @@ int CmdLearnLog(const QStringList& arguments) {
 
     if (hasCte) {
         QString error;
-        const TPreparedCte prepared = PrepareCte(points, prepare, state->Settings->Study.MinHit);
+        const TPreparedCte prepared =
+            PrepareCte(points, prepare, state->GetSettings().Study.MinHit, state->GetLocks());
         if (!WriteCteFile(cte, prepared, TCteTables::Both, &error)) {
             Err(QStringLiteral("orvalis-cli learn: %1 (%2)").arg(cte, error));
             return 1;
@@ -82,7 +102,7 @@ int CmdLearnLog(const QStringList& arguments) {
         o.insert(QStringLiteral("Rejected"), static_cast<double>(result.BadLines));
         o.insert(QStringLiteral("Kept"), static_cast<double>(kept));
         o.insert(QStringLiteral("Notes"), QJsonArray::fromStringList(notes));
-        o.insert(QStringLiteral("Points"), PointsToJson(points, state->Settings->Study.MinHit));
+        o.insert(QStringLiteral("Points"), PointsToJson(points, state->GetSettings().Study.MinHit));
         OutJson(o);
     } else {
         if (!result.LayoutName.isEmpty()) Out(QStringLiteral("layout: %1").arg(result.LayoutName));

@@ -12,11 +12,14 @@ extern const TCliCommand kCliCommands[] = {
      "learn [--json] [--firmware FILE] [--config FILE]\n"
      "    learns from live-data blocks on standard input, one hex block per line;\n"
      "    exits 1 when a line was rejected (each is named on standard error)\n"
-     "orvalis-cli learn --log FILE [--format 1|2] [--firmware FILE] [--config FILE]\n"
-     "    [--cte OUT.cte] [--trusted-only] [--fill 1|2|3] [--smooth] [--limit 1..100] [--json]\n"
+     "orvalis-cli learn --log FILE [--format 1|2] [--firmware FILE | --session BASE]\n"
+     "    [--config FILE] [--cte OUT.cte] [--trusted-only] [--fill 1|2|3] [--smooth]\n"
+     "    [--limit 1..100] [--json]\n"
      "    re-learns from a recorded general log, or another program's log, under the given\n"
      "    settings; --cte writes both tables, prepared as the export window prepares them\n"
-     "    (the preparation comes from these flags only, never from the settings file)",
+     "    (the preparation comes from these flags only, never from the settings file);\n"
+     "    --session BASE re-learns into that session's points, and its locked points take\n"
+     "    no samples and keep their values in --cte",
      CmdLearn},
     {"read-log",
      "read-log FILE [--session | --format 1|2] [--json]\n"
@@ -25,7 +28,8 @@ extern const TCliCommand kCliCommands[] = {
      CmdReadLog},
     {"session-info",
      "session-info BASE [--json]\n"
-     "    loads a session (BASE.ini.sess and BASE.log.sess): firmware, grids, learned points",
+     "    loads a session (BASE.ini.sess and BASE.log.sess): firmware, grids, learned points,\n"
+     "    locked points",
      CmdSessionInfo},
     {"export-cte",
      "export-cte BASE pcn|bcn|both OUT.cte [--trusted-only] [--fill 1|2|3] [--smooth]\n"

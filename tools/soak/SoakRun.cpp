@@ -67,11 +67,11 @@ TSoakFigures RunSoak(const TSoakOptions& Options, QTextStream& Log) {
     }
 
     TTunerState state(std::make_unique<TObjSettings>(QString(), false));
-    state.Settings->ComPort.Device = home.filePath(QStringLiteral("ecu"));
+    state.GetSettings().ComPort.Device = home.filePath(QStringLiteral("ecu"));
     const QString session = home.filePath(QStringLiteral("soak"));
-    state.Settings->Session.LastName = session;
-    state.SessionLog = std::make_unique<TObjFileLog>(session + QStringLiteral(".log.sess"), true);
-    f.StopBoundMs = StopBound(state.Settings->ComPort);
+    state.GetSettings().Session.LastName = session;
+    state.SetSessionLog(std::make_unique<TObjFileLog>(session + QStringLiteral(".log.sess"), true));
+    f.StopBoundMs = StopBound(state.GetSettings().ComPort);
 
     TSoakView view;
     TObjDiagnostic diag(state, view);
@@ -210,9 +210,9 @@ TSoakFigures RunSoak(const TSoakOptions& Options, QTextStream& Log) {
     f.Exchanges = totals.Requests;
     f.EcuAnswers = totals.Answers;
     f.Plugs = ecu.Plugs();
-    if (state.SessionLog) {
-        state.SessionLog->Flush();
-        const TObjFileLogImport reader(state.SessionLog->FileName, true);
+    if (state.GetSessionLog()) {
+        state.GetSessionLog()->Flush();
+        const TObjFileLogImport reader(state.GetSessionLog()->FileName, true);
         f.SessionLogLines =
             static_cast<uint64_t>(reader.GetLogList().ItemCount()) + reader.GetCountErrorImported();
     }

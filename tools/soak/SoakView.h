@@ -24,5 +24,4 @@ public:
     void ConnectionChanged(const QString&, const QString&) override {}
     void StatusLineChanged(const TStatusLine&) override {}
     void StatusLogAdded(const QString&) override { ++StatusLogLines; }
-    void RefreshGrid(bool) override {}
 };

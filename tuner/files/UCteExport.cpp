@@ -47,9 +47,10 @@ QStringList BuildCteLines(const TObjRtList& points, TCteTables tables) {
     return lines;
 }
 
-TPreparedCte PrepareCte(const TObjRtList& points, const TPrepareOptions& options, int32_t minHit) {
-    return {PrepareTable(PrepareInputOf(points, TPrepareTable::Pcn, minHit), options),
-            PrepareTable(PrepareInputOf(points, TPrepareTable::Bcn, minHit), options)};
+TPreparedCte PrepareCte(const TObjRtList& points, const TPrepareOptions& options, int32_t minHit,
+                        const TRtLocks& locks) {
+    return {PrepareTable(PrepareInputOf(points, TPrepareTable::Pcn, minHit, locks), options),
+            PrepareTable(PrepareInputOf(points, TPrepareTable::Bcn, minHit, locks), options)};
 }
 
 QStringList BuildCteLines(const TPreparedCte& prepared, TCteTables tables) {
@@ -82,9 +83,10 @@ QString CteFolderOf(const QString& path) {
 }
 
 bool ExportCte(TTunerState& state, const QString& path, TCteTables tables, QString* error) {
-    if (!CheckPrepareOptions(state.Settings->Prepare, error)) return false;
-    state.Settings->Pathes.ExportCte = CteFolderOf(path);
-    return WriteCteFile(
-        path, PrepareCte(*state.RtList, state.Settings->Prepare, state.Settings->Study.MinHit),
-        tables, error);
+    if (!CheckPrepareOptions(state.GetSettings().Prepare, error)) return false;
+    state.GetSettings().Pathes.ExportCte = CteFolderOf(path);
+    return WriteCteFile(path,
+                        PrepareCte(state.GetRtList(), state.GetSettings().Prepare,
+                                   state.GetSettings().Study.MinHit, state.GetLocks()),
+                        tables, error);
 }

@@ -19,7 +19,9 @@ struct TPreparedCte {
     TPreparedTable Pcn;
     TPreparedTable Bcn;
 };
-TPreparedCte PrepareCte(const TObjRtList& points, const TPrepareOptions& options, int32_t minHit);
+// Locked points keep their learned values.
+TPreparedCte PrepareCte(const TObjRtList& points, const TPrepareOptions& options, int32_t minHit,
+                        const TRtLocks& locks = {});
 // The same lines from prepared tables; with every option off they equal the plain ones.
 QStringList BuildCteLines(const TPreparedCte& prepared, TCteTables tables);
 bool WriteCteFile(const QString& path, const TPreparedCte& prepared, TCteTables tables,

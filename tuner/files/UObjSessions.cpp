@@ -61,7 +61,7 @@ QString TObjSessions::MakeSessionStamp() const {
 }
 
 QString TObjSessions::ProposedBase() const {
-    return IncludeTrailing(State.Settings->Pathes.SessionDir) + MakeSessionStamp();
+    return IncludeTrailing(State.GetSettings().Pathes.SessionDir) + MakeSessionStamp();
 }
 
 TSessionConfig TObjSessions::ConfigSnapshot() const {
@@ -73,7 +73,8 @@ TSessionConfig TObjSessions::ConfigSnapshot() const {
     c.ValueDros = p.ValueDros;
     c.ValueBCN = p.ValueBCN;
     c.ValuePCN = p.ValuePCN;
-    c.Counts = RtCountsOf(*State.RtList);
+    c.Counts = RtCountsOf(State.GetRtList());
+    c.Locks = State.GetLocks();
     return c;
 }
 
@@ -109,9 +110,9 @@ bool TObjSessions::SavePending() const {
 void TObjSessions::StartSave(TSaveDone Done) {
     auto job = std::make_unique<TSessionSaveJob>();
     if (Done) job->Then.push_back(std::move(Done));
-    job->Base = State.Settings->Session.LastName;
+    job->Base = State.GetSettings().Session.LastName;
     job->Config = ConfigSnapshot();
-    if (TObjFileLog* log = State.SessionLog.get()) {
+    if (TObjFileLog* log = State.GetSessionLog()) {
         // The points hold every kept sample, the queued lines included: the whole log is
         // rewritten from them in one replace, so a crash mid-way leaves the previous log whole.
         // The samples are taken by address and held until written, so that the points may go on
@@ -119,10 +120,10 @@ void TObjSessions::StartSave(TSaveDone Done) {
         job->Hold = Saver.Hold();
         std::vector<const TObjLogItem*> samples;
         size_t total = 0;
-        for (const TObjRt& rt : State.RtList->Items)
+        for (const TObjRt& rt : State.GetRtList().Items)
             total += rt.LogList.Items.size();
         samples.reserve(total);
-        for (TObjRt& rt : State.RtList->Items) {
+        for (TObjRt& rt : State.GetRtList().Items) {
             if (rt.LogList.Items.empty()) continue;
             rt.LogList.HoldFor(job->Hold);
             for (const TObjLogItem& item : rt.LogList.Items)
@@ -167,25 +168,25 @@ QString TObjSessions::LoadReport() const {
 
 void TObjSessions::ResetSessionLog() {
     Saver.Wait();
-    const QString name = State.Settings->Session.LastName + kLogExt;
-    State.SessionLog.reset();
+    const QString name = State.GetSettings().Session.LastName + kLogExt;
+    State.SetSessionLog(nullptr);
     RemoveIfExists(name);
-    OpenSessionLog(State.Settings->Session.LastName);
+    OpenSessionLog(State.GetSettings().Session.LastName);
 }
 
 void TObjSessions::OpenSessionLog(const QString& Base) {
     Saver.Wait(); // a save under way books its outcome with the writer it began with
-    State.SessionLog = std::make_unique<TObjFileLog>(Base + kLogExt, true);
+    State.SetSessionLog(std::make_unique<TObjFileLog>(Base + kLogExt, true));
 }
 
 void TObjSessions::CloseSessionLog() {
-    if (!State.SessionLog) return;
+    if (!State.GetSessionLog()) return;
     // The last save completes first: the queued lines go into the file it leaves.
     Saver.Wait();
-    State.SessionLog->Flush();
-    const QString name = State.SessionLog->FileName;
-    const bool keep = State.SessionLog->IsNoEmpty;
-    State.SessionLog.reset();
+    State.GetSessionLog()->Flush();
+    const QString name = State.GetSessionLog()->FileName;
+    const bool keep = State.GetSessionLog()->IsNoEmpty;
+    State.SetSessionLog(nullptr);
     if (keep) return;
     // A session that never received a sample leaves no files.
     RemoveIfExists(name);
@@ -194,51 +195,51 @@ void TObjSessions::CloseSessionLog() {
     RemoveIfExists(config);
 }
 
-bool TObjSessions::LoadSession(const QString& Base, QString& Error) {
+bool TObjSessions::LoadSession(const QString& Base, QString* Error) {
     // A save under way may be writing these very files.
     Saver.Wait();
     return ApplySession(ReadSessionFiles(Base, State.GetActiveCtpProgram()), Base, Error);
 }
 
-bool TObjSessions::ApplySession(TSessionRead Read, const QString& Base, QString& Error) {
-    Error = Read.Error;
-    if (!Error.isEmpty()) return false;
-    Saver.Wait();
-    if (!Read.Model->ProgName.isEmpty()) {
-        State.ImportedCtpProgram = std::move(Read.Model);
-        State.CtpProgramImported = true;
-    } else {
-        State.DefaultCtpProgram = std::move(Read.Model);
-        State.CtpProgramImported = false;
+bool TObjSessions::ApplySession(TSessionRead Read, const QString& Base, QString* Error) {
+    if (!Adopt(std::move(Read), Base, Error)) return false;
+    View.ModelChanged();
+    return true;
+}
+
+bool TObjSessions::Adopt(TSessionRead Read, const QString& Base, QString* Error) {
+    if (!Read.Error.isEmpty()) {
+        if (Error) *Error = Read.Error;
+        return false;
     }
-    // The list itself stays: the grid model holds it by reference. The learning it held
-    // before is freed on a worker.
-    std::swap(*State.RtList, *Read.Points);
-    Disposal.Dispose(std::move(Read.Points));
+    Saver.Wait();
+    // The learning the session replaces is freed on a worker.
+    Disposal.Dispose(
+        State.UseSessionModel(std::move(Read.Model), std::move(Read.Points), Read.Locks));
+    LockError = Read.LockError;
 
     LoadRejectedLines = Read.RejectedLines;
     LoadUnlearnedLines = Read.UnlearnedLines;
     const uint32_t cut = Read.LastLineCut ? 1 : 0;
     KeptLogCopy.clear();
     LogToKeep = LoadRejectedLines - cut + LoadUnlearnedLines > 0 ? Base + kLogExt : QString();
-    View.RefreshGrid(true);
-    View.RefreshGridCaptions(true);
     return true;
 }
 
 void TObjSessions::ContinueLastSession() {
     const QString proposed = ProposedBase();
-    const QString last = State.Settings->Session.LastName;
+    const QString last = State.GetSettings().Session.LastName;
     if (!last.isEmpty() && Exists(last + kLogExt) && Exists(last + kIniExt)) {
-        const bool go = State.Settings->Session.AutoOpen ||
+        const bool go = State.GetSettings().Session.AutoOpen ||
                         View.AskYesNo(QStringLiteral("Обнаруженна прошлая сессия ") + kQuote +
                                       GetSessionName() + kQuote + u'.' + u'\r' +
                                       QStringLiteral("Открыть и попытаться ее продолжить?"));
         if (go) {
             QString error;
-            if (LoadSession(last, error)) {
+            Saver.Wait();
+            if (Adopt(ReadSessionFiles(last, State.GetActiveCtpProgram()), last, &error)) {
                 OpenSessionLog(last);
-                View.ReChangeCaption();
+                BecameCurrent();
                 return;
             }
             View.ShowMessage(QStringLiteral("Не удалось загрузить прошлую сессию.\rОшибка: ") +
@@ -248,17 +249,28 @@ void TObjSessions::ContinueLastSession() {
     }
     RemoveIfExists(proposed + kIniExt);
     RemoveIfExists(proposed + kLogExt);
-    State.Settings->Session.LastName = proposed;
+    State.GetSettings().Session.LastName = proposed;
     OpenSessionLog(proposed);
     SaveSession();
-    View.ReChangeCaption();
+    BecameCurrent();
+}
+
+void TObjSessions::BecameCurrent() {
+    QString error;
+    if (!State.GetSettings().SaveLastName(&error))
+        View.ShowMessage(QStringLiteral("Не удалось сохранить настройки.\rОшибка: ") + error);
+    if (!LockError.isEmpty())
+        View.ShowMessage(QStringLiteral("Блокировки точек сессии не загружены, точки не "
+                                        "заблокированы.\r") +
+                         LockError);
+    View.ModelChanged();
 }
 
 TFileDialogRequest TObjSessions::SessionDialog(const QString& title, bool mustExist) const {
     TFileDialogRequest r;
     r.Title = title;
     r.FileName = FileNamePart(ProposedBase());
-    r.InitialDir = State.Settings->Pathes.SessionDir;
+    r.InitialDir = State.GetSettings().Pathes.SessionDir;
     r.Filter = QStringLiteral("Файл сесии (*.ini.sess)");
     r.DefaultExt = QStringLiteral("ini.sess");
     r.FileMustExist = mustExist;
@@ -271,7 +283,7 @@ void TObjSessions::NewSession() {
         View.AskSaveFileName(SessionDialog(QStringLiteral("Файл новой сессии..."), false));
     if (chosen.isEmpty()) return;
     const QString name = SessionBaseOf(chosen);
-    if (name == State.Settings->Session.LastName) {
+    if (name == State.GetSettings().Session.LastName) {
         View.ShowMessage(QStringLiteral("Указанна текущая сессия."));
         return;
     }
@@ -280,17 +292,16 @@ void TObjSessions::NewSession() {
                            kQuote + QStringLiteral(" будет перезаписанна")))
             return;
     }
-    State.Settings->Session.LastName = name;
+    State.GetSettings().Session.LastName = name;
     CloseSessionLog();
     Saver.Wait();
     RemoveIfExists(name + kIniExt);
     RemoveIfExists(name + kLogExt);
-    State.RtList->Clear();
-    View.RefreshGrid(true);
-    View.RefreshGridCaptions(true);
+    State.StartEmpty();
+    LockError.clear();
     OpenSessionLog(name);
     SaveSession();
-    View.ReChangeCaption();
+    BecameCurrent();
 }
 
 void TObjSessions::OpenSession() {
@@ -300,7 +311,7 @@ void TObjSessions::OpenSession() {
         View.AskOpenFileName(SessionDialog(QStringLiteral("Открыть сессию..."), true));
     if (chosen.isEmpty()) return;
     const QString name = SessionBaseOf(chosen);
-    if (name == State.Settings->Session.LastName) {
+    if (name == State.GetSettings().Session.LastName) {
         View.ShowMessage(QStringLiteral("Указанна текущая сессия."));
         return;
     }
@@ -332,11 +343,11 @@ void TObjSessions::WaitForOpen() {
     OpenTimer.stop();
     TSessionRead read = Opening.get();
     QString error;
-    if (ApplySession(std::move(read), OpeningBase, error)) {
+    if (Adopt(std::move(read), OpeningBase, &error)) {
         CloseSessionLog();
-        State.Settings->Session.LastName = OpeningBase;
+        State.GetSettings().Session.LastName = OpeningBase;
         OpenSessionLog(OpeningBase);
-        View.ReChangeCaption();
+        BecameCurrent();
     } else {
         View.ShowMessage(QStringLiteral("Не удалось открыть указанную сессию.\r") + error);
     }
@@ -344,7 +355,7 @@ void TObjSessions::WaitForOpen() {
 
 void TObjSessions::CleanupFolders() {
     Saver.Wait();
-    const QString dir = IncludeTrailing(State.Settings->Pathes.SessionDir);
+    const QString dir = IncludeTrailing(State.GetSettings().Pathes.SessionDir);
     // A save cut off by a crash at the moment its new file got its temporary name leaves that
     // file ("BASE.log.sess.Ab12Cd"); the session itself is whole, the leftover only takes room.
     static const QRegularExpression leftover(
@@ -363,8 +374,8 @@ void TObjSessions::CleanupFolders() {
 
     // A limit below the settings window's least value would take the session just saved (or
     // the log just closed) with it.
-    const qsizetype sessionLimit = std::max(2, State.Settings->Session.MaxCount);
-    const qsizetype logLimit = std::max(2, State.Settings->Log.MaxCount);
+    const qsizetype sessionLimit = std::max(2, State.GetSettings().Session.MaxCount);
+    const qsizetype logLimit = std::max(2, State.GetSettings().Log.MaxCount);
     for (int round = 1;; ++round) {
         const QStringList files = ListFiles(dir, QStringLiteral(".sess"), true);
         if (files.size() <= sessionLimit) break;
@@ -381,7 +392,7 @@ void TObjSessions::CleanupFolders() {
         }
     }
 
-    const QString logDir = IncludeTrailing(State.Settings->Pathes.LogDir);
+    const QString logDir = IncludeTrailing(State.GetSettings().Pathes.LogDir);
     for (int round = 1;; ++round) {
         const QStringList files = ListFiles(logDir, QStringLiteral(".log"), true);
         if (files.size() <= logLimit) break;

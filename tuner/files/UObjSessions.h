@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IModelChanges.h"
 #include "IUserDialogs.h"
 #include "UDisposal.h"
 #include "USessionRead.h"
@@ -12,14 +13,10 @@
 #include <functional>
 #include <future>
 
-// What the session flows need of the main window besides the user's answers: the grid
-// refresh. The main window implements it; tests fake it.
-class ISessionView : public virtual IUserDialogs {
-public:
-    virtual void RefreshGrid(bool Repaint) = 0;
-    virtual void RefreshGridCaptions(bool Repaint) = 0;
-    virtual void ReChangeCaption() = 0;
-};
+// What the session flows need of the main window besides the user's answers: to hear that the
+// model, the points or the current session changed. The main window implements it; tests fake
+// it.
+class ISessionView : public virtual IUserDialogs, public virtual IModelChanges {};
 
 // Sessions: the configuration file (base + ".ini.sess", the firmware model in use) and the
 // session log (base + ".log.sess", every kept sample) that carry the learning across runs.
@@ -43,6 +40,8 @@ public:
     QString KeptLogCopy;
     // The status-log line that tells of the above; empty when the load dropped nothing.
     QString LoadReport() const;
+    // Why the current session's locks could not be read; empty when they could.
+    QString LockError;
 
     QString MakeSessionStamp() const;
     // The session folder followed by the stamp.
@@ -64,10 +63,10 @@ public:
     bool SavePending() const;
     bool SaveSessionConfig(const QString& Base, QString* Error = nullptr);
     // Reads the session and puts it in place of the points; changes nothing unless it returns
-    // true.
-    bool LoadSession(const QString& Base, QString& Error);
+    // true (false with the reason). The view hears of the change.
+    bool LoadSession(const QString& Base, QString* Error = nullptr);
     // The second half of the above: what was read goes in.
-    bool ApplySession(TSessionRead Read, const QString& Base, QString& Error);
+    bool ApplySession(TSessionRead Read, const QString& Base, QString* Error = nullptr);
     void CloseSessionLog();
     void ResetSessionLog();
     void ContinueLastSession();
@@ -103,6 +102,12 @@ private:
     TSessionSaver Saver;
 
     void OpenSessionLog(const QString& Base);
+    // A session became current: config.ini names it at once (a crash must not lose it), a
+    // damaged lock section is told, and the view hears of the change.
+    void BecameCurrent();
+    // ApplySession without telling the view: the callers that go on to switch the session tell
+    // it once, at the end.
+    bool Adopt(TSessionRead Read, const QString& Base, QString* Error);
     TSessionConfig ConfigSnapshot() const;
     void StartSave(TSaveDone Done);
     void SaveDone(TSessionSaveJob& Job, const TSessionSaveOutcome& Outcome);

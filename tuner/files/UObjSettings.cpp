@@ -141,6 +141,16 @@ void TObjSettings::ConfigLoad() {
     LoadPrepareOptions(ini, Prepare);
 }
 
+bool TObjSettings::SaveLastName(QString* Error) const {
+    if (ObjSettingsFilePath.isEmpty()) return true;
+    TIniFile ini;
+    if (ini.Load(ObjSettingsFilePath, Error)) {
+        ini.WriteString(QStringLiteral("Session"), QStringLiteral("LastName"), Session.LastName);
+        return ini.Save(Error);
+    }
+    return false;
+}
+
 bool TObjSettings::ConfigSave(QString* Error) {
     TIniFile ini;
     // Unknown sections and keys of the file stay as they are.

@@ -90,6 +90,9 @@ public:
     // False with the reason when the file cannot be written.
     bool ConfigSave(QString* Error = nullptr);
     const QString& FilePath() const { return ObjSettingsFilePath; }
+    // Writes only the setting LastName into the file, beside and renamed over, so that a crash
+    // never loses which session is current; the rest of the file stays. True without a file.
+    bool SaveLastName(QString* Error = nullptr) const;
 
     static QString GetAppDir();
     // configs/config.ini in the program folder when that folder exists, else config.ini there.

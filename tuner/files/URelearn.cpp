@@ -21,9 +21,9 @@ std::unique_ptr<TObjFileLogImport> ReadLog(const QString& name, int format, int 
 
 TRelearn::TRelearn(TTunerState& State, const QString& FileName, int Format)
     : State(State), FileName(FileName), FileSize(QFileInfo(FileName).size()),
-      Control(State.Settings->Control) {
+      Control(State.GetSettings().Control) {
     Outcome.FileName = QFileInfo(FileName).fileName();
-    const int preferred = State.Settings->Log.Format;
+    const int preferred = State.GetSettings().Log.Format;
     Reading = std::async(std::launch::async, [this, FileName, Format, preferred] {
         return ReadLog(FileName, Format, preferred, &Watch);
     });
@@ -105,9 +105,9 @@ void TRelearn::StartReplay() {
     Outcome.LayoutName = Log->GetLayoutName();
     Outcome.BadLines = Log->GetCountErrorImported();
     // A condition whose inputs the log lacks cannot be judged: it counts as met.
-    Control = ControlForLog(State.Settings->Control, State.Settings->Study, Log->GetCaptionIndex(),
-                            &Outcome.Unjudged);
-    Work = std::make_unique<TObjRtList>(*State.RtList);
+    Control = ControlForLog(State.GetSettings().Control, State.GetSettings().Study,
+                            Log->GetCaptionIndex(), &Outcome.Unjudged);
+    Work = std::make_unique<TObjRtList>(State.GetRtList());
     Study.Reset();
     Total = Log->GetLogList().Items.size();
     Phase = TPhase::Replaying;
@@ -136,9 +136,8 @@ const TRelearnResult& TRelearn::Run(const std::function<bool(double)>& OnProgres
 
 bool TRelearn::Commit() {
     if (Committed || !Outcome.Finished || Outcome.Cancelled || !Work) return false;
-    // The list itself stays: the grid model holds it by reference. The learning it held before
-    // goes with the copy.
-    std::swap(*State.RtList, *Work);
+    // The learning the points held before is kept for an undo; the emptied copy goes.
+    State.ReplacePoints(*Work, QStringLiteral("обучение по логу"));
     Disposal.Dispose(std::move(Work));
     Committed = true;
     return true;

@@ -53,8 +53,8 @@ public:
     const TRelearnResult& Result() const { return Outcome; }
     // Steps to the end; a Progress callback returning false cancels.
     const TRelearnResult& Run(const std::function<bool(double)>& OnProgress = {});
-    // Puts the re-learned points in place of the tuner's; only once, after a finished run that
-    // was not cancelled. True when it did.
+    // Puts the re-learned points in place of the tuner's, as one step that can be undone; only
+    // once, after a finished run that was not cancelled. True when it did.
     bool Commit();
 
 private:

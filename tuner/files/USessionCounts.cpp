@@ -13,7 +13,7 @@ QStringList FieldNames() {
     QStringList names{QStringLiteral("Seen"), QStringLiteral("Kept")};
     for (const TStudyCondition& c : StudyConditions())
         names << QLatin1String(c.Key);
-    return names;
+    return names << QStringLiteral("Locked");
 }
 
 // The counter a field name fills; null for a name this build does not know.
@@ -23,6 +23,7 @@ uint32_t* Slot(TRtCounts& counts, const QString& name) {
     const auto& conditions = StudyConditions();
     for (size_t c = 0; c < conditions.size(); ++c)
         if (name == QLatin1String(conditions[c].Key)) return &counts.Failed[c];
+    if (name == QLatin1String("Locked")) return &counts.Locked;
     return nullptr;
 }
 
@@ -38,7 +39,7 @@ bool Plausible(const TRtCounts& c) {
     if (c.Kept > c.Seen) return false;
     for (uint32_t f : c.Failed)
         if (f > c.Seen - c.Kept) return false;
-    return true;
+    return c.Locked <= c.Seen - c.Kept;
 }
 } // namespace
 
@@ -62,6 +63,7 @@ void WriteRtCounts(TIniFile& Ini, const TRtCountsTable& Counts) {
         QStringList values{QString::number(c.Seen), QString::number(c.Kept)};
         for (uint32_t f : c.Failed)
             values << QString::number(f);
+        values << QString::number(c.Locked);
         Ini.WriteString(kRtCountsSection, RtKey(static_cast<int>(n)), values.join(u','));
     }
 }

@@ -6,6 +6,7 @@
 #include "UObjFileLogImport.h"
 #include "USessionCounts.h"
 #include "USessionKeys.h"
+#include "USessionLocks.h"
 
 #include <QFileInfo>
 
@@ -78,5 +79,6 @@ TSessionRead ReadSessionFiles(const QString& Base, const TObjCtpProgram& Default
     for (const TObjLogItem& item : reader.GetLogList().Items)
         if (!item.AdditIsSave) ++read.UnlearnedLines;
     read.LastLineCut = reader.LastLineCut;
+    ReadRtLocks(ini, &read.Locks, &read.LockError);
     return read;
 }

@@ -17,6 +17,9 @@ struct TSessionRead {
     uint32_t RejectedLines = 0;  // lines the reader refused
     uint32_t UnlearnedLines = 0; // lines read but not marked for learning
     bool LastLineCut = false;    // the last refused line lacks its line end: a write cut off
+    TRtLocks Locks;
+    // Why the locks could not be read (the session loads without them); empty when they were.
+    QString LockError;
 };
 
 // Base: the session's path without ".ini.sess" and ".log.sess". Defaults: the model in use, for

@@ -3,6 +3,7 @@
 #include "IniFile.h"
 #include "NumberFormat.h"
 #include "USessionKeys.h"
+#include "USessionLocks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +45,7 @@ bool WriteSessionConfig(const QString& Base, const TSessionConfig& c, QString* E
                 kSection, SessionPcnKey(dros, rpm),
                 FormatGeneral(c.ValuePCN[static_cast<size_t>(CtpTableIndex(rpm, dros))]));
     WriteRtCounts(ini, c.Counts);
+    WriteRtLocks(ini, c.Locks);
     return ini.Save(Error);
 }
 

@@ -22,6 +22,7 @@ struct TSessionConfig {
     TCtpTableBCN ValueBCN{};
     TCtpTablePCN ValuePCN{};
     TRtCountsTable Counts{};
+    TRtLocks Locks;
 };
 
 // Writes Base + ".ini.sess" key by key; false with Error when the file could not be written.

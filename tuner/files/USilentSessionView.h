@@ -15,7 +15,6 @@ public:
     void ShowMessage(const QString& text) override { Messages.append(text); }
     QString AskSaveFileName(const TFileDialogRequest&) override { return QString(); }
     QString AskOpenFileName(const TFileDialogRequest&) override { return QString(); }
-    void RefreshGrid(bool) override {}
-    void RefreshGridCaptions(bool) override {}
-    void ReChangeCaption() override {}
+    void ModelChanged() override {}
+    void PointChanged(int) override {}
 };

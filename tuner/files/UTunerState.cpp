@@ -1,6 +1,7 @@
 #include "UTunerState.h"
 
 #include "UFuncOther.h"
+#include "UGridGeometry.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,10 +26,156 @@ const TObjCtpProgram& TTunerState::GetActiveCtpProgram() const {
     return CtpProgramImported && ImportedCtpProgram ? *ImportedCtpProgram : *DefaultCtpProgram;
 }
 
+void TTunerState::UseModel(std::unique_ptr<TObjCtpProgram> Model, bool Imported) {
+    if (Imported)
+        ImportedCtpProgram = std::move(Model);
+    else
+        DefaultCtpProgram = std::move(Model);
+    CtpProgramImported = Imported;
+}
+
+TLearningStep::TPoint TTunerState::TakePoint(int RtNum) {
+    TObjRt& rt = RtList->Items[static_cast<size_t>(RtNum)];
+    TLearningStep::TPoint p;
+    p.RtNum = RtNum;
+    p.Other = std::move(rt);
+    // The same grid node and firmware values, without learning.
+    rt = TObjRt();
+    rt.RtNum = p.Other.RtNum;
+    rt.RtDros = p.Other.RtDros;
+    rt.RtRpm = p.Other.RtRpm;
+    rt.CtpBcn = p.Other.CtpBcn;
+    rt.CtpPcn = p.Other.CtpPcn;
+    return p;
+}
+
 void TTunerState::UseImportedProgram(std::unique_ptr<TObjCtpProgram> Program) {
-    ImportedCtpProgram = std::move(Program);
-    CtpProgramImported = true;
-    RtList->ImportCtpProgram(*ImportedCtpProgram);
+    TLearningStep step;
+    step.Action = QStringLiteral("импорт прошивки");
+    step.SwapsModel = true;
+    step.OtherImported = CtpProgramImported;
+    step.SwapsLocks = true;
+    step.OtherLocks = Locks;
+    // The points whose grid node moves are emptied: they go into the step whole.
+    for (int i = 0; i < kGridSize; ++i)
+        for (int j = 0; j < kGridSize; ++j) {
+            const int n = RtNumOf(i, j);
+            const TObjRt& rt = RtList->Items[static_cast<size_t>(n)];
+            if (rt.RtDros != Program->ValueDros[static_cast<size_t>(j)] ||
+                rt.RtRpm != Program->ValueRPM[static_cast<size_t>(i)]) {
+                step.Points.push_back(TakePoint(n));
+                Locks.reset(static_cast<size_t>(n));
+            }
+        }
+    step.OtherModel = std::move(ImportedCtpProgram);
+    UseModel(std::move(Program), true);
+    RtList->ImportCtpProgram(GetActiveCtpProgram());
+    for (TLearningStep::TPoint& p : step.Points) {
+        p.Mark = RtList->Items[static_cast<size_t>(p.RtNum)].LogList.Items.size();
+        p.MarkCounts = RtList->Items[static_cast<size_t>(p.RtNum)].Counts;
+    }
+    Steps.Record(std::move(step));
+}
+
+std::unique_ptr<TObjRtList> TTunerState::UseSessionModel(std::unique_ptr<TObjCtpProgram> Model,
+                                                         std::unique_ptr<TObjRtList> Points,
+                                                         const TRtLocks& NewLocks) {
+    const bool imported = !Model->ProgName.isEmpty();
+    UseModel(std::move(Model), imported);
+    // The list itself stays: the grid model holds it by reference.
+    std::swap(*RtList, *Points);
+    Locks = NewLocks;
+    Steps.Clear();
+    return Points;
+}
+
+void TTunerState::StartEmpty() {
+    RtList->Clear();
+    Locks.reset();
+    Steps.Clear();
+}
+
+void TTunerState::ClearPoints(const std::vector<int>& RtNums, const QString& Action) {
+    TLearningStep step;
+    step.Action = Action;
+    for (int n : RtNums) {
+        if (n < 0 || n >= kRtCount) continue;
+        const TObjRt& rt = RtList->Items[static_cast<size_t>(n)];
+        if (rt.GetHitCount() == 0 && rt.Counts == TRtCounts{}) continue;
+        step.Points.push_back(TakePoint(n));
+    }
+    if (!step.Points.empty()) Steps.Record(std::move(step));
+}
+
+void TTunerState::ReplacePoint(int RtNum, TObjRt Point, const QString& Action) {
+    if (RtNum < 0 || RtNum >= kRtCount) return;
+    TLearningStep step;
+    step.Action = Action;
+    TLearningStep::TPoint p;
+    p.RtNum = RtNum;
+    p.Other = std::move(Point);
+    TObjRt& rt = RtList->Items[static_cast<size_t>(RtNum)];
+    std::swap(rt, p.Other);
+    p.Mark = rt.LogList.Items.size();
+    p.MarkCounts = rt.Counts;
+    step.Points.push_back(std::move(p));
+    Steps.Record(std::move(step));
+}
+
+void TTunerState::ReplacePoints(TObjRtList& Points, const QString& Action) {
+    TLearningStep step;
+    step.Action = Action;
+    step.Points.reserve(kRtCount);
+    for (int n = 0; n < kRtCount; ++n) {
+        TLearningStep::TPoint p;
+        p.RtNum = n;
+        TObjRt& rt = RtList->Items[static_cast<size_t>(n)];
+        p.Other = std::move(rt);
+        rt = std::move(Points.Items[static_cast<size_t>(n)]);
+        p.Mark = rt.LogList.Items.size();
+        p.MarkCounts = rt.Counts;
+        step.Points.push_back(std::move(p));
+    }
+    Steps.Record(std::move(step));
+}
+
+void TTunerState::SetLocked(const std::vector<int>& RtNums, bool Locked, const QString& Action) {
+    TRtLocks next = Locks;
+    for (int n : RtNums)
+        if (n >= 0 && n < kRtCount) next.set(static_cast<size_t>(n), Locked);
+    if (next == Locks) return;
+    TLearningStep step;
+    step.Action = Action;
+    step.SwapsLocks = true;
+    step.OtherLocks = Locks;
+    Locks = next;
+    Steps.Record(std::move(step));
+}
+
+void TTunerState::Swap(TLearningStep& Step) {
+    if (Step.SwapsModel) {
+        std::swap(ImportedCtpProgram, Step.OtherModel);
+        std::swap(CtpProgramImported, Step.OtherImported);
+    }
+    for (TLearningStep::TPoint& p : Step.Points)
+        SwapStepPoint(RtList->Items[static_cast<size_t>(p.RtNum)], p);
+    // Every point now sits on the active grid: only the firmware values follow.
+    if (Step.SwapsModel) RtList->ImportCtpProgram(GetActiveCtpProgram());
+    if (Step.SwapsLocks) std::swap(Locks, Step.OtherLocks);
+}
+
+bool TTunerState::Undo() {
+    if (!Steps.CanUndo()) return false;
+    Swap(Steps.NextUndo());
+    Steps.Undone();
+    return true;
+}
+
+bool TTunerState::Redo() {
+    if (!Steps.CanRedo()) return false;
+    Swap(Steps.NextRedo());
+    Steps.Redone();
+    return true;
 }
 
 QString TTunerState::GetSessionName() const {
@@ -41,6 +188,10 @@ void TTunerState::ProcessLogItem(TObjLogItem& LogItem, TObjStudy& Study, const T
     TObjStudy::ReadMessageParseRT(LogItem, program);
     Study.ReadMessageCheckStudy(LogItem, program, Settings->Study, control);
     TObjRt& rt = (Road.Replay ? *Road.Replay : *RtList).GetByNum(LogItem.AdditRtNum);
+    if (LogItem.AdditIsSave && Locks[LogItem.AdditRtNum]) {
+        LogItem.AdditIsSave = false;
+        LogItem.AdditLocked = true;
+    }
     rt.AddLogItem(LogItem);
     rt.Counts.Count(LogItem, control);
     if (Road.Replay) return;

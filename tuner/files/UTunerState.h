@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ULearningHistory.h"
 #include "UObjCtpProgram.h"
 #include "UObjFileLog.h"
 #include "UObjRt.h"
@@ -9,6 +10,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 // Where ProcessLogItem takes a sample.
 struct TSampleRoad {
@@ -21,26 +23,60 @@ struct TSampleRoad {
 // sessions, the CTP export and the command-line tool work on it headless.
 class TTunerState {
 public:
-    // Declaration order is destruction order reversed: the writers go before the settings that
-    // the general log reads.
-    std::unique_ptr<TObjSettings> Settings;
-    std::unique_ptr<TObjCtpProgram> DefaultCtpProgram;
-    std::unique_ptr<TObjCtpProgram> ImportedCtpProgram;
-    bool CtpProgramImported = false;
-    std::unique_ptr<TObjRtList> RtList;
-    std::unique_ptr<TObjFileLog> SessionLog;
-    std::unique_ptr<TObjFileLog> GeneralLog;
-    // The status line under the learning panel, written by the controller and by every sample.
-    TStatusLine StatusLine;
-
     // The built-in model and the points bound to it.
     explicit TTunerState(std::unique_ptr<TObjSettings> settings);
 
+    TObjSettings& GetSettings() { return *Settings; }
+    const TObjSettings& GetSettings() const { return *Settings; }
+    // The points live as long as the state: the grid model holds them by reference.
+    TObjRtList& GetRtList() { return *RtList; }
+    const TObjRtList& GetRtList() const { return *RtList; }
+
     TObjCtpProgram& GetActiveCtpProgram();
     const TObjCtpProgram& GetActiveCtpProgram() const;
+    const TObjCtpProgram& GetDefaultCtpProgram() const { return *DefaultCtpProgram; }
+    bool IsCtpProgramImported() const { return CtpProgramImported; }
     // An imported firmware becomes the active model; the points take its grid and values
-    // (those whose grid position changes are emptied).
+    // (those whose grid position changes are emptied, and lose their locks). Undoable.
     void UseImportedProgram(std::unique_ptr<TObjCtpProgram> Program);
+    // A loaded session's model, points and locks become current: a model with a firmware name
+    // is the imported one, one without replaces the built-in model. Points must be bound to
+    // Model. The learning they replace is handed back, for the caller to free. The history ends.
+    std::unique_ptr<TObjRtList> UseSessionModel(std::unique_ptr<TObjCtpProgram> Model,
+                                                std::unique_ptr<TObjRtList> Points,
+                                                const TRtLocks& Locks = {});
+
+    // The locked points keep their learning and take no new samples, live or replayed.
+    const TRtLocks& GetLocks() const { return Locks; }
+    bool IsLocked(int RtNum) const { return RtNum >= 0 && RtNum < kRtCount && Locks[RtNum]; }
+
+    // Undoable changes of the learning; Action names each in the menu ("Отменить: " + Action).
+    // The points' learning is forgotten; their grid and firmware values stay.
+    void ClearPoints(const std::vector<int>& RtNums, const QString& Action);
+    // A point takes Point's samples and counts (the point view's "Сохранить").
+    void ReplacePoint(int RtNum, TObjRt Point, const QString& Action);
+    // Points bound to the active model take the place of all (a finished re-learning).
+    void ReplacePoints(TObjRtList& Points, const QString& Action);
+    void SetLocked(const std::vector<int>& RtNums, bool Locked, const QString& Action);
+    // The last step taken back, or the last taken back done again; false when there is none.
+    // Samples kept since the step stay.
+    bool Undo();
+    bool Redo();
+    const TLearningHistory& History() const { return Steps; }
+    // A session switch: nothing before it can be undone.
+    void EndHistory() { Steps.Clear(); }
+    // A new session: no learning, no locks, no history; the model stays.
+    void StartEmpty();
+
+    // The writers; null when none is open. Setting one closes the one before.
+    TObjFileLog* GetSessionLog() const { return SessionLog.get(); }
+    void SetSessionLog(std::unique_ptr<TObjFileLog> Log) { SessionLog = std::move(Log); }
+    TObjFileLog* GetGeneralLog() const { return GeneralLog.get(); }
+    void SetGeneralLog(std::unique_ptr<TObjFileLog> Log) { GeneralLog = std::move(Log); }
+
+    // The status line under the learning panel, written by the controller and by every sample.
+    const TStatusLine& GetStatusLine() const { return StatusLine; }
+    void SetStatusLine(const TStatusLine& Line) { StatusLine = Line; }
 
     // The file-name part of the current session's base path (setting LastName).
     QString GetSessionName() const;
@@ -67,6 +103,26 @@ public:
     bool GeneralLogOpen() const { return GeneralLog != nullptr; }
     // Flushes and closes the general log; a log that never received a sample is deleted.
     void StopGeneralLog();
+
+private:
+    // Declaration order is destruction order reversed: the writers go before the settings that
+    // the general log reads.
+    std::unique_ptr<TObjSettings> Settings;
+    std::unique_ptr<TObjCtpProgram> DefaultCtpProgram;
+    std::unique_ptr<TObjCtpProgram> ImportedCtpProgram;
+    bool CtpProgramImported = false;
+    std::unique_ptr<TObjRtList> RtList;
+    std::unique_ptr<TObjFileLog> SessionLog;
+    std::unique_ptr<TObjFileLog> GeneralLog;
+    TStatusLine StatusLine;
+    TRtLocks Locks;
+    TLearningHistory Steps;
+
+    // The one way the active model changes: the model goes into its slot and becomes active.
+    void UseModel(std::unique_ptr<TObjCtpProgram> Model, bool Imported);
+    // Swaps the state with a step's other side (undo and redo alike).
+    void Swap(TLearningStep& Step);
+    TLearningStep::TPoint TakePoint(int RtNum);
 };
 
 // " " becomes "-", "/", "." and ":" become "_": names built from dates and session names.

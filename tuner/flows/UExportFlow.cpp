@@ -14,8 +14,8 @@ QString ExportWriteFailedText(const QString& Path, const QString& Reason) {
 TFileDialogRequest TExportFlow::SaveDialog() const {
     TFileDialogRequest r;
     r.Title = QStringLiteral("Экспорт обучения...");
-    r.FileName = ProposeCteFileName(State.Settings->Session.LastName, Choice);
-    r.InitialDir = State.Settings->Pathes.ExportCte;
+    r.FileName = ProposeCteFileName(State.GetSettings().Session.LastName, Choice);
+    r.InitialDir = State.GetSettings().Pathes.ExportCte;
     r.Filter = QStringLiteral("Файл экспорта калибровок CTP (*.cte)");
     r.DefaultExt = QStringLiteral("cte");
     return r;
@@ -24,7 +24,7 @@ TFileDialogRequest TExportFlow::SaveDialog() const {
 TExportResult TExportFlow::Export() {
     QString error;
     // Options that the export would refuse are said before a file is chosen.
-    if (!CheckPrepareOptions(State.Settings->Prepare, &error)) {
+    if (!CheckPrepareOptions(State.GetSettings().Prepare, &error)) {
         View.ShowMessage(error);
         return TExportResult::StayOpen;
     }
@@ -38,7 +38,8 @@ TExportResult TExportFlow::Export() {
 }
 
 TPreparedCte TExportFlow::Preview() const {
-    return PrepareCte(*State.RtList, State.Settings->Prepare, State.Settings->Study.MinHit);
+    return PrepareCte(State.GetRtList(), State.GetSettings().Prepare,
+                      State.GetSettings().Study.MinHit, State.GetLocks());
 }
 
 QString TExportFlow::CountsText() const {

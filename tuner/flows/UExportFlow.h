@@ -29,7 +29,7 @@ public:
     TFileDialogRequest SaveDialog() const;
 
     // "Подготовка таблиц": the options live in the settings (section ExportPrepare).
-    TPrepareOptions& Options() { return State.Settings->Prepare; }
+    TPrepareOptions& Options() { return State.GetSettings().Prepare; }
     // The tables as "Экспорт" would write them now, and what happened to their points, one
     // line per chosen table ("ПЦН: обучено 12, заполнено 3, ...").
     TPreparedCte Preview() const;

@@ -57,16 +57,16 @@ void TFirmwareImport::MenuImportFirmware() {
         ~TReset() { Flag = false; }
     } reset{Busy};
 
-    const QString chosen = View.AskOpenFileName(OpenDialog(State.Settings->Pathes.CtpProgram));
+    const QString chosen = View.AskOpenFileName(OpenDialog(State.GetSettings().Pathes.CtpProgram));
     if (chosen.isEmpty()) return;
-    State.Settings->Pathes.CtpProgram =
+    State.GetSettings().Pathes.CtpProgram =
         IncludeTrailing(QDir::toNativeSeparators(QFileInfo(chosen).absolutePath()));
     View.ShowMapChooser();
     ImportFirmware(chosen, false);
 }
 
 bool TFirmwareImport::Unpack(const QString& FileName) {
-    const QString program = State.Settings->CtpImport.UnpackerProg;
+    const QString program = State.GetSettings().CtpImport.UnpackerProg;
     if (program.isEmpty() || !QFileInfo(program).isFile()) {
         View.ShowMessage(T::UnpackerMissing());
         return false;
@@ -103,7 +103,7 @@ bool TFirmwareImport::GridDiffers(const TObjCtpProgram& Other) const {
 }
 
 bool TFirmwareImport::AnyHits() const {
-    for (const TObjRt& rt : State.RtList->Items)
+    for (const TObjRt& rt : State.GetRtList().Items)
         if (rt.GetHitCount() > 0) return true;
     return false;
 }
@@ -119,7 +119,7 @@ bool TFirmwareImport::ImportFirmware(const QString& FileName, bool Unpack) {
     if (Unpack) QFile::remove(name);
 
     if (!model->Parse()) {
-        if (model->FlagErrorPacked && !Unpack && State.Settings->CtpImport.TryUnpack) {
+        if (model->FlagErrorPacked && !Unpack && State.GetSettings().CtpImport.TryUnpack) {
             if (View.AskYesNo(T::AskUnpack(model->ParseError)))
                 return ImportFirmware(FileName, true);
         } else {
@@ -131,7 +131,6 @@ bool TFirmwareImport::ImportFirmware(const QString& FileName, bool Unpack) {
 
     State.UseImportedProgram(std::move(model));
     View.SaveSession();
-    View.RefreshGridCaptions(true);
-    View.RefreshGrid(true);
+    View.ModelChanged();
     return true;
 }

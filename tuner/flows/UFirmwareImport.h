@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IModelChanges.h"
 #include "IUserDialogs.h"
 #include "UTunerState.h"
 
@@ -7,16 +8,14 @@
 
 // What the firmware import needs of the main window besides the user's answers ("Открыть
 // прошивку..." is an open dialog). The main window implements it; tests fake it.
-class IFirmwareImportView : public virtual IUserDialogs {
+class IFirmwareImportView : public virtual IUserDialogs, public virtual IModelChanges {
 public:
     // The firmware map chooser, modal. Its result is not used: the import goes on whatever the
     // user did there.
     virtual void ShowMapChooser() = 0;
-    // After a successful import: the session (configuration and log) is saved, the grid's
-    // captions (header values, window caption, status panel "Прошивка:") and cells redrawn.
+    // After a successful import the session (configuration and log) is saved, then the model
+    // is announced as changed.
     virtual void SaveSession() = 0;
-    virtual void RefreshGridCaptions(bool Repaint) = 0;
-    virtual void RefreshGrid(bool Repaint) = 0;
 };
 
 // "Импорт прошивки": a firmware image becomes the active model, its grid the points' grid and

@@ -25,6 +25,11 @@ bool ReadRegionalDouble(const QString& text, double& value) {
 QString DroppedNote(const QString& why) {
     return why + QStringLiteral(": запись будет удалена при сохранении");
 }
+
+QString PointLockedText() {
+    return QStringLiteral("Точка заблокирована: ее обучение не меняется.\rРазблокируйте точку в "
+                          "таблице, чтобы сохранить правку.");
+}
 } // namespace
 
 bool ReadPointInteger(const QString& Text, int32_t& Value) {
@@ -86,7 +91,7 @@ void TPointViewModel::ShowPointView(int RtNum, int Rpm, int Dros) {
 void TPointViewModel::FillPointView() {
     Rows.clear();
     EmptyRow = {};
-    const TObjRt& rt = State.RtList->GetByNum(static_cast<uint8_t>(PointViewRtNum));
+    const TObjRt& rt = State.GetRtList().GetByNum(static_cast<uint8_t>(PointViewRtNum));
     Snapshot.clear();
     NewRows.clear();
     AppendRowsFrom(rt, false);
@@ -106,7 +111,7 @@ void TPointViewModel::AppendRowsFrom(const TObjRt& rt, bool New) {
 }
 
 int TPointViewModel::AppendNewSamples() {
-    const TObjRt& rt = State.RtList->GetByNum(static_cast<uint8_t>(PointViewRtNum));
+    const TObjRt& rt = State.GetRtList().GetByNum(static_cast<uint8_t>(PointViewRtNum));
     const auto& items = rt.LogList.Items;
     if (items.size() <= Snapshot.size() ||
         !std::equal(Snapshot.begin(), Snapshot.end(), items.begin()))
@@ -134,12 +139,16 @@ bool TPointViewModel::DeleteRow(int Row) {
 }
 
 QString TPointViewModel::SummaryText() const {
-    return RtSummaryText(State.RtList->GetByNum(static_cast<uint8_t>(PointViewRtNum & 255)),
-                         State.Settings->Study.MinHit);
+    return RtSummaryText(State.GetRtList().GetByNum(static_cast<uint8_t>(PointViewRtNum & 255)),
+                         State.GetSettings().Study.MinHit);
 }
 
-void TPointViewModel::Save() {
-    TObjRt& rt = State.RtList->GetByNum(static_cast<uint8_t>(PointViewRtNum));
+bool TPointViewModel::Save() {
+    if (State.IsLocked(PointViewRtNum)) {
+        Host.ShowMessage(PointLockedText());
+        return false;
+    }
+    const TObjRt& rt = State.GetRtList().GetByNum(static_cast<uint8_t>(PointViewRtNum));
     const auto& now = rt.LogList.Items;
     // Whether the sample at a position is still the one the rows were filled from.
     auto seen = [&](size_t k) {
@@ -171,14 +180,20 @@ void TPointViewModel::Save() {
         if (!seen(k)) list.push_back(now[k]);
 
     // Editing the samples does not change what reached the point and why it was refused.
-    const TRtCounts counts = rt.Counts;
-    rt.Clear();
+    TObjRt edited;
+    edited.RtNum = rt.RtNum;
+    edited.RtDros = rt.RtDros;
+    edited.RtRpm = rt.RtRpm;
+    edited.CtpBcn = rt.CtpBcn;
+    edited.CtpPcn = rt.CtpPcn;
     for (const TObjLogItem& item : list)
-        rt.AddLogItem(item);
-    rt.Counts = counts;
+        edited.AddLogItem(item);
+    edited.Counts = rt.Counts;
+    State.ReplacePoint(PointViewRtNum, std::move(edited), QStringLiteral("правка РТ"));
     FillPointView();
     Host.SaveSession();
-    Host.RefreshRtCellByNum(PointViewRtNum, true);
+    Host.PointChanged(PointViewRtNum);
+    return true;
 }
 
 TPointViewColumnScale TPointViewModel::ColumnScale(int Column) const {
@@ -205,7 +220,7 @@ TPointViewColumnScale TPointViewModel::ColumnScale(int Column) const {
         s.Range = range(m.ValueDros, t);
         break;
     case 3:
-        s.Centre = State.RtList->GetByNum(static_cast<uint8_t>(PointViewRtNum)).GetBcnLog();
+        s.Centre = State.GetRtList().GetByNum(static_cast<uint8_t>(PointViewRtNum)).GetBcnLog();
         s.Range = 20;
         break;
     case 4:

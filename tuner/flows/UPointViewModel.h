@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IModelChanges.h"
+#include "IUserDialogs.h"
 #include "UObjLogItem.h"
 #include "UTunerState.h"
 
@@ -8,12 +10,11 @@
 #include <cstdint>
 #include <vector>
 
-// What the operating-point view needs of the main window after "Сохранить".
-class IPointViewHost {
+// What the operating-point view needs of the main window after "Сохранить": the session saved,
+// the point announced as changed, or a refusal told.
+class IPointViewHost : public virtual IUserDialogs, public virtual IModelChanges {
 public:
-    virtual ~IPointViewHost() = default;
     virtual void SaveSession() = 0;
-    virtual void RefreshRtCellByNum(int RtNum, bool Repaint) = 0;
 };
 
 // The colour scale of one value column: the window passes Values, Centre and Range to
@@ -77,9 +78,10 @@ public:
     // "Удалить запись": a sample row goes (the point changes only at "Сохранить"); false for the
     // header and the empty last row.
     bool DeleteRow(int Row);
-    // "Сохранить": the point is rebuilt from the rows, the session saved and the main grid's
-    // cell refreshed.
-    void Save();
+    // "Сохранить": the point is rebuilt from the rows (a step that can be undone), the session
+    // saved and the point announced. A locked point is not changed: the user is told why, and
+    // false returned.
+    bool Save();
 
     // The colour scale of value column 1..4 over the sample rows whose text reads as a number.
     TPointViewColumnScale ColumnScale(int Column) const;

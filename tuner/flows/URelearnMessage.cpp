@@ -29,7 +29,7 @@ QString RelearnMessage(const TRelearnResult& Result) {
     if (!Result.Reasons.empty()) {
         QStringList parts;
         for (const TRtFailure& f : Result.Reasons)
-            parts << conditions[static_cast<size_t>(f.Condition)].Caption + QStringLiteral(" (") +
+            parts << RtFailureCaption(f.Condition) + QStringLiteral(" (") +
                          QString::number(f.Count) + u')';
         lines << QStringLiteral("Чаще всего не проходили: ") + parts.join(QStringLiteral(", "));
     }

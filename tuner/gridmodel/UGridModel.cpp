@@ -310,8 +310,9 @@ void TGridModel::UpdatePrepared() {
     }
     const TPrepareTable table =
         GridStatus == kViewPcnPrepared ? TPrepareTable::Pcn : TPrepareTable::Bcn;
-    Prepared = PrepareTable(PrepareInputOf(RtList, table, Study.MinHit),
-                            PrepareOptions ? *PrepareOptions : TPrepareOptions{});
+    Prepared =
+        PrepareTable(PrepareInputOf(RtList, table, Study.MinHit, Locks ? *Locks : TRtLocks{}),
+                     PrepareOptions ? *PrepareOptions : TPrepareOptions{});
 }
 
 double TGridModel::PreparedDiff(int RtNum) const {

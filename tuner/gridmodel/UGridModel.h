@@ -62,6 +62,8 @@ public:
 
     // The export's preparation that the prepared views preview; all off when null.
     const TPrepareOptions* PrepareOptions = nullptr;
+    // The locked points, which the prepared views leave as learned; none when null.
+    const TRtLocks* Locks = nullptr;
     // Told of every data cell whose text and colour were rebuilt (grid coordinates).
     std::function<void(int GridCol, int GridRow)> OnCellRefreshed;
 

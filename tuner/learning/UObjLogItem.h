@@ -18,6 +18,8 @@ public:
     uint8_t AdditRtNum = 0;
     uint16_t AdditRtRpm = 0;
     uint8_t AdditRtDros = 0;
+    // Met every condition but was not kept: its point is locked.
+    bool AdditLocked = false;
     bool StudyEngine = false;
     bool StudyRpmDrosStan = false;
     bool StudyRpmDrosRadius = false;

@@ -6,8 +6,12 @@
 #include "URtTrust.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <vector>
+
+// The locked points, by point number: they keep their learning and take no new samples.
+using TRtLocks = std::bitset<kRtCount>;
 
 // One operating point: the samples it keeps and what it learns from them, beside the
 // firmware's own BCN and PCN at that grid position.

@@ -17,8 +17,8 @@ QString Share(uint32_t part, uint32_t whole) {
 }
 
 QString FailureText(const TRtFailure& f, uint32_t seen, const QString& between) {
-    return StudyConditions()[static_cast<size_t>(f.Condition)].Caption + between +
-           QString::number(f.Count) + QStringLiteral(" (") + Share(f.Count, seen) + u')';
+    return RtFailureCaption(f.Condition) + between + QString::number(f.Count) +
+           QStringLiteral(" (") + Share(f.Count, seen) + u')';
 }
 
 QString RelativeErrorText(const TRtSpread& s) {
@@ -28,11 +28,18 @@ QString RelativeErrorText(const TRtSpread& s) {
 }
 } // namespace
 
+QString RtFailureCaption(int Condition) {
+    if (Condition >= 0 && Condition < kStudyConditionCount)
+        return StudyConditions()[static_cast<size_t>(Condition)].Caption;
+    return QStringLiteral("точка заблокирована");
+}
+
 std::vector<TRtFailure> RtFailuresByFrequency(const TRtCounts& Counts) {
     std::vector<TRtFailure> out;
     for (int c = 0; c < kStudyConditionCount; ++c)
         if (Counts.Failed[static_cast<size_t>(c)] > 0)
             out.push_back({c, Counts.Failed[static_cast<size_t>(c)]});
+    if (Counts.Locked > 0) out.push_back({kRtLockedReason, Counts.Locked});
     std::stable_sort(out.begin(), out.end(),
                      [](const TRtFailure& a, const TRtFailure& b) { return a.Count > b.Count; });
     return out;

@@ -8,9 +8,14 @@
 
 // A failed condition of a point and how many samples failed it.
 struct TRtFailure {
-    int Condition = 0; // StudyConditions() index
+    int Condition = 0; // StudyConditions() index, or kRtLockedReason
     uint32_t Count = 0;
 };
+
+// The reason of a refusal that is no condition: the point is locked.
+inline constexpr int kRtLockedReason = kStudyConditionCount;
+// The condition's caption in the panel, or "точка заблокирована".
+QString RtFailureCaption(int Condition);
 
 // The conditions that failed at least once, most frequent first (ties in condition order).
 std::vector<TRtFailure> RtFailuresByFrequency(const TRtCounts& Counts);

@@ -7,6 +7,7 @@
 void TRtCounts::Count(const TObjLogItem& LogItem, const TSettingsControl& Control) {
     ++Seen;
     if (LogItem.AdditIsSave) ++Kept;
+    if (LogItem.AdditLocked) ++Locked;
     const auto& conditions = StudyConditions();
     for (size_t c = 0; c < conditions.size(); ++c)
         if (Control.*conditions[c].Switch && !(LogItem.*conditions[c].Flag)) ++Failed[c];

@@ -15,6 +15,8 @@ struct TRtCounts {
     uint32_t Seen = 0;
     uint32_t Kept = 0;
     std::array<uint32_t, kStudyConditionCount> Failed{};
+    // Met every condition, refused because the point is locked.
+    uint32_t Locked = 0;
 
     void Count(const TObjLogItem& LogItem, const TSettingsControl& Control);
     bool operator==(const TRtCounts&) const = default;

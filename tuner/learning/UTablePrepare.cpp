@@ -160,12 +160,14 @@ bool CheckPrepareOptions(const TPrepareOptions& Options, QString* Error) {
     return error.isEmpty();
 }
 
-TPrepareInput PrepareInputOf(const TObjRtList& Points, TPrepareTable Table, int32_t MinHit) {
+TPrepareInput PrepareInputOf(const TObjRtList& Points, TPrepareTable Table, int32_t MinHit,
+                             const TRtLocks& Locks) {
     TPrepareInput in;
     in.Table = Table;
     for (int n = 0; n < kRtCount; ++n) {
         const TObjRt& rt = Points.GetByNum(static_cast<uint8_t>(n));
         TPrepareInputPoint& p = in.Points[static_cast<size_t>(n)];
+        p.Locked = Locks[static_cast<size_t>(n)];
         p.Hits = rt.GetHitCount();
         p.Tier = rt.GetTier(MinHit);
         if (Table == TPrepareTable::Bcn) {
@@ -234,7 +236,16 @@ TPreparedTable PrepareTable(const TPrepareInput& In, const TPrepareOptions& O) {
                 r.Kind = TPreparedKind::Smoothed;
         }
     }
-    for (TPreparedPoint& r : t.Points) {
+    for (size_t n = 0; n < t.Points.size(); ++n) {
+        TPreparedPoint& r = t.Points[n];
+        if (In.Points[n].Locked) {
+            // Neither filled, smoothed nor limited: the user trusts it as it is.
+            r.Value = r.Unlimited = In.Points[n].Learned;
+            r.Kind = In.Points[n].Hits > 0 ? TPreparedKind::Learned : TPreparedKind::Firmware;
+            r.FillSources = 0;
+            ++t.Counts[static_cast<size_t>(r.Kind)];
+            continue;
+        }
         r.Unlimited = r.Value;
         if (O.Limit && r.Firmware > 0) {
             const double v = Limited(t.Table, r.Value, r.Firmware, O.LimitPercent);

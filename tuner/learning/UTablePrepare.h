@@ -3,11 +3,11 @@
 #include "UGridGeometry.h"
 #include "URtTrust.h"
 
+#include "UObjRt.h"
 #include <QString>
+
 #include <array>
 #include <cstdint>
-
-class TObjRtList;
 
 // Preparing a learned table for flashing: only trusted points, their correction spread into
 // unvisited neighbours, smoothed and limited, in that order. The correction factor of a point is
@@ -43,6 +43,8 @@ struct TPrepareInputPoint {
     uint32_t Hits = 0;   // kept samples
     TRtTier Tier = TRtTier::Few;
     double SeLearned = 0; // standard error of Learned, in its unit
+    // Locked by the user: its learned value goes out as it is, whatever the steps do around it.
+    bool Locked = false;
 };
 
 struct TPrepareInput {
@@ -51,7 +53,8 @@ struct TPrepareInput {
 };
 
 // The points' learned tables (BCN: GetBcnLog, PCN: GetPcnLog) with their trust under MinHit.
-TPrepareInput PrepareInputOf(const TObjRtList& Points, TPrepareTable Table, int32_t MinHit);
+TPrepareInput PrepareInputOf(const TObjRtList& Points, TPrepareTable Table, int32_t MinHit,
+                             const TRtLocks& Locks = {});
 
 // What happened to a point, in the order of the steps; the last step that changed it wins,
 // except that a filled point stays filled through the smoothing.

@@ -16,7 +16,8 @@ public:
     // selection, "Текущая точка", live highlight) and repaints the grid when Repaint is set.
     virtual void ProcessNewLogItem(const TObjLogItem& LogItem, bool Repaint) = 0;
     // The worker started (Running) or was destroyed: "Старт"/"Стоп", the settings pages hidden
-    // while running, DiagnosticRunning; the live marker is cleared either way.
+    // while running, DiagnosticRunning; the live marker is cleared either way, and after a stop
+    // the grid is drawn without it.
     virtual void DiagnosticRunningChanged(bool Running) = 0;
     // The connection text of the status bar and the last error ("Ошибка: ..." or empty).
     virtual void ConnectionChanged(const QString& Connection, const QString& Error) = 0;
@@ -24,6 +25,4 @@ public:
     virtual void StatusLineChanged(const TStatusLine& Line) = 0;
     // A line was added to the status log (the diagnostic status window follows it).
     virtual void StatusLogAdded(const QString& Line) { Q_UNUSED(Line); }
-    // Rebuilds every cell; Repaint repaints the grid afterwards.
-    virtual void RefreshGrid(bool Repaint) = 0;
 };

@@ -15,7 +15,7 @@ const QString kLineNewData = QStringLiteral("Прочитанны данные �
 } // namespace
 
 TObjDiagnostic::TObjDiagnostic(TTunerState& State, IDiagnosticView& View)
-    : TimeStart(NowHundredths()), State(State), Settings(*State.Settings), View(View) {}
+    : TimeStart(NowHundredths()), State(State), Settings(State.GetSettings()), View(View) {}
 
 TObjDiagnostic::~TObjDiagnostic() {
     if (!ThreadHandle) return;
@@ -115,12 +115,12 @@ void TObjDiagnostic::AddLogLine(const QString& Text) {
 }
 
 void TObjDiagnostic::SetStatusLine(const QString& Text) {
-    State.StatusLine = TStatusLine{Text, kColorMaroon};
-    View.StatusLineChanged(State.StatusLine);
+    State.SetStatusLine(TStatusLine{Text, kColorMaroon});
+    View.StatusLineChanged(State.GetStatusLine());
 }
 
 void TObjDiagnostic::RestartTextRule() {
-    SetStatusLine(State.StatusLine.Text == kTextRestart ? kTextRestart : kTextConnecting);
+    SetStatusLine(State.GetStatusLine().Text == kTextRestart ? kTextRestart : kTextConnecting);
 }
 
 void TObjDiagnostic::SetStatusLineOff() {
@@ -270,5 +270,4 @@ void TObjDiagnostic::EventStartDiagnostic() {
 void TObjDiagnostic::EventStopDiagnostic() {
     View.DiagnosticRunningChanged(false);
     if (State.GeneralLogOpen()) State.StopGeneralLog();
-    View.RefreshGrid(true);
 }

@@ -37,6 +37,14 @@ struct TRelearnProgress {
     int Permille = 0; // 0..1000
 };
 
+// The "Правка" menu: each item's text names the step it takes back or does again.
+struct TEditMenu {
+    QString UndoCaption = QStringLiteral("Отменить");
+    bool UndoEnabled = false;
+    QString RedoCaption = QStringLiteral("Повторить");
+    bool RedoEnabled = false;
+};
+
 // What the main window's logic asks of the widgets: show a state; and ask a question or pick a
 // file (IUserDialogs). The window implements it; tests fake it, so every flow of the main window
 // runs without a display.
@@ -66,4 +74,6 @@ public:
     virtual void StatusLogAdded(const QString& Line) { Q_UNUSED(Line); }
     // A live sample was kept by point RtNum (after the point has it).
     virtual void PointSampleKept(int RtNum) { Q_UNUSED(RtNum); }
+    // The "Правка" menu's items changed (their shortcuts work with the menu closed).
+    virtual void ShowEditMenu(const TEditMenu& Menu) { Q_UNUSED(Menu); }
 };

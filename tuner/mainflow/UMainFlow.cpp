@@ -8,30 +8,40 @@
 TMainFlow::TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window)
     : State(std::move(Settings)), Sessions(State, *this),
       Grid(
-          *State.RtList, [this]() -> const TObjCtpProgram& { return State.GetActiveCtpProgram(); },
-          State.Settings->Study, State.Settings->InterfaceUser.GridStatus),
-      Diagnostic(State, *this), Window(Window), FirmwareImport(State, *this) {
-    Grid.PrepareOptions = &State.Settings->Prepare;
-    FollowTimer.setInterval(3000);
-    FollowTimer.setSingleShot(true);
+          State.GetRtList(),
+          [this]() -> const TObjCtpProgram& { return State.GetActiveCtpProgram(); },
+          State.GetSettings().Study, State.GetSettings().InterfaceUser.GridStatus),
+      Diagnostic(State, *this), Window(Window),
+      Follow(
+          Window,
+          [this](int Col, int Row) {
+              // Any new selection is a block of one cell.
+              BlockLeft = BlockRight = Col;
+              BlockTop = BlockBottom = Row;
+              ShowCurrentPoint(Col, Row);
+          },
+          [this]() -> std::optional<TGridCell> {
+              if (!DiagnosticRunning) return std::nullopt;
+              return TGridCell{Grid.LivePoint.Col, Grid.LivePoint.Row};
+          }),
+      FirmwareImport(State, *this), Runner(Window, [this](TRelearn& Run) { FinishRelearn(Run); }) {
+    Grid.PrepareOptions = &State.GetSettings().Prepare;
+    Grid.Locks = &State.GetLocks();
     ColorTimer.setInterval(30000);
     ColorTimer.setSingleShot(true);
-    QObject::connect(&FollowTimer, &QTimer::timeout, [this] { FollowTick(); });
     QObject::connect(&ColorTimer, &QTimer::timeout, [this] { ColorTick(); });
-    RelearnTimer.setInterval(0);
-    QObject::connect(&RelearnTimer, &QTimer::timeout, [this] { RelearnSlice(); });
 }
 
 TMainFlow::~TMainFlow() = default;
 
 std::unique_ptr<TSettingsModel> TMainFlow::MakeSettingsModel(ISettingsView& View) {
-    auto model = std::make_unique<TSettingsModel>(*State.Settings, View);
+    auto model = std::make_unique<TSettingsModel>(State.GetSettings(), View);
     model->SetDiagnosticRunning(DiagnosticRunning);
     return model;
 }
 
 std::unique_ptr<TMapChooser> TMainFlow::MakeMapChooser(IMapChooserView& View) {
-    return std::make_unique<TMapChooser>(*State.Settings, View);
+    return std::make_unique<TMapChooser>(State.GetSettings(), View);
 }
 
 std::unique_ptr<TPointViewModel> TMainFlow::MakePointView() {
@@ -55,7 +65,8 @@ int TMainFlow::FullestPoint() const {
     int best = 0;
     size_t most = 0;
     for (int n = 0; n < kRtCount; ++n) {
-        const size_t count = State.RtList->GetByNum(static_cast<uint8_t>(n)).LogList.Items.size();
+        const size_t count =
+            State.GetRtList().GetByNum(static_cast<uint8_t>(n)).LogList.Items.size();
         if (count > most) {
             most = count;
             best = n;
@@ -70,7 +81,7 @@ void TMainFlow::NewSession() {
 
 void TMainFlow::OpenSession() {
     // A re-learning run puts back a copy of the points it started from.
-    if (Relearn) return;
+    if (Runner.Running()) return;
     Sessions.OpenSession();
 }
 
@@ -93,13 +104,11 @@ void TMainFlow::Startup() {
     // kept for the order of start-up.
     Grid.LivePoint = {0, 0};
     Grid.LiveMarker = false;
-    UserBrowsing = false;
-    SelectingByProgram = false;
+    Follow.Reset();
+    // The stored view first: the session's announcement draws the grid once, in that view.
+    SetGridView(State.GetSettings().InterfaceUser.GridStatus, false);
     Sessions.ContinueLastSession();
     ReportSessionLoad();
-    SetGridView(State.Settings->InterfaceUser.GridStatus, true);
-    RefreshGridCaptions(false); // with the current point
-    RefreshGrid(true);
 }
 
 void TMainFlow::ReportSessionLoad() {
@@ -130,21 +139,16 @@ void TMainFlow::SaveSessionInBackgroundOrSay() {
 }
 
 bool TMainFlow::Shutdown() {
-    FollowTimer.stop();
+    Follow.Reset();
     ColorTimer.stop();
     // A re-learning run still going changes nothing.
-    RelearnTimer.stop();
-    if (Relearn) {
-        Relearn->Cancel();
-        Relearn.reset();
-        Window.ShowRelearnProgress({});
-    }
+    Runner.Abort();
     // A link still running is asked to end; its worker is waited for (bounded) at destruction.
     Diagnostic.Stop();
     // A session the user chose to open is opened, so that the settings name it.
     Sessions.WaitForOpen();
     bool ok = true;
-    if (QString error; !State.Settings->ConfigSave(&error)) {
+    if (QString error; !State.GetSettings().ConfigSave(&error)) {
         Window.ShowMessage(QStringLiteral("Не удалось сохранить настройки.\rОшибка: ") + error);
         ok = false;
     }
@@ -164,27 +168,6 @@ void TMainFlow::StartDiagnostics() {
 void TMainFlow::StopDiagnostics() {
     if (!DiagnosticRunning) return;
     Diagnostic.Stop();
-}
-
-void TMainFlow::ClearAllLearning() {
-    if (!Window.AskYesNo(QStringLiteral("Вы действительно хотите очистить все обучение?"))) return;
-    State.RtList->Clear();
-    SaveSessionInBackgroundOrSay();
-    RefreshGrid(true);
-}
-
-void TMainFlow::ClearPointLearning() {
-    TObjRt& rt = State.RtList->GetByNum(static_cast<uint8_t>(RtNumOf(SelectedRow, SelectedCol)));
-    if (rt.GetHitCount() == 0) return;
-    const bool following = FollowTimer.isActive();
-    FollowTimer.stop();
-    if (Window.AskYesNo(QStringLiteral("Вы уверенны что хотите очистить обучение этой РТ?"))) {
-        rt.Clear();
-        Grid.RefreshRtCell(SelectedCol, SelectedRow);
-        Window.RepaintGrid();
-        SaveSessionInBackgroundOrSay();
-    }
-    if (following) FollowTimer.start();
 }
 
 TGeneralLogMenu TMainFlow::GeneralLogMenu() const {
@@ -212,20 +195,15 @@ void TMainFlow::ViewButtonClicked(TViewButton Button) {
 
 void TMainFlow::SetCondition(int Row, bool Checked) {
     if (Row < 0 || Row >= static_cast<int>(Panel.Rows.size())) return;
-    State.Settings->Control.*Panel.Rows[static_cast<size_t>(Row)].Setting = Checked;
+    State.GetSettings().Control.*Panel.Rows[static_cast<size_t>(Row)].Setting = Checked;
 }
 
 void TMainFlow::CellSelected(int Col, int Row) {
-    SelectedCol = Col;
-    SelectedRow = Row;
-    ShowCurrentPoint(Col, Row);
-    if (SelectingByProgram) return;
-    UserBrowsing = true;
-    FollowTimer.start();
+    Follow.CellSelected(Col, Row);
 }
 
 void TMainFlow::ShowCurrentPoint(int Col, int Row) {
-    const TObjRt& rt = State.RtList->GetByNum(static_cast<uint8_t>(RtNumOf(Row, Col)));
+    const TObjRt& rt = State.GetRtList().GetByNum(static_cast<uint8_t>(RtNumOf(Row, Col)));
     TCurrentPointTexts t;
     t.Caption = QStringLiteral("Текущая точка: %1 x %2%").arg(rt.RtRpm).arg(rt.RtDros);
     t.BcnLog = QString::number(rt.GetBcnLog());
@@ -237,14 +215,7 @@ void TMainFlow::ShowCurrentPoint(int Col, int Row) {
 }
 
 void TMainFlow::FollowTick() {
-    UserBrowsing = false;
-    FollowTimer.stop();
-    if (!DiagnosticRunning) return;
-    Window.CloseMenus();
-    SelectingByProgram = true;
-    Window.SelectGridCell(Grid.LivePoint.Col, Grid.LivePoint.Row);
-    CellSelected(Grid.LivePoint.Col, Grid.LivePoint.Row);
-    SelectingByProgram = false;
+    Follow.Tick();
 }
 
 void TMainFlow::ColorTick() {
@@ -266,17 +237,12 @@ void TMainFlow::ProcessNewLogItem(const TObjLogItem& LogItem, bool Repaint) {
     // The point and both logs already have the sample (the tuner state's road); what is left
     // is what the window shows of it.
     Trace.Add(LogItem);
-    Panel.ShowStudyStatus(LogItem, State.Settings->Control);
+    Panel.ShowStudyStatus(LogItem, State.GetSettings().Control);
     Window.ShowStudyPanel(Panel);
-    Window.ShowStatusLine(State.StatusLine);
+    Window.ShowStatusLine(State.GetStatusLine());
     const int col = LogItem.AdditRtDros;
     const int row = LogItem.AdditRtRpm;
-    if (!UserBrowsing) {
-        SelectingByProgram = true;
-        Window.SelectGridCell(col, row);
-        CellSelected(col, row);
-        SelectingByProgram = false;
-    }
+    Follow.LiveSample(col, row);
     Grid.MoveLivePoint(LogItem);
     if (LogItem.AdditIsSave) {
         Window.PointSampleKept(RtNumOf(row, col));
@@ -289,6 +255,8 @@ void TMainFlow::DiagnosticRunningChanged(bool Running) {
     Window.ShowDiagnosticRunning(Running);
     DiagnosticRunning = Running;
     Grid.LiveMarker = false;
+    // Drawn again without the live marker.
+    if (!Running) RefreshGrid(true);
 }
 
 void TMainFlow::ConnectionChanged(const QString& Connection, const QString& Error) {
@@ -322,6 +290,24 @@ void TMainFlow::RefreshRtCellByNum(int RtNum, bool Repaint) {
     if (Repaint) Window.RepaintGrid();
 }
 
+void TMainFlow::ModelChanged() {
+    Grid.RefreshGridCaptions();
+    // The refresh rebuilds the colour scales from the new learning too.
+    Grid.RefreshGrid();
+    ReChangeCaption();
+    ShowCurrentPoint(Follow.SelectedCol(), Follow.SelectedRow());
+    Window.RepaintGrid();
+    Window.ShowEditMenu(EditMenu());
+}
+
+void TMainFlow::PointChanged(int RtNum) {
+    Grid.RefreshRtCellByNum(RtNum);
+    if (RtNum == RtNumOf(Follow.SelectedRow(), Follow.SelectedCol()))
+        ShowCurrentPoint(Follow.SelectedCol(), Follow.SelectedRow());
+    Window.RepaintGrid();
+    Window.ShowEditMenu(EditMenu());
+}
+
 void TMainFlow::PrepareOptionsChanged() {
     if (IsPreparedView(Grid.View())) RefreshGrid(true);
 }
@@ -345,12 +331,4 @@ QString TMainFlow::AskSaveFileName(const TFileDialogRequest& Request) {
 
 QString TMainFlow::AskOpenFileName(const TFileDialogRequest& Request) {
     return Window.AskOpenFileName(Request);
-}
-
-void TMainFlow::RefreshGridCaptions(bool Repaint) {
-    Grid.RefreshGridCaptions();
-    ReChangeCaption();
-    // A new firmware or session changes the selected point's values as well as the captions.
-    ShowCurrentPoint(SelectedCol, SelectedRow);
-    if (Repaint) Window.RepaintGrid();
 }

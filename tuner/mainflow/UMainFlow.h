@@ -5,6 +5,7 @@
 #include "UExportFlow.h"
 #include "UFirmwareImport.h"
 #include "UGridModel.h"
+#include "ULiveFollow.h"
 #include "ULiveTrace.h"
 #include "UMapChooser.h"
 #include "UObjDiagnostic.h"
@@ -12,6 +13,7 @@
 #include "UPointViewModel.h"
 #include "UProgramInfo.h"
 #include "URelearn.h"
+#include "URelearnRunner.h"
 #include "URtTrust.h"
 #include "USettingsModel.h"
 #include "UStudyPanel.h"
@@ -33,6 +35,23 @@ struct TPointPlace {
 struct TGeneralLogMenu {
     QString StartCaption;
     bool StopEnabled = false;
+};
+
+// A point as a menu saw it: its number and grid node, so that a change of the grid meanwhile is
+// noticed.
+struct TPointTarget {
+    int RtNum = 0;
+    int Rpm = 0;
+    int Dros = 0;
+    bool operator==(const TPointTarget&) const = default;
+};
+
+// The grid's context menu for the selection (one cell or a block).
+struct TCellMenu {
+    std::vector<TPointTarget> Points; // the selection, as the menu was opened
+    bool Block = false;               // more than one point
+    bool Lock = true;                 // the lock item locks (else it unlocks)
+    QString LockCaption; // "Заблокировать точку", "Разблокировать выбранные РТ", ...
 };
 
 // The main window's placement: its bounds, and whether it is maximized.
@@ -97,8 +116,28 @@ public:
     void OpenSession();
     void StartDiagnostics();
     void StopDiagnostics();
+    // Each clearing is a step that can be undone. Locked points keep their learning unless the
+    // user says otherwise; a single locked point is cleared only when the user confirms.
     void ClearAllLearning();
     void ClearPointLearning();
+    // "Очистить обучение в выбранных РТ", for the block the menu was opened on.
+    void ClearSelectedLearning(const TCellMenu& Menu);
+
+    // "Правка": undo and redo of the steps of the learning; refused, with a message, while a
+    // re-learning runs or a session opens.
+    void Undo();
+    void Redo();
+    TEditMenu EditMenu() const;
+
+    // A block of cells selected by dragging or Shift+click (throttle and RPM indexes, any
+    // corners); a plain selection is the block of one cell.
+    void BlockSelected(int Col1, int Row1, int Col2, int Row2);
+    // The context menu of the selection, and its lock item: the points as the menu saw them are
+    // locked or unlocked, one step. A point whose grid node changed meanwhile changes nothing.
+    TCellMenu CellMenu() const;
+    void SetLocked(const TCellMenu& Menu);
+    // Whether a data cell (throttle and RPM index) gets the lock mark.
+    bool CellLocked(int Col, int Row) const;
     TGeneralLogMenu GeneralLogMenu() const;
     void StartGeneralLogMenu();
     void StopGeneralLogMenu();
@@ -137,7 +176,7 @@ public:
     // cancel it. The outcome is told as FinishRelearn tells it.
     void MenuRelearnFromLog();
     void CancelRelearn();
-    bool RelearnRunning() const { return Relearn != nullptr; }
+    bool RelearnRunning() const { return Runner.Running(); }
     // The parts of the above: a run on the chosen file (null, with a message, while
     // diagnostics run: live samples would be lost when the run's points go in).
     TFileDialogRequest RelearnDialog() const;
@@ -152,13 +191,21 @@ public:
     void MenuExportCsv();
     bool ExportCsv(const QString& Path);
 
-    // Grid events: the selection moved to a data cell (the user's unless SelectingByProgram).
+    // Grid events: the selection moved to a data cell (the user's unless the program moved it).
     void CellSelected(int Col, int Row);
     void ShowCurrentPoint(int Col, int Row);
     void FollowTick();
     void ColorTick();
 
-    void ReChangeCaption() override;
+    // Rebuilds every cell of the grid; Repaint repaints it afterwards.
+    void RefreshGrid(bool Repaint);
+    // Rebuilds one point's cell.
+    void RefreshRtCellByNum(int RtNum, bool Repaint);
+
+    // IModelChanges, for the sessions, the firmware import and the point view: the one place
+    // where the grid, its headers, the caption and "Текущая точка" follow the tuner state.
+    void ModelChanged() override;
+    void PointChanged(int RtNum) override;
 
     // IDiagnosticView
     void ProcessNewLogItem(const TObjLogItem& LogItem, bool Repaint) override;
@@ -166,20 +213,17 @@ public:
     void ConnectionChanged(const QString& Connection, const QString& Error) override;
     void StatusLineChanged(const TStatusLine& Line) override;
     void StatusLogAdded(const QString& Line) override;
-    void RefreshGrid(bool Repaint) override;
 
     // ISessionView
     bool AskYesNo(const QString& Text) override;
     void ShowMessage(const QString& Text) override;
     QString AskSaveFileName(const TFileDialogRequest& Request) override;
     QString AskOpenFileName(const TFileDialogRequest& Request) override;
-    void RefreshGridCaptions(bool Repaint) override;
 
     // IFirmwareImportView and IPointViewHost: saved by a worker; a failure is shown when the
     // writing ends.
     void SaveSession() override;
     void ShowMapChooser() override;
-    void RefreshRtCellByNum(int RtNum, bool Repaint) override;
 
 private:
     // Tests look inside through their probe.
@@ -193,20 +237,23 @@ private:
     TObjDiagnostic Diagnostic;
 
     bool DiagnosticRunning = false;
-    bool UserBrowsing = false;
-    bool SelectingByProgram = false;
-    // The selected data cell: throttle index, RPM index.
-    int SelectedCol = 0;
-    int SelectedRow = 0;
-    QTimer FollowTimer; // 3 s after the user's last selection the grid follows the live point
-    QTimer ColorTimer;  // 30 s after a kept sample the colour scales are rebuilt
+    QTimer ColorTimer; // 30 s after a kept sample the colour scales are rebuilt
+    // The selected block, in throttle and RPM indexes, corners ordered.
+    int BlockLeft = 0, BlockTop = 0, BlockRight = 0, BlockBottom = 0;
 
     IMainWindow& Window;
+    TLiveFollow Follow;
     TFirmwareImport FirmwareImport;
-    std::unique_ptr<TRelearn> Relearn;
-    QString RelearnFile;
-    QTimer RelearnTimer;
-    void RelearnSlice();
+    TRelearnRunner Runner;
+    void ReChangeCaption();
+    std::vector<TPointTarget> SelectedPoints() const;
+    // Whether the points still sit where the menu saw them; says so when not.
+    bool StillThere(const std::vector<TPointTarget>& Points);
+    // Asks whether locked points among RtNums are cleared too (default: they keep their
+    // learning); RtNums loses them unless so.
+    void KeepLocked(std::vector<int>& RtNums);
+    void LearningChanged();
+    bool HistoryBusy(const QString& What);
     static QString SessionNotSavedText(const QString& Error);
     bool SaveSessionOrSay();
     void SaveSessionInBackgroundOrSay();

@@ -39,33 +39,13 @@ bool TMainFlow::ImportBusy() const {
 }
 
 void TMainFlow::MenuRelearnFromLog() {
-    if (Relearn) return; // one run at a time
+    if (Runner.Running()) return; // one run at a time
     const QString path = Window.AskOpenFileName(RelearnDialog());
     if (path.isEmpty()) return;
-    Relearn = StartRelearn(path);
-    if (!Relearn) return;
-    RelearnFile = QFileInfo(path).fileName();
-    Window.ShowRelearnProgress({true, QStringLiteral("Обучение по логу ") + RelearnFile, 0});
-    RelearnTimer.start();
+    std::unique_ptr<TRelearn> run = StartRelearn(path);
+    if (run) Runner.Start(std::move(run), QFileInfo(path).fileName());
 }
 
 void TMainFlow::CancelRelearn() {
-    if (Relearn) Relearn->Cancel();
-}
-
-void TMainFlow::RelearnSlice() {
-    if (!Relearn) {
-        RelearnTimer.stop();
-        return;
-    }
-    // A slice short enough for the window to stay responsive between two.
-    if (Relearn->Step(50)) {
-        Window.ShowRelearnProgress({true, QStringLiteral("Обучение по логу ") + RelearnFile,
-                                    static_cast<int>(Relearn->Progress() * 1000)});
-        return;
-    }
-    RelearnTimer.stop();
-    const std::unique_ptr<TRelearn> run = std::move(Relearn);
-    Window.ShowRelearnProgress({});
-    FinishRelearn(*run);
+    Runner.Cancel();
 }

@@ -4,13 +4,13 @@
 #include "UMainFlow.h"
 
 TWindowPlacement TMainFlow::StoredPlacement() const {
-    const TSettingsInterfaceUser& ui = State.Settings->InterfaceUser;
+    const TSettingsInterfaceUser& ui = State.GetSettings().InterfaceUser;
     return {QRect(ui.FormPositionX, ui.FormPositionY, ui.FormWidth, ui.FormHeight),
             ui.FormMaximize};
 }
 
 void TMainFlow::StorePlacement(const TWindowPlacement& Placement) {
-    TSettingsInterfaceUser& ui = State.Settings->InterfaceUser;
+    TSettingsInterfaceUser& ui = State.GetSettings().InterfaceUser;
     ui.FormPositionX = Placement.Bounds.x();
     ui.FormPositionY = Placement.Bounds.y();
     ui.FormWidth = Placement.Bounds.width();
@@ -19,30 +19,30 @@ void TMainFlow::StorePlacement(const TWindowPlacement& Placement) {
 }
 
 bool TMainFlow::LiveChartShown() const {
-    return State.Settings->InterfaceUser.LiveChart;
+    return State.GetSettings().InterfaceUser.LiveChart;
 }
 
 void TMainFlow::SetLiveChart(bool Shown) {
-    State.Settings->InterfaceUser.LiveChart = Shown;
+    State.GetSettings().InterfaceUser.LiveChart = Shown;
 }
 
 bool TMainFlow::TrustMarksShown() const {
-    return State.Settings->InterfaceUser.TrustMarks;
+    return State.GetSettings().InterfaceUser.TrustMarks;
 }
 
 TSettingsControl TMainFlow::LearningSwitches() const {
-    return State.Settings->Control;
+    return State.GetSettings().Control;
 }
 
 void TMainFlow::UseDevice(const QString& Device) {
-    State.Settings->ComPort.Device = Device;
+    State.GetSettings().ComPort.Device = Device;
 }
 
 TFileDialogRequest TMainFlow::PictureDialog() const {
     TFileDialogRequest r;
     r.Title = QStringLiteral("Сохранить таблицу как PNG");
     r.FileName = State.GetSessionName() + QStringLiteral(".png");
-    r.InitialDir = State.Settings->Pathes.LogDir;
+    r.InitialDir = State.GetSettings().Pathes.LogDir;
     r.Filter = QStringLiteral("Изображение PNG (*.png)");
     r.DefaultExt = QStringLiteral("png");
     return r;

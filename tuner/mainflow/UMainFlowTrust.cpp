@@ -11,19 +11,23 @@
 
 namespace {
 const TObjRt& PointAt(const TTunerState& State, int Col, int Row) {
-    return State.RtList->GetByNum(static_cast<uint8_t>(RtNumOf(Row & 15, Col & 15)));
+    return State.GetRtList().GetByNum(static_cast<uint8_t>(RtNumOf(Row & 15, Col & 15)));
 }
 } // namespace
 
 QString TMainFlow::CellHint(int Col, int Row) const {
-    const QString hint = RtCellHint(PointAt(State, Col, Row), State.Settings->Study.MinHit);
+    QString hint = RtCellHint(PointAt(State, Col, Row), State.GetSettings().Study.MinHit);
+    if (CellLocked(Col, Row))
+        hint = QStringLiteral("Точка заблокирована: обучение не меняется, новые записи не "
+                              "принимаются") +
+               u'\n' + hint;
     if (const TPreparedTable* t = Grid.PreparedTable())
         return PreparedPointHint(*t, RtNumOf(Row & 15, Col & 15)) + u'\n' + hint;
     return hint;
 }
 
 TRtTier TMainFlow::CellTier(int Col, int Row) const {
-    return PointAt(State, Col, Row).GetTier(State.Settings->Study.MinHit);
+    return PointAt(State, Col, Row).GetTier(State.GetSettings().Study.MinHit);
 }
 
 bool TMainFlow::CellMarked(int Col, int Row) const {
@@ -32,23 +36,23 @@ bool TMainFlow::CellMarked(int Col, int Row) const {
         const TPreparedKind k = t->Points[static_cast<size_t>(RtNumOf(Row & 15, Col & 15))].Kind;
         return k == TPreparedKind::Filled || k == TPreparedKind::Limited;
     }
-    return State.Settings->InterfaceUser.TrustMarks && CellTier(Col, Row) != TRtTier::Sure;
+    return State.GetSettings().InterfaceUser.TrustMarks && CellTier(Col, Row) != TRtTier::Sure;
 }
 
 QString TMainFlow::PointSummary(int RtNum) const {
-    return RtSummaryText(State.RtList->GetByNum(static_cast<uint8_t>(RtNum & 255)),
-                         State.Settings->Study.MinHit);
+    return RtSummaryText(State.GetRtList().GetByNum(static_cast<uint8_t>(RtNum & 255)),
+                         State.GetSettings().Study.MinHit);
 }
 
 void TMainFlow::SetTrustMarks(bool On) {
-    State.Settings->InterfaceUser.TrustMarks = On;
+    State.GetSettings().InterfaceUser.TrustMarks = On;
     Window.RepaintGrid();
 }
 
 TFileDialogRequest TMainFlow::RelearnDialog() const {
     TFileDialogRequest r;
     r.Title = QStringLiteral("Обучение по логу...");
-    r.InitialDir = State.Settings->Pathes.LogDir;
+    r.InitialDir = State.GetSettings().Pathes.LogDir;
     r.Filter = QStringLiteral("Лог (*.log *.log.sess *.csv *.txt);;Все файлы (*)");
     r.DefaultExt = QStringLiteral("log");
     r.FileMustExist = true;
@@ -73,9 +77,7 @@ void TMainFlow::FinishRelearn(TRelearn& Run) {
         Window.ShowMessage(RelearnMessage(result));
         return;
     }
-    // The refresh rebuilds the colour scales from the new learning too.
-    RefreshGrid(true);
-    ShowCurrentPoint(SelectedCol, SelectedRow);
+    ModelChanged();
     // The outcome is told once the session is written.
     const QString message = RelearnMessage(result);
     Sessions.SaveSessionInBackground([this, message](bool Ok, const QString& Error) {
@@ -88,7 +90,7 @@ TFileDialogRequest TMainFlow::CsvDialog() const {
     TFileDialogRequest r;
     r.Title = QStringLiteral("Экспорт таблиц в CSV...");
     r.FileName = CleanFileNamePart(State.GetSessionName()) + QStringLiteral(".csv");
-    r.InitialDir = State.Settings->Pathes.ExportCte;
+    r.InitialDir = State.GetSettings().Pathes.ExportCte;
     r.Filter = QStringLiteral("Таблицы CSV (*.csv)");
     r.DefaultExt = QStringLiteral("csv");
     return r;
@@ -96,7 +98,8 @@ TFileDialogRequest TMainFlow::CsvDialog() const {
 
 bool TMainFlow::ExportCsv(const QString& Path) {
     QString error;
-    if (WriteRtTablesCsv(Path, *State.RtList, State.Settings->Study.MinHit, &error)) return true;
+    if (WriteRtTablesCsv(Path, State.GetRtList(), State.GetSettings().Study.MinHit, &error))
+        return true;
     Window.ShowMessage(QStringLiteral("Не удалось записать файл ") + u'"' + Path + u'"' +
                        QStringLiteral(".\rОшибка: ") + error);
     return false;

@@ -90,6 +90,14 @@ void TFMain::BuildMenus() {
         ActStopLog->setEnabled(m.StopEnabled);
     });
 
+    MenuEdit = menuBar()->addMenu(QStringLiteral("Правка"));
+    ActUndo = MenuEdit->addAction(QStringLiteral("Отменить"), this, [&flow] { flow.Undo(); });
+    ActUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    ActRedo = MenuEdit->addAction(QStringLiteral("Повторить"), this, [&flow] { flow.Redo(); });
+    ActRedo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    ShowEditMenu(flow.EditMenu());
+
     QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
     int previous = 0;
     auto addView = [this, view](const TGridViewInfo& info) {
@@ -170,15 +178,29 @@ void TFMain::BuildPage() {
     GridWidget = new TGridWidget(flow.GridModel(), Page);
     GridWidget->HintOf = [this](int c, int r) { return MainFlow->CellHint(c, r); };
     GridWidget->MarkedOf = [this](int c, int r) { return MainFlow->CellMarked(c, r); };
+    GridWidget->LockedOf = [this](int c, int r) { return MainFlow->CellLocked(c, r); };
     connect(GridWidget, &TGridWidget::CellSelected, this, [this](int c, int r) {
         MainFlow->CellSelected(PointIndexOfGridCell(c), PointIndexOfGridCell(r));
+    });
+    connect(GridWidget, &TGridWidget::BlockSelected, this, [this](int c1, int r1, int c2, int r2) {
+        MainFlow->BlockSelected(PointIndexOfGridCell(c1), PointIndexOfGridCell(r1),
+                                PointIndexOfGridCell(c2), PointIndexOfGridCell(r2));
     });
     Popup = new QMenu(this);
     ActViewRt = Popup->addAction(QStringLiteral("Просмотр РТ"));
     Popup->addAction(QStringLiteral("Очистить обучение в этой РТ"), this,
                      [this] { MainFlow->ClearPointLearning(); });
-    connect(GridWidget, &TGridWidget::PopupRequested, this,
-            [this](const QPoint& at) { Popup->popup(at); });
+    ActClearSelected = Popup->addAction(QStringLiteral("Очистить обучение в выбранных РТ"), this,
+                                        [this] { MainFlow->ClearSelectedLearning(PopupCells); });
+    Popup->addSeparator();
+    ActLock = Popup->addAction(QStringLiteral("Заблокировать точку"), this,
+                               [this] { MainFlow->SetLocked(PopupCells); });
+    connect(GridWidget, &TGridWidget::PopupRequested, this, [this](const QPoint& at) {
+        PopupCells = MainFlow->CellMenu();
+        ActLock->setText(PopupCells.LockCaption);
+        ActClearSelected->setEnabled(PopupCells.Block);
+        Popup->popup(at);
+    });
 
     StudyGroup = new QGroupBox(QStringLiteral("Условия обучения"), Page);
     auto* studyLayout = new QVBoxLayout(StudyGroup);
@@ -405,6 +427,13 @@ void TFMain::ShowDiagnosticRunning(bool Running) {
 void TFMain::CloseMenus() {
     Popup->close();
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+void TFMain::ShowEditMenu(const TEditMenu& Menu) {
+    ActUndo->setText(Menu.UndoCaption);
+    ActUndo->setEnabled(Menu.UndoEnabled);
+    ActRedo->setText(Menu.RedoCaption);
+    ActRedo->setEnabled(Menu.RedoEnabled);
 }
 
 void TFMain::PointSampleKept(int RtNum) {

@@ -59,6 +59,11 @@ public:
     QAction* OptionsAction() const { return ActOptions; }
     QAction* AboutAction() const { return ActAbout; }
     QAction* ViewRtAction() const { return ActViewRt; }
+    QMenu* EditMenu() const { return MenuEdit; }
+    QAction* UndoAction() const { return ActUndo; }
+    QAction* RedoAction() const { return ActRedo; }
+    QAction* LockAction() const { return ActLock; }
+    QAction* ClearSelectedAction() const { return ActClearSelected; }
     QLabel* SettingsLinkLabel() const { return SettingsLink; }
     // The smaller windows; they exist after Startup.
     TTunerWindows* SmallWindows() const { return Windows.get(); }
@@ -91,6 +96,7 @@ public:
     QByteArray GridPicture() override;
     void StatusLogAdded(const QString& Line) override;
     void PointSampleKept(int RtNum) override;
+    void ShowEditMenu(const TEditMenu& Menu) override;
 
     // Tests answer the questions instead of a user.
     std::function<bool(const QString&)> AnswerYesNo;
@@ -112,6 +118,13 @@ private:
 
     QMenu* MenuFile = nullptr;
     QMenu* Popup = nullptr;
+    QMenu* MenuEdit = nullptr;
+    QAction* ActUndo = nullptr;
+    QAction* ActRedo = nullptr;
+    QAction* ActLock = nullptr;
+    QAction* ActClearSelected = nullptr;
+    // The selection as the popup saw it when it opened; its items act on that.
+    TCellMenu PopupCells;
     QAction* ActStart = nullptr;
     QAction* ActStop = nullptr;
     QAction* ActStartLog = nullptr;

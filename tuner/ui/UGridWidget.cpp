@@ -13,7 +13,8 @@
 
 namespace {
 constexpr int kCells = TGridModel::kCells;
-constexpr int kLine = 1; // grid line between cells
+constexpr int kLine = 1;      // grid line between cells
+constexpr int kLockWidth = 7; // the lock mark, in the corner below a cell's text
 
 QColor ToQColor(TColor c) {
     return QColor::fromRgb(c);
@@ -65,9 +66,22 @@ void TGridWidget::SelectCell(int GridCol, int GridRow) {
 
 void TGridWidget::ShowSelection(int GridCol, int GridRow) {
     if (!IsDataGridCell(GridCol, GridRow)) return;
-    SelCol = GridCol;
-    SelRow = GridRow;
+    SelCol = BlockCol = GridCol;
+    SelRow = BlockRow = GridRow;
     update();
+}
+
+QRect TGridWidget::SelectedBlock() const {
+    return QRect(QPoint(std::min(SelCol, BlockCol), std::min(SelRow, BlockRow)),
+                 QPoint(std::max(SelCol, BlockCol), std::max(SelRow, BlockRow)));
+}
+
+void TGridWidget::ExtendBlock(int GridCol, int GridRow) {
+    if (!IsDataGridCell(GridCol, GridRow) || (GridCol == BlockCol && GridRow == BlockRow)) return;
+    BlockCol = GridCol;
+    BlockRow = GridRow;
+    update();
+    emit BlockSelected(SelCol, SelRow, BlockCol, BlockRow);
 }
 
 bool TGridWidget::event(QEvent* Event) {
@@ -102,7 +116,10 @@ void TGridWidget::paintEvent(QPaintEvent* Event) {
         CachedPixelSize = normal.pixelSize();
     }
     const TPaintFonts fonts{normal, bold};
-    if (Event->rect().contains(rect())) SmallestPixels = 0;
+    if (Event->rect().contains(rect())) {
+        SmallestPixels = 0;
+        TextOverLock = false;
+    }
     for (int r = 0; r < kCells; ++r)
         for (int c = 0; c < kCells; ++c)
             if (Event->rect().intersects(CellRect(c, r).adjusted(-1, -1, 1, 1)))
@@ -121,6 +138,25 @@ void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) 
         p.drawRect(rect.adjusted(1, 1, -1, -1));
     }
 
+    bool locked = false;
+    if (IsDataGridCell(c, r)) {
+        const QRect block = SelectedBlock();
+        if (block.width() * block.height() > 1 && block.contains(c, r))
+            p.fillRect(rect, QColor(0x33, 0x66, 0xCC, 70)); // the selected block, see-through
+        locked = LockedOf && LockedOf(PointIndexOfGridCell(c), PointIndexOfGridCell(r));
+    }
+    // The lock mark goes in last, in the bottom left corner below the text's ink.
+    QRect ink;
+    struct TLockLast {
+        const TGridWidget& Grid;
+        QPainter& P;
+        const QRect& Cell;
+        const QRect& Ink;
+        bool Locked;
+        ~TLockLast() {
+            if (Locked) Grid.DrawLockBelow(P, Cell, Ink);
+        }
+    } lockLast{*this, p, rect, ink, locked};
     if (IsDataGridCell(c, r) && MarkedOf &&
         MarkedOf(PointIndexOfGridCell(c), PointIndexOfGridCell(r))) {
         // A point that is not sure yet: a small triangle in the top right corner.
@@ -138,7 +174,7 @@ void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) 
     QRect textRect = rect;
     const int left = rect.left();
     const bool marker = marked.Marker != TCellMarker::None;
-    if (marker) textRect.setLeft(rect.left() + 6);
+    if (marker) textRect.setLeft(left + 6);
     // Laid-out texts are kept: shaping the same few numbers again on every repaint is what
     // a live grid would otherwise spend its time on.
     const QString key = (isBold ? QLatin1Char('b') : QLatin1Char('n')) + marked.Text;
@@ -161,19 +197,32 @@ void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) 
         w = QFontMetrics(font).horizontalAdvance(marked.Text);
         p.setFont(font);
         p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, marked.Text);
+        if (locked) {
+            const QFontMetrics fm(font);
+            const int x = textRect.left() + (textRect.width() - w) / 2;
+            const int base = textRect.top() + (textRect.height() - fm.height()) / 2 + fm.ascent();
+            ink = fm.tightBoundingRect(marked.Text).translated(x, base);
+        }
     } else {
         SmallestPixels = SmallestPixels ? std::min(SmallestPixels, fontHeight) : fontHeight;
         p.setFont(font);
         const QSizeF size = cached->size();
-        p.drawStaticText(QPointF(textRect.left() + (textRect.width() - size.width()) / 2.0,
-                                 textRect.top() + (textRect.height() - size.height()) / 2.0),
+        const double x = textRect.left() + (textRect.width() - size.width()) / 2.0;
+        p.drawStaticText(QPointF(x, textRect.top() + (textRect.height() - size.height()) / 2.0),
                          *cached);
+        if (locked) {
+            const QFontMetrics fm(font);
+            const double top = textRect.top() + (textRect.height() - size.height()) / 2.0;
+            ink = fm.tightBoundingRect(marked.Text)
+                      .translated(static_cast<int>(x), static_cast<int>(top) + fm.ascent());
+        }
     }
     if (!marker) return;
     const int x = left + static_cast<int>(std::nearbyint((rect.right() - left - w) / 2.0)) - 3;
     const int y = rect.top() +
                   static_cast<int>(std::nearbyint((rect.bottom() - rect.top() - fontHeight) / 2.0));
     p.setPen(QPen(Qt::black, 1));
+    ink = ink.united(QRect(x - 2, y, 5, fontHeight + 1));
     p.drawLine(x, y, x, y + fontHeight);
     if (marked.Marker == TCellMarker::Up) {
         p.drawLine(x, y, x - 2, y + 6);
@@ -184,11 +233,62 @@ void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) 
     }
 }
 
-void TGridWidget::mouseReleaseEvent(QMouseEvent* Event) {
+void TGridWidget::DrawLockBelow(QPainter& p, const QRect& cell, const QRect& ink) const {
+    // A dashed frame on the cell's edge, which no text reaches, and a padlock in the left corner
+    // with the more room beside the text's ink: below it, or above where a difference view's
+    // arrow reaches down; up to 9 pixels tall, and left out where less than 4 are free.
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(cell.adjusted(0, 0, -1, -1));
+    const bool clear = ink.isNull() || ink.left() > cell.left() + kLockWidth + 2;
+    const int below = clear ? cell.height() - 3 : cell.bottom() - ink.bottom() - 2;
+    const int above = clear ? 0 : ink.top() - cell.top() - 3;
+    const int h = std::min(std::max(below, above), 9);
+    if (h < 4) return;
+    const QRect mark(cell.left() + 2, below >= above ? cell.bottom() - 1 - h : cell.top() + 2,
+                     kLockWidth, h);
+    if (!ink.isNull() && mark.intersects(ink)) TextOverLock = true;
+    DrawLock(p, mark);
+}
+
+void TGridWidget::DrawLock(QPainter& p, const QRect& mark) const {
+    // A small padlock: a shackle over a filled body, within Mark.
+    const int shackle = std::max(2, mark.height() * 2 / 5);
+    const QRect body(mark.left(), mark.top() + shackle, mark.width(), mark.height() - shackle);
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(mark.left() + 1, mark.top(), mark.width() - 3, shackle + 1));
+    p.fillRect(body, QColor(0x30, 0x30, 0x30));
+}
+
+void TGridWidget::mousePressEvent(QMouseEvent* Event) {
+    if (Event->button() != Qt::LeftButton) return;
     const QPoint cell = CellAt(Event->position().toPoint());
     if (!IsDataGridCell(cell.x(), cell.y())) return;
+    if (Event->modifiers() & Qt::ShiftModifier) {
+        ExtendBlock(cell.x(), cell.y());
+        return;
+    }
     SelectCell(cell.x(), cell.y());
-    if (Event->button() == Qt::RightButton) emit PopupRequested(Event->globalPosition().toPoint());
+    Dragging = true;
+}
+
+void TGridWidget::mouseMoveEvent(QMouseEvent* Event) {
+    if (!Dragging || !(Event->buttons() & Qt::LeftButton)) return;
+    const QPoint cell = CellAt(Event->position().toPoint());
+    ExtendBlock(cell.x(), cell.y());
+}
+
+void TGridWidget::mouseReleaseEvent(QMouseEvent* Event) {
+    Dragging = false;
+    const QPoint cell = CellAt(Event->position().toPoint());
+    if (!IsDataGridCell(cell.x(), cell.y())) return;
+    if (Event->button() != Qt::RightButton) return;
+    // A right click inside the selected block keeps it: its menu acts on the whole block.
+    const QRect block = SelectedBlock();
+    if (!(block.width() * block.height() > 1 && block.contains(cell)))
+        SelectCell(cell.x(), cell.y());
+    emit PopupRequested(Event->globalPosition().toPoint());
 }
 
 void TGridWidget::mouseDoubleClickEvent(QMouseEvent* Event) {

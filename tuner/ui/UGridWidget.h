@@ -20,27 +20,40 @@ public:
     // The hint of a data cell and whether it gets the corner mark (throttle and RPM index).
     std::function<QString(int, int)> HintOf;
     std::function<bool(int, int)> MarkedOf;
+    // Whether a data cell gets the lock mark (throttle and RPM index).
+    std::function<bool(int, int)> LockedOf;
 
     int SelectedCol() const { return SelCol; }
     int SelectedRow() const { return SelRow; }
     // Selects a data cell (grid coordinates) as the user does, and emits CellSelected.
     void SelectCell(int GridCol, int GridRow);
+    // Extends the selection to a block up to that cell, as Shift+click does.
+    void SelectBlock(int GridCol, int GridRow) { ExtendBlock(GridCol, GridRow); }
     // Moves the selection there for the program: no CellSelected, which means the user's.
     void ShowSelection(int GridCol, int GridRow);
+    // The selected block (grid coordinates, corners ordered); one cell unless dragged or
+    // Shift+clicked.
+    QRect SelectedBlock() const;
     // Cell under a point of the widget, or (-1, -1).
     QPoint CellAt(const QPoint& Pos) const;
     QRect CellRect(int GridCol, int GridRow) const;
     // The smallest pixel size a cell text was drawn in by the last full paint (0 before one).
     int SmallestTextPixels() const { return SmallestPixels; }
+    // Whether the last full paint drew a cell's text over its lock mark.
+    bool TextOverLockMark() const { return TextOverLock; }
 
 signals:
     void CellSelected(int GridCol, int GridRow);
+    // A block of cells selected by dragging or Shift+click (grid coordinates, any corners).
+    void BlockSelected(int GridCol1, int GridRow1, int GridCol2, int GridRow2);
     void PopupRequested(const QPoint& GlobalPos);
     void DoubleClicked();
 
 protected:
     bool event(QEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
@@ -49,6 +62,14 @@ private:
     const TGridModel& Model;
     int SelCol = 1;
     int SelRow = 1;
+    // The other corner of the block; the selected cell is the first.
+    int BlockCol = 1;
+    int BlockRow = 1;
+    bool Dragging = false;
+    void ExtendBlock(int GridCol, int GridRow);
+    void DrawLock(class QPainter& P, const QRect& Mark) const;
+    // The lock mark of a cell whose text's ink is Ink (null: no text).
+    void DrawLockBelow(class QPainter& P, const QRect& Cell, const QRect& Ink) const;
 
     int ColumnLeft(int GridCol) const;
     int RowTop(int GridRow) const;
@@ -59,5 +80,6 @@ private:
     mutable QHash<QString, QStaticText> TextCache;
     int CachedPixelSize = 0;
     mutable int SmallestPixels = 0;
+    mutable bool TextOverLock = false;
     void DrawCell(class QPainter& P, const TPaintFonts& Fonts, int GridCol, int GridRow) const;
 };

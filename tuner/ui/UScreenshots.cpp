@@ -10,6 +10,10 @@
 #include "UGridWidget.h"
 #include "UTunerWindows.h"
 
+#include <QMenu>
+#include <QMenuBar>
+#include <algorithm>
+
 namespace {
 const std::array<std::pair<const char*, TSettingsPage>, 6> kSettingsPages = {
     std::pair{"settings", TSettingsPage::ComPort},
@@ -25,7 +29,7 @@ QStringList ShotWindowNames() {
     for (const auto& [name, page] : kSettingsPages)
         names << QLatin1String(name);
     names << QStringLiteral("rt") << QStringLiteral("export") << QStringLiteral("status")
-          << QStringLiteral("ctpmap");
+          << QStringLiteral("ctpmap") << QStringLiteral("locks");
     return names;
 }
 
@@ -46,6 +50,19 @@ QWidget* ShowWindowForShot(TFMain& Main, const QString& Name) {
                                 GridCellOfPointIndex(RtRpmIndex(n)));
         Main.ShowSelectedRt();
         return w->PointView();
+    }
+    if (Name == QLatin1String("locks")) {
+        // The points around the fullest one locked as a block, the block still selected, and
+        // "Правка" open on the step: the main window with the menu drawn in.
+        const int n = Main.Flow().FullestPoint();
+        const int col = std::clamp(RtDrosIndex(n), 1, 14), row = std::clamp(RtRpmIndex(n), 1, 14);
+        Main.Grid()->SelectCell(GridCellOfPointIndex(col - 1), GridCellOfPointIndex(row - 1));
+        Main.Grid()->SelectBlock(GridCellOfPointIndex(col + 1), GridCellOfPointIndex(row));
+        Main.Flow().SetLocked(Main.Flow().CellMenu());
+        QMenu* edit = Main.EditMenu();
+        edit->popup(
+            Main.mapToGlobal(Main.menuBar()->actionGeometry(edit->menuAction()).bottomLeft()));
+        return &Main;
     }
     if (Name == QLatin1String("export")) shown = w->Export();
     if (Name == QLatin1String("status")) shown = w->DiagStatus();

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
@@ -121,7 +124,15 @@ int main(int argc, char** argv) {
             QWidget* shot = &window;
             if (!shotWindow.isEmpty()) shot = ShowWindowForShot(window, shotWindow);
             QTimer::singleShot(300, &window, [&window, shot, shotFile] {
-                if (!shot->grab().save(shotFile))
+                // An open menu is a window of its own: it is drawn in where it shows.
+                QPixmap picture = shot->grab();
+                QPainter painter(&picture);
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible())
+                        painter.drawPixmap(menu->pos() - shot->mapToGlobal(QPoint(0, 0)),
+                                           menu->grab());
+                painter.end();
+                if (!picture.save(shotFile))
                     std::fprintf(stderr, "orvalis: cannot write %s\n", qPrintable(shotFile));
                 if (shot != &window) shot->hide();
                 window.close();

@@ -1,0 +1,67 @@
+#include "ULearningHistory.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+uint32_t Since(uint32_t Now, uint32_t Then) {
+    return Now > Then ? Now - Then : 0;
+}
+
+TRtCounts CountsSince(const TRtCounts& Now, const TRtCounts& Then) {
+    TRtCounts d;
+    d.Seen = Since(Now.Seen, Then.Seen);
+    d.Kept = Since(Now.Kept, Then.Kept);
+    d.Locked = Since(Now.Locked, Then.Locked);
+    for (size_t c = 0; c < d.Failed.size(); ++c)
+        d.Failed[c] = Since(Now.Failed[c], Then.Failed[c]);
+    return d;
+}
+
+void AddCounts(TRtCounts& To, const TRtCounts& More) {
+    To.Seen += More.Seen;
+    To.Kept += More.Kept;
+    To.Locked += More.Locked;
+    for (size_t c = 0; c < To.Failed.size(); ++c)
+        To.Failed[c] += More.Failed[c];
+}
+} // namespace
+
+void SwapStepPoint(TObjRt& Current, TLearningStep::TPoint& Step) {
+    const auto& items = Current.LogList.Items;
+    const size_t from = std::min(Step.Mark, items.size());
+    // Only what came after the last swap is copied: a few live samples, never the point's.
+    const std::vector<TObjLogItem> later(items.begin() + static_cast<std::ptrdiff_t>(from),
+                                         items.end());
+    const TRtCounts laterCounts = CountsSince(Current.Counts, Step.MarkCounts);
+    std::swap(Current, Step.Other);
+    if (Current.RtRpm == Step.Other.RtRpm && Current.RtDros == Step.Other.RtDros) {
+        for (const TObjLogItem& item : later)
+            Current.AddLogItem(item);
+        AddCounts(Current.Counts, laterCounts);
+    }
+    Step.Mark = Current.LogList.Items.size();
+    Step.MarkCounts = Current.Counts;
+}
+
+void TLearningHistory::Record(TLearningStep Step) {
+    Redos.clear();
+    Undos.push_back(std::move(Step));
+    while (Undos.size() > Depth)
+        Undos.pop_front();
+}
+
+void TLearningHistory::Undone() {
+    Redos.push_back(std::move(Undos.back()));
+    Undos.pop_back();
+}
+
+void TLearningHistory::Redone() {
+    Undos.push_back(std::move(Redos.back()));
+    Redos.pop_back();
+}
+
+void TLearningHistory::Clear() {
+    Undos.clear();
+    Redos.clear();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "IMainWindow.h"
+
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+// A cell of the grid: throttle index, RPM index.
+struct TGridCell {
+    int Col = 0;
+    int Row = 0;
+};
+
+// The grid's selection and the live point: the selection follows each live sample's point until
+// the user picks a cell; 3 s after the user's last choice it follows the live point again. The
+// program's moves of the selection do not count as the user's.
+class TLiveFollow {
+public:
+    // Shown: the selected cell is to be shown ("Текущая точка"). Live: the live point while
+    // diagnostics run, nothing otherwise.
+    TLiveFollow(IMainWindow& Window, std::function<void(int Col, int Row)> Shown,
+                std::function<std::optional<TGridCell>()> Live);
+
+    int SelectedCol() const { return Selected.Col; }
+    int SelectedRow() const { return Selected.Row; }
+    bool UserBrowsing() const { return Browsing; }
+
+    // Start-up: the program follows, nothing is pending.
+    void Reset();
+    // The selection moved to a data cell: the user's choice unless the program moved it.
+    void CellSelected(int Col, int Row);
+    // A live sample's cell: the selection goes there unless the user browses.
+    void LiveSample(int Col, int Row);
+    // The follow timer ran out: back to the live point.
+    void Tick();
+    // While the user answers a question about the selected cell the selection stays; Resume
+    // with what Pause returned.
+    bool Pause();
+    void Resume(bool WasFollowing);
+
+private:
+    friend class TMainFlowProbe;
+
+    IMainWindow& Window;
+    std::function<void(int, int)> Shown;
+    std::function<std::optional<TGridCell>()> Live;
+    TGridCell Selected;
+    bool Browsing = false;
+    bool ByProgram = false;
+    QTimer FollowTimer;
+
+    void SelectByProgram(int Col, int Row);
+};
