@@ -155,16 +155,21 @@ double TEcuEngineModel::Noise(double Seconds, int Channel) const {
     return static_cast<double>(x % 20001) / 10000.0 - 1.0;
 }
 
-double TEcuEngineModel::AirAt(double rpm, double throttle) const {
-    const double x = GridPosition(Rpm, rpm);
-    const double y = GridPosition(Dros, throttle);
+namespace {
+// A table of the 16 x 16 grid read between its nodes, at grid positions x (speed) and y (throttle).
+template <class TAt> double Bilinear(double x, double y, TAt at) {
     const int i0 = std::min(static_cast<int>(x), 14);
     const int j0 = std::min(static_cast<int>(y), 14);
     const double fx = x - i0;
     const double fy = y - j0;
-    auto at = [this](int i, int j) { return static_cast<double>(TrueBcn(i, j)); };
     return at(i0, j0) * (1 - fx) * (1 - fy) + at(i0 + 1, j0) * fx * (1 - fy) +
            at(i0, j0 + 1) * (1 - fx) * fy + at(i0 + 1, j0 + 1) * fx * fy;
+}
+} // namespace
+
+double TEcuEngineModel::AirAt(double rpm, double throttle) const {
+    return Bilinear(GridPosition(Rpm, rpm), GridPosition(Dros, throttle),
+                    [this](int i, int j) { return static_cast<double>(TrueBcn(i, j)); });
 }
 
 uint8_t TEcuEngineModel::KoefAt(double rpm, double throttle) const {
@@ -174,17 +179,9 @@ uint8_t TEcuEngineModel::KoefAt(double rpm, double throttle) const {
 }
 
 double TEcuEngineModel::FirmwareAirAt(double rpm, double throttle) const {
-    const double x = GridPosition(Rpm, rpm);
-    const double y = GridPosition(Dros, throttle);
-    const int i0 = std::min(static_cast<int>(x), 14);
-    const int j0 = std::min(static_cast<int>(y), 14);
-    const double fx = x - i0;
-    const double fy = y - j0;
-    auto at = [this](int i, int j) {
+    return Bilinear(GridPosition(Rpm, rpm), GridPosition(Dros, throttle), [this](int i, int j) {
         return FirmwareTables.BcnBytes[static_cast<size_t>(CtpTableIndex(i, j))] * 8.0 / 3.0;
-    };
-    return at(i0, j0) * (1 - fx) * (1 - fy) + at(i0 + 1, j0) * fx * (1 - fy) +
-           at(i0, j0 + 1) * (1 - fx) * fy + at(i0 + 1, j0 + 1) * fx * fy;
+    });
 }
 
 TEcuEngineState TEcuEngineModel::StateAt(double t) const {
