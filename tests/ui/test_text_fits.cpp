@@ -82,6 +82,21 @@ TEST(TextFits, BoldIsHeavier) {
     }
 }
 
+namespace {
+// All nine learning conditions show whole, with no scroll bar on their panel.
+void ExpectAllConditionsShown(TFMain& Main) {
+    TStudyPanelWidget& study = *Main.StudyPanel();
+    EXPECT_FALSE(study.verticalScrollBar()->isVisible());
+    for (int row = 0; row < 9; ++row) {
+        const QWidget* value = study.Value(row, 0);
+        const QRect shown(value->mapTo(study.viewport(), QPoint(0, 0)), value->size());
+        EXPECT_TRUE(study.viewport()->rect().contains(shown))
+            << study.CheckBox(row)->text().toStdString() << " at " << shown.bottom() << " in "
+            << study.viewport()->height();
+    }
+}
+} // namespace
+
 TEST(TextFits, TunerWindows) {
     QTemporaryDir home;
     qputenv("ORVALIS_HOME", home.path().toUtf8());
@@ -111,15 +126,7 @@ TEST(TextFits, TunerWindows) {
     ASSERT_GE(main.Grid()->height(), kReadableGridHeight);
     // The designed client area lies below the menu bar: all nine learning conditions show
     // without scrolling.
-    TStudyPanelWidget& study = *main.StudyPanel();
-    EXPECT_FALSE(study.verticalScrollBar()->isVisible());
-    for (int row = 0; row < 9; ++row) {
-        const QWidget* value = study.Value(row, 0);
-        const QRect shown(value->mapTo(study.viewport(), QPoint(0, 0)), value->size());
-        EXPECT_TRUE(study.viewport()->rect().contains(shown))
-            << study.CheckBox(row)->text().toStdString() << " at " << shown.bottom() << " in "
-            << study.viewport()->height();
-    }
+    ExpectAllConditionsShown(main);
     // Every view's numbers stay readable: none drawn below 8 pixels (F5 to F12).
     for (int key = Qt::Key_F5; key <= Qt::Key_F12; ++key) {
         for (QAction* a : main.findChildren<QAction*>())
@@ -170,6 +177,29 @@ TEST(TextFits, TunerWindows) {
 }
 
 // Hints wrap at blanks to stay within 400 pixels; '#' still breaks a line.
+// The demo's banner above the page takes room of its own: the window grows by it, so the
+// conditions still show whole at the default size.
+TEST(TextFits, DemoWindowShowsAllConditions) {
+    QTemporaryDir home;
+    qputenv("ORVALIS_HOME", home.path().toUtf8());
+    auto settings = std::make_unique<TObjSettings>(QString(), false, QRect(0, 0, 784, 582));
+    settings->Pathes.SessionDir = home.filePath(QStringLiteral("sessions")) + u'/';
+    settings->Pathes.LogDir = home.filePath(QStringLiteral("logs")) + u'/';
+    QDir().mkpath(settings->Pathes.SessionDir);
+    QDir().mkpath(settings->Pathes.LogDir);
+    TFMain main(TMainFlowMaker(std::move(settings)), true);
+    main.AnswerYesNo = [](const QString&) { return false; };
+    main.OnMessage = [](const QString&) {};
+    main.Startup();
+    main.show();
+    for (int i = 0; i < 200 && main.Grid()->height() < kReadableGridHeight; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The page is laid out from posted events once the window has its size.
+    for (int i = 0; i < 200 && main.StudyPanel()->verticalScrollBar()->isVisible(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ExpectAllConditionsShown(main);
+}
+
 TEST(TextFits, HintsWrapWithinTheirWidth) {
     const QFontMetrics fm(QToolTip::font());
     const int width = kHintMaxWidth - 16;

@@ -29,6 +29,7 @@ namespace {
 constexpr int kStatusWidth = 164; // the group "Статус", right of "Отображение"
 constexpr int kRightWidth = 200; // the group "Условия обучения", above "Статус"
 constexpr int kBottomHeight = 112; // the row of "Текущая точка", "Отображение", "Статус"
+constexpr int kDemoBannerRoom = 24; // the demo banner and the gap below it
 constexpr int kLargeButton = 60;
 } // namespace
 
@@ -43,7 +44,7 @@ TFMain::TFMain(TMainFlowMaker Maker, bool Demo)
     BuildMenus();
     BuildPage();
     BuildStatusBar();
-    resize(784, 582 + MenuBarHeight()); // the designed client area, below the menu bar
+    resize(784, 582 + AddedHeight()); // the designed client area, below the menu bar
 }
 
 TFMain::~TFMain() {
@@ -315,7 +316,7 @@ void TFMain::Startup() {
     // The stored size is the client area below the menu bar, the size the page was designed
     // for; the window adds the bar.
     QRect stored = MainFlow->StoredPlacement().Bounds;
-    stored.setHeight(stored.height() + MenuBarHeight());
+    stored.setHeight(stored.height() + AddedHeight());
     QList<QRect> screens;
     for (QScreen* screen : QGuiApplication::screens())
         screens << screen->availableGeometry();
@@ -344,8 +345,8 @@ void TFMain::ConnectWindows() {
     connect(SettingsLink, &QLabel::linkActivated, this, [&w] { w.ShowStudySettings(); });
 }
 
-int TFMain::MenuBarHeight() const {
-    return menuBar()->sizeHint().height();
+int TFMain::AddedHeight() const {
+    return menuBar()->sizeHint().height() + (Demo ? kDemoBannerRoom : 0);
 }
 
 void TFMain::ShowSelectedRt() {
@@ -481,7 +482,7 @@ void TFMain::closeEvent(QCloseEvent* Event) {
     }
     if (!ShutDone) {
         QRect client = geometry();
-        client.setHeight(client.height() - MenuBarHeight());
+        client.setHeight(client.height() - AddedHeight());
         MainFlow->StorePlacement({client, isMaximized()});
         // The window goes at once; the last save completes before the process ends.
         hide();
@@ -541,8 +542,8 @@ void TFMain::LayoutPage() {
     const int ph = Page->height();
     int top = 4;
     if (DemoBanner) {
-        DemoBanner->setGeometry(4, top, pw - 8, 20);
-        top += 24;
+        DemoBanner->setGeometry(4, top, pw - 8, kDemoBannerRoom - 4);
+        top += kDemoBannerRoom;
     }
     const int bottomTop = ph - kBottomHeight - 4;
     Title->setGeometry(8, top, pw - kRightWidth - 20, 18);

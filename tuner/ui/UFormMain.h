@@ -161,8 +161,9 @@ private:
     void BuildPage();
     void BuildStatusBar();
     void LayoutPage();
-    // What the window adds to its stored, designed client size.
-    int MenuBarHeight() const;
+    // What the window adds to its stored, designed client size: the menu bar, and in demo mode
+    // the banner above the page, so the page keeps its designed height there too.
+    int AddedHeight() const;
     // The live chart docks with the room the grid can spare, or floats.
     void PlaceChart();
     bool ChartFloatedByLayout = false;
