@@ -39,6 +39,24 @@ TRun Cli(const QStringList& args, const QString& home) {
                 QString::fromUtf8(p.readAllStandardError())};
 }
 
+// A general log of a warm, closed-loop cruise at 1800 rpm and 10 % throttle with a switching
+// oxygen sensor; it has neither the mixture nor the engine-running column.
+QByteArray CruiseLogBytes() {
+    QStringList captions;
+    for (int c : {0, 1, 4, 14, 18, 19, 20, 27, 28, 30, 34, 39, 40, 43, 44, 47, 48})
+        captions << LogColumnCaption(c);
+    QByteArray bytes = EncodeText(captions.join(u',')) + "\r\n";
+    for (int i = 0; i < 40; ++i) {
+        const int o2 = (i / 2) % 2;
+        bytes += QStringLiteral("%1,0,0,90,10,12.5,1800,1.02,3.5,120.3,0,1,1,%2,%3,0,0\r\n")
+                     .arg(i * 10)
+                     .arg(o2)
+                     .arg(1 - o2)
+                     .toLatin1();
+    }
+    return bytes;
+}
+
 class FilesCliTest : public ::testing::Test {
 protected:
     QTemporaryDir Dir;
@@ -162,20 +180,7 @@ TEST_F(FilesCliTest, SessionInfoAndExport) {
 }
 
 TEST_F(FilesCliTest, LearnFromAGeneralLog) {
-    // A warm, closed-loop cruise at 1800 rpm and 10 % throttle with a switching oxygen sensor;
-    // the log has neither the mixture nor the engine-running column.
-    QStringList captions;
-    for (int c : {0, 1, 4, 14, 18, 19, 20, 27, 28, 30, 34, 39, 40, 43, 44, 47, 48})
-        captions << LogColumnCaption(c);
-    QByteArray bytes = EncodeText(captions.join(u',')) + "\r\n";
-    for (int i = 0; i < 40; ++i) {
-        const int o2 = (i / 2) % 2;
-        bytes += QStringLiteral("%1,0,0,90,10,12.5,1800,1.02,3.5,120.3,0,1,1,%2,%3,0,0\r\n")
-                     .arg(i * 10)
-                     .arg(o2)
-                     .arg(1 - o2)
-                     .toLatin1();
-    }
+    QByteArray bytes = CruiseLogBytes();
     bytes += "garbage line\r\n";
     ASSERT_TRUE(WriteBytes(Path("g.log"), bytes));
 
@@ -386,18 +391,7 @@ TEST_F(FilesCliTest, ExportPreparesAsTheWindowDoes) {
 // A session's locks: session-info shows them, and a re-learning into the session leaves a locked
 // point as it was. Locks that cannot be read stop the re-learning and are named.
 TEST_F(FilesCliTest, SessionLocksInInfoAndLearning) {
-    QStringList captions;
-    for (int c : {0, 1, 4, 14, 18, 19, 20, 27, 28, 30, 34, 39, 40, 43, 44, 47, 48})
-        captions << LogColumnCaption(c);
-    QByteArray bytes = EncodeText(captions.join(u',')) + "\r\n";
-    for (int i = 0; i < 40; ++i) {
-        const int o2 = (i / 2) % 2;
-        bytes += QStringLiteral("%1,0,0,90,10,12.5,1800,1.02,3.5,120.3,0,1,1,%2,%3,0,0\r\n")
-                     .arg(i * 10)
-                     .arg(o2)
-                     .arg(1 - o2)
-                     .toLatin1();
-    }
+    QByteArray bytes = CruiseLogBytes();
     ASSERT_TRUE(WriteBytes(Path("g.log"), bytes));
     const auto hitsOf = [](const QJsonObject& o, int n) {
         return o.value(QStringLiteral("Points"))

@@ -83,6 +83,16 @@ TEST(TextFits, BoldIsHeavier) {
 }
 
 namespace {
+// Settings of a first start at the designed size, with the sessions and logs in Home.
+std::unique_ptr<TObjSettings> WindowSettings(const QTemporaryDir& Home) {
+    auto settings = std::make_unique<TObjSettings>(QString(), false, QRect(0, 0, 784, 582));
+    settings->Pathes.SessionDir = Home.filePath(QStringLiteral("sessions")) + u'/';
+    settings->Pathes.LogDir = Home.filePath(QStringLiteral("logs")) + u'/';
+    QDir().mkpath(settings->Pathes.SessionDir);
+    QDir().mkpath(settings->Pathes.LogDir);
+    return settings;
+}
+
 // All nine learning conditions show whole, with no scroll bar on their panel.
 void ExpectAllConditionsShown(TFMain& Main) {
     TStudyPanelWidget& study = *Main.StudyPanel();
@@ -100,11 +110,7 @@ void ExpectAllConditionsShown(TFMain& Main) {
 TEST(TextFits, TunerWindows) {
     QTemporaryDir home;
     qputenv("ORVALIS_HOME", home.path().toUtf8());
-    auto settings = std::make_unique<TObjSettings>(QString(), false, QRect(0, 0, 784, 582));
-    settings->Pathes.SessionDir = home.filePath(QStringLiteral("sessions")) + u'/';
-    settings->Pathes.LogDir = home.filePath(QStringLiteral("logs")) + u'/';
-    QDir().mkpath(settings->Pathes.SessionDir);
-    QDir().mkpath(settings->Pathes.LogDir);
+    auto settings = WindowSettings(home);
     TFMain main(TMainFlowMaker(std::move(settings)));
     main.AnswerYesNo = [](const QString&) { return false; };
     main.OnMessage = [](const QString&) {};
@@ -182,11 +188,7 @@ TEST(TextFits, TunerWindows) {
 TEST(TextFits, DemoWindowShowsAllConditions) {
     QTemporaryDir home;
     qputenv("ORVALIS_HOME", home.path().toUtf8());
-    auto settings = std::make_unique<TObjSettings>(QString(), false, QRect(0, 0, 784, 582));
-    settings->Pathes.SessionDir = home.filePath(QStringLiteral("sessions")) + u'/';
-    settings->Pathes.LogDir = home.filePath(QStringLiteral("logs")) + u'/';
-    QDir().mkpath(settings->Pathes.SessionDir);
-    QDir().mkpath(settings->Pathes.LogDir);
+    auto settings = WindowSettings(home);
     TFMain main(TMainFlowMaker(std::move(settings)), true);
     main.AnswerYesNo = [](const QString&) { return false; };
     main.OnMessage = [](const QString&) {};
@@ -270,11 +272,7 @@ TEST(TextFits, MainWindowHints) {
 TEST(TextFits, EditMenuAndLockMarks) {
     QTemporaryDir home;
     qputenv("ORVALIS_HOME", home.path().toUtf8());
-    auto settings = std::make_unique<TObjSettings>(QString(), false, QRect(0, 0, 784, 582));
-    settings->Pathes.SessionDir = home.filePath(QStringLiteral("sessions")) + u'/';
-    settings->Pathes.LogDir = home.filePath(QStringLiteral("logs")) + u'/';
-    QDir().mkpath(settings->Pathes.SessionDir);
-    QDir().mkpath(settings->Pathes.LogDir);
+    auto settings = WindowSettings(home);
     TFMain main(TMainFlowMaker(std::move(settings)));
     main.AnswerYesNo = [](const QString&) { return true; };
     main.OnMessage = [](const QString&) {};
