@@ -4,8 +4,8 @@
 // default settings with the ECU's own firmware imported. For PCN and BCN over the trusted
 // points: the firmware's and the learned RMS % error, the largest, and the share of trusted
 // points whose truth lies within two standard errors (as the trust tiers show them) of the
-// learned value, and the same with a standard error that counts the samples of one oxygen-sensor
-// half-cycle as one ("by cycles"); then the export window's prepared tables (trusted only,
+// learned value, and the same with a standard error that counts every kept sample as
+// independent ("if independent"); then the export window's prepared tables (trusted only,
 // fill 1, smooth, limit 15) against the plain ones, and where the bias of the kept samples sits
 // (after entering a point, after a purge, after the closed loop resumed, after a throttle move,
 // off the node); then the purge and coolant conditions switched off. Prints figures; it is not
@@ -110,7 +110,7 @@ void PrintTable(const char* Name, const TTableAccuracy& a) {
                 a.Learned.LargestPoint < 0
                     ? "-"
                     : CtePointName(a.Learned.LargestPoint).toUtf8().constData(),
-                a.Coverage() * 100, a.CoverageByCycles() * 100);
+                a.Coverage() * 100, a.CoverageIfIndependent() * 100);
 }
 
 void PrintPrepared(const char* Name, const TTableAccuracy& a) {
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
             std::printf("\n%.0f s, %s: %d points learned, %d trusted (MinHit %d)\n", seconds,
                         variants[v].Name, a.Learned, a.Trusted, minHit);
             std::printf("  %-4s %6s %11s %10s %9s %-6s %10s %10s\n", "", "points", "firmware %",
-                        "learned %", "largest %", "at", "within 2 SE", "by cycles");
+                        "learned %", "largest %", "at", "within 2 SE", "if indep.");
             PrintTable("PCN", a.Pcn);
             PrintTable("BCN", a.Bcn);
             if (v == 0) {

@@ -263,7 +263,7 @@ TEST_F(Relearn, CsvOfAllTables) {
     ASSERT_EQ(lines.size(), 258); // header, 256 points, the empty text after the last line end
     EXPECT_TRUE(lines.last().isEmpty());
     const QStringList header = lines[0].split(u',');
-    EXPECT_EQ(header.size(), 13 + 9 + 5);
+    EXPECT_EQ(header.size(), 13 + 9 + 7);
     EXPECT_EQ(header.mid(0, 4),
               (QStringList{QStringLiteral("РТ"), QStringLiteral("Обороты"),
                            QStringLiteral("Дроссель"), QStringLiteral("Попаданий")}));

@@ -7,8 +7,8 @@
 #include <cmath>
 
 namespace {
-TObjLogItem Kept(float air, float koef = 1.0f) {
-    TObjLogItem s;
+TObjLogItem Kept(float air, float koef = 1.0f, uint32_t time = 0) {
+    TObjLogItem s(static_cast<int32_t>(time));
     s.AdditIsSave = true;
     s.ItemFlowAirCycle = air;
     s.ItemKoef = koef;
@@ -55,8 +55,8 @@ TEST(RtSpread, IncrementalFiguresMatchTheKeptArrays) {
     // Air filling rounded as the learned BCN takes it: 99.5 -> 100, 100.5 -> 100, 103.2 -> 103.
     const float air[] = {99.5f, 100.5f, 103.2f, 96.0f, 101.0f};
     const float koef[] = {1.0f, 1.02f, 0.98f, 1.01f, 0.99f};
-    for (int k = 0; k < 5; ++k)
-        rt.AddLogItem(Kept(air[k], koef[k]));
+    for (int k = 0; k < 5; ++k) // a stretch of their own each
+        rt.AddLogItem(Kept(air[k], koef[k], static_cast<uint32_t>(k) * kSpreadWindow));
     TObjLogItem refused = Kept(500);
     refused.AdditIsSave = false;
     rt.AddLogItem(refused);
@@ -80,7 +80,33 @@ TEST(RtSpread, IncrementalFiguresMatchTheKeptArrays) {
     EXPECT_NEAR(s.SdBcn(), std::sqrt(sb / 4), 1e-9);
     EXPECT_NEAR(s.SdKoef(), std::sqrt(sk / 4), 1e-9);
     EXPECT_NEAR(s.SeBcn(), std::sqrt(sb / 4) / std::sqrt(5.0), 1e-9);
+    EXPECT_NEAR(s.SeKoef(), std::sqrt(sk / 4) / std::sqrt(5.0), 1e-9);
     EXPECT_NEAR(s.RelSeBcn(), s.SeBcn() / 100.0, 1e-12);
+}
+
+// Samples close in time move together (the sensor's cycle, the engine's drift): the standard
+// errors count the stretches they fall into, not the samples.
+TEST(RtSpread, StandardErrorsCountStretchesOfTime) {
+    const uint32_t w = kSpreadWindow;
+    const struct {
+        std::vector<uint32_t> Times;
+        uint32_t Windows;
+    } cases[] = {
+        {{0, 20, 40, 60, 80, 100}, 1},     // one second of a held point
+        {{0, w - 1}, 1},                   // the stretch's last instant
+        {{0, w, w + 20, 2 * w + 10}, 3},   // each past the current stretch's end opens one
+        {{1000, 1020, 40, 60}, 2},         // a later run's clock starts again
+        {{7 * w, 7 * w, 7 * w, 7 * w}, 1}, // a log without times
+    };
+    for (const auto& c : cases) {
+        TObjRt rt;
+        for (size_t k = 0; k < c.Times.size(); ++k)
+            rt.AddLogItem(Kept(k % 2 ? 98.0f : 102.0f, k % 2 ? 0.98f : 1.02f, c.Times[k]));
+        const TRtSpread& s = rt.Spread;
+        EXPECT_EQ(s.Windows, c.Windows) << c.Times.size() << " samples from " << c.Times[0];
+        EXPECT_NEAR(s.SeBcn(), s.SdBcn() / std::sqrt(double(c.Windows)), 1e-9);
+        EXPECT_NEAR(s.SeKoef(), s.SdKoef() / std::sqrt(double(c.Windows)), 1e-9);
+    }
 }
 
 TEST(RtTier, Boundaries) {
@@ -126,7 +152,8 @@ TEST(RtHint, FailuresMostFrequentFirstWithShares) {
                                                 "  Станционарность по ДК: 5 (50%)\n"
                                                 "  Температура двигателя: 2 (20%)\n"
                                                 "Разброс наполнения: 0, ошибка БЦН: 0 (0%)\n"
-                                                "Разброс коэф. коррекции: 0\n"
+                                                "Разброс коэф. коррекции: 0, ошибка ПЦН: 0%\n"
+                                                "Независимых замеров (по 5 с): 1\n"
                                                 "Достоверность: мало данных"));
     EXPECT_EQ(RtSummaryText(rt, 4),
               QStringLiteral("Попаданий: 4, отсчетов в РТ: 10, записано: 4. Не прошли: Радиус "

@@ -17,15 +17,13 @@ bool NextToTrusted(const std::array<bool, kRtCount>& Trusted, int n) {
     return false;
 }
 
-// Runs of equal oxygen-sensor states among a point's kept samples, in the order kept.
-double SensorRuns(const TObjRt& rt) {
-    int runs = 0;
-    bool last = false;
-    for (const TObjLogItem& s : rt.LogList.Items) {
-        if (runs == 0 || s.FlagO2Status != last) ++runs;
-        last = s.FlagO2Status;
-    }
-    return runs;
+// The standard error as it would be if every kept sample were an independent measurement.
+double SeAsIndependent(const TObjRt& rt, TPrepareTable Table) {
+    const TRtSpread& s = rt.Spread;
+    if (s.Count < 2) return 0;
+    const double root = std::sqrt(static_cast<double>(s.Count));
+    return Table == TPrepareTable::Bcn ? s.SdBcn() / root
+                                       : std::abs(rt.GetPcnProg()) * s.SdKoef() / root;
 }
 
 TTableAccuracy MeasureTable(const TObjRtList& Points, int32_t MinHit, TPrepareTable Table,
@@ -56,10 +54,7 @@ TTableAccuracy MeasureTable(const TObjRtList& Points, int32_t MinHit, TPrepareTa
         a.Learned.Add(n, p.Learned, truth);
         a.WithinTwoSe += std::abs(p.Learned - truth) <= 2 * p.SeLearned;
         const TObjRt& rt = Points.GetByNum(static_cast<uint8_t>(n));
-        const double runs = SensorRuns(rt);
-        const double byCycles =
-            runs > 0 ? p.SeLearned * std::sqrt(rt.Spread.Count / runs) : p.SeLearned;
-        a.WithinTwoSeByCycles += std::abs(p.Learned - truth) <= 2 * byCycles;
+        a.WithinTwoSeIndependent += std::abs(p.Learned - truth) <= 2 * SeAsIndependent(rt, Table);
         const double excess = std::abs(a.Prepared.Points[sn].Value - truth) -
                               std::abs(plain.Points[sn].Value - truth) - p.SeLearned;
         if (excess > 0) ++a.WorseThanSe;

@@ -19,12 +19,10 @@ struct TTableAccuracy {
     TTableError Learned;
     int WithinTwoSe = 0;
     double Coverage() const { return Learned.Points ? double(WithinTwoSe) / Learned.Points : 0; }
-    // The same with a standard error that counts the kept samples of one oxygen-sensor
-    // half-cycle (one run of equal sensor states) as one: the correction and the mixture they
-    // measure move together within it.
-    int WithinTwoSeByCycles = 0;
-    double CoverageByCycles() const {
-        return Learned.Points ? double(WithinTwoSeByCycles) / Learned.Points : 0;
+    // The same with the standard error counting every kept sample as independent.
+    int WithinTwoSeIndependent = 0;
+    double CoverageIfIndependent() const {
+        return Learned.Points ? double(WithinTwoSeIndependent) / Learned.Points : 0;
     }
 
     // The export window's prepared table (only trusted points, fill 1, smooth, limit 15 %)

@@ -202,6 +202,8 @@ QJsonArray PointsToJson(const TObjRtList& points, int32_t MinHit) {
         o.insert(QStringLiteral("SdBcn"), s.SdBcn());
         o.insert(QStringLiteral("SdKoef"), s.SdKoef());
         o.insert(QStringLiteral("SeBcn"), s.SeBcn());
+        o.insert(QStringLiteral("SeKoef"), s.SeKoef());
+        o.insert(QStringLiteral("Windows"), static_cast<double>(s.Windows));
         // JSON has no infinity: a spread around a zero mean has no relative error.
         o.insert(QStringLiteral("RelSeBcn"), std::isfinite(rel) ? QJsonValue(rel) : QJsonValue());
         o.insert(QStringLiteral("Tier"), RtTierText(rt.GetTier(MinHit)));

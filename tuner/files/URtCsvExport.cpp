@@ -40,6 +40,7 @@ QByteArray RtTablesCsv(const TObjRtList& Points, int32_t MinHit) {
         header << QStringLiteral("Не прошли: ") + c.Caption;
     header << QStringLiteral("Разброс наполнения") << QStringLiteral("Ошибка БЦН")
            << QStringLiteral("Ошибка БЦН %") << QStringLiteral("Разброс коэф. коррекции")
+           << QStringLiteral("Ошибка ПЦН %") << QStringLiteral("Независимых замеров")
            << QStringLiteral("Достоверность");
 
     QString text;
@@ -68,7 +69,8 @@ QByteArray RtTablesCsv(const TObjRtList& Points, int32_t MinHit) {
             << (spread ? Number(s.SeBcn(), 2) : QString())
             << (spread ? Number(s.RelSeBcn() * 100, 2) : QString())
             << (spread ? Number(s.SdKoef(), 4) : QString())
-            << Field(RtTierText(rt.GetTier(MinHit)));
+            << (spread && s.MeanKoef > 0 ? Number(s.SeKoef() / s.MeanKoef * 100, 2) : QString())
+            << QString::number(s.Windows) << Field(RtTierText(rt.GetTier(MinHit)));
         text += row.join(u',') + QStringLiteral("\r\n");
     }
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();

@@ -13,7 +13,7 @@ void TObjRt::AddLogItem(const TObjLogItem& LogItem) {
     const auto bcn = static_cast<uint16_t>(whole);
     ArrayBCN.push_back(bcn);
     ArrayKoef.push_back(LogItem.ItemKoef);
-    Spread.Add(bcn, LogItem.ItemKoef);
+    Spread.Add(bcn, LogItem.ItemKoef, LogItem.CounterTime);
     ++HitCount;
 }
 

@@ -26,6 +26,12 @@ QString RelativeErrorText(const TRtSpread& s) {
     if (!std::isfinite(rel)) return QStringLiteral("?");
     return Rounded(rel * 100, 1) + u'%';
 }
+
+// The learned PCN's standard error relative to it: the mean coefficient's.
+QString PcnErrorText(const TRtSpread& s) {
+    if (s.MeanKoef <= 0) return QStringLiteral("?");
+    return Rounded(s.SeKoef() / s.MeanKoef * 100, 1) + u'%';
+}
 } // namespace
 
 QString RtFailureCaption(int Condition) {
@@ -60,7 +66,11 @@ QString RtCellHint(const TObjRt& Rt, int32_t MinHit) {
     if (s.Count >= 2) {
         lines << QStringLiteral("Разброс наполнения: %1, ошибка БЦН: %2 (%3)")
                      .arg(Rounded(s.SdBcn(), 2), Rounded(s.SeBcn(), 2), RelativeErrorText(s));
-        lines << QStringLiteral("Разброс коэф. коррекции: %1").arg(Rounded(s.SdKoef(), 4));
+        lines << QStringLiteral("Разброс коэф. коррекции: %1, ошибка ПЦН: %2")
+                     .arg(Rounded(s.SdKoef(), 4), PcnErrorText(s));
+        lines << QStringLiteral("Независимых замеров (по %1 с): %2")
+                     .arg(kSpreadWindow / 100)
+                     .arg(s.Windows);
     }
     lines << QStringLiteral("Достоверность: ") + RtTierText(Rt.GetTier(MinHit));
     return lines.join(u'\n');

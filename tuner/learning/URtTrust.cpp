@@ -13,7 +13,12 @@ void TRtCounts::Count(const TObjLogItem& LogItem, const TSettingsControl& Contro
         if (Control.*conditions[c].Switch && !(LogItem.*conditions[c].Flag)) ++Failed[c];
 }
 
-void TRtSpread::Add(uint16_t Bcn, float Koef) {
+void TRtSpread::Add(uint16_t Bcn, float Koef, uint32_t Time) {
+    if (Count == 0 || Time < LastTime || Time - WindowStart >= kSpreadWindow) {
+        ++Windows;
+        WindowStart = Time;
+    }
+    LastTime = Time;
     ++Count;
     const double n = Count;
     const double b = Bcn;
@@ -35,7 +40,11 @@ double TRtSpread::SdKoef() const {
 }
 
 double TRtSpread::SeBcn() const {
-    return Count < 2 ? 0.0 : SdBcn() / std::sqrt(static_cast<double>(Count));
+    return Count < 2 ? 0.0 : SdBcn() / std::sqrt(static_cast<double>(Windows));
+}
+
+double TRtSpread::SeKoef() const {
+    return Count < 2 ? 0.0 : SdKoef() / std::sqrt(static_cast<double>(Windows));
 }
 
 double TRtSpread::RelSeBcn() const {

@@ -22,6 +22,11 @@ struct TRtCounts {
     bool operator==(const TRtCounts&) const = default;
 };
 
+// Kept samples closer in time than this (hundredths of a second, the unit of CounterTime) count
+// as one measurement for the standard errors: within it the coefficient follows one or two
+// oxygen-sensor cycles and the engine's slow drift, so its samples move together.
+inline constexpr uint32_t kSpreadWindow = 500;
+
 // How far the kept samples of a point agree, updated per kept sample (Welford), so nothing is
 // rescanned. The air filling is taken as the point keeps it for the learned BCN: each
 // sample's value rounded to a whole number.
@@ -31,14 +36,23 @@ struct TRtSpread {
     double M2Bcn = 0;
     double MeanKoef = 0;
     double M2Koef = 0;
+    // Stretches of kSpreadWindow the kept samples fell into: one opens with the first sample
+    // past the current one's end, or with a sample earlier than the last (a later run of the
+    // tuner counts its time from zero again).
+    uint32_t Windows = 0;
+    uint32_t WindowStart = 0;
+    uint32_t LastTime = 0;
 
-    void Add(uint16_t Bcn, float Koef);
+    void Add(uint16_t Bcn, float Koef, uint32_t Time);
     // Sample standard deviations (n - 1); 0 below two samples.
     double SdBcn() const;
     double SdKoef() const;
-    // Standard error of the learned BCN (the mean), absolute and relative to the mean.
+    // Standard errors of the learned BCN and of the mean coefficient: the spread over the
+    // square root of the stretches, not of the samples, since the samples of one stretch are
+    // not independent (counting them so made the errors two to three times too small).
     double SeBcn() const;
     double RelSeBcn() const;
+    double SeKoef() const;
 };
 
 // How far a point's learned values can be trusted.

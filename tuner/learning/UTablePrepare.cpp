@@ -178,10 +178,7 @@ TPrepareInput PrepareInputOf(const TObjRtList& Points, TPrepareTable Table, int3
             p.Firmware = rt.GetPcnProg();
             p.Learned = rt.GetPcnLog();
             // The learned PCN is the firmware's times the mean coefficient.
-            const uint32_t count = rt.Spread.Count;
-            p.SeLearned = count < 2 ? 0.0
-                                    : std::abs(p.Firmware) * rt.Spread.SdKoef() /
-                                          std::sqrt(static_cast<double>(count));
+            p.SeLearned = std::abs(p.Firmware) * rt.Spread.SeKoef();
         }
     }
     return in;
