@@ -66,4 +66,6 @@ public:
     void ShowMapChooser() override { ++MapChoosers; }
     void ShowRelearnProgress(const TRelearnProgress& p) override { Progress.push_back(p); }
     QByteArray GridPicture() override { return Picture; }
+    TEditMenu Edit; // "Правка" as last shown
+    void ShowEditMenu(const TEditMenu& m) override { Edit = m; }
 };

@@ -127,16 +127,16 @@ TEST_F(MainWindowsTest, GridBlocksByDragAndShiftClickAndUndoKeys) {
     mouse(QEvent::MouseMove, 4, 3, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, 4, 3, Qt::NoButton);
     EXPECT_EQ(grid->SelectedBlock(), QRect(QPoint(2, 2), QPoint(4, 3)));
-    EXPECT_EQ(Main->Flow().CellMenu().Points.size(), 6u);
+    EXPECT_EQ(Main->Flow().Edit().CellMenu().Points.size(), 6u);
 
     mouse(QEvent::MouseButtonPress, 7, 7, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, 7, 7, Qt::NoButton);
     mouse(QEvent::MouseButtonPress, 8, 9, Qt::LeftButton, Qt::ShiftModifier);
     mouse(QEvent::MouseButtonRelease, 8, 9, Qt::NoButton, Qt::ShiftModifier);
-    const TCellMenu menu = Main->Flow().CellMenu();
+    const TCellMenu menu = Main->Flow().Edit().CellMenu();
     EXPECT_EQ(menu.Points.size(), 6u);
     EXPECT_EQ(menu.LockCaption, QStringLiteral("Заблокировать выбранные РТ"));
-    Main->Flow().SetLocked(menu);
+    Main->Flow().Edit().SetLocked(menu);
     EXPECT_EQ(Inside(Main->Flow()).State.GetLocks().count(), 6u);
 
     EXPECT_EQ(Main->UndoAction()->text(), QStringLiteral("Отменить: блокировка РТ"));

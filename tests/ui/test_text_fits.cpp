@@ -290,12 +290,12 @@ TEST(TextFits, EditMenuAndLockMarks) {
     // Every point locked, then cleared (the locked ones too) and the clearing undone: learned
     // and locked, with the longest step name to redo.
     flow.CellSelected(0, 0);
-    flow.BlockSelected(0, 0, 15, 15);
-    flow.SetLocked(flow.CellMenu());
+    flow.Edit().BlockSelected(0, 0, 15, 15);
+    flow.Edit().SetLocked(flow.Edit().CellMenu());
     EXPECT_EQ(main.UndoAction()->text(), QStringLiteral("Отменить: блокировка РТ"));
     EXPECT_FALSE(main.RedoAction()->isEnabled());
-    flow.ClearSelectedLearning(flow.CellMenu());
-    flow.Undo();
+    flow.Edit().ClearSelectedLearning(flow.Edit().CellMenu());
+    flow.Edit().Undo();
     EXPECT_EQ(main.UndoAction()->text(), QStringLiteral("Отменить: блокировка РТ"));
     EXPECT_EQ(main.RedoAction()->text(),
               QStringLiteral("Повторить: очистка обучения в выбранных РТ"));

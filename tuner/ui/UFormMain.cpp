@@ -66,7 +66,7 @@ void TFMain::BuildMenus() {
     MenuFile->addAction(QStringLiteral("Новая сессия"), this, [&flow] { flow.NewSession(); });
     MenuFile->addAction(QStringLiteral("Открыть сессию"), this, [&flow] { flow.OpenSession(); });
     MenuFile->addAction(QStringLiteral("Очистить обучение"), this,
-                        [&flow] { flow.ClearAllLearning(); });
+                        [&flow] { flow.Edit().ClearAllLearning(); });
     MenuFile->addSeparator();
     ActImport = MenuFile->addAction(QStringLiteral("Импорт прошивки"));
     ActExport = MenuFile->addAction(QStringLiteral("Экспорт в CTP"));
@@ -92,12 +92,14 @@ void TFMain::BuildMenus() {
     });
 
     MenuEdit = menuBar()->addMenu(QStringLiteral("Правка"));
-    ActUndo = MenuEdit->addAction(QStringLiteral("Отменить"), this, [&flow] { flow.Undo(); });
+    ActUndo =
+        MenuEdit->addAction(QStringLiteral("Отменить"), this, [&flow] { flow.Edit().Undo(); });
     ActUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    ActRedo = MenuEdit->addAction(QStringLiteral("Повторить"), this, [&flow] { flow.Redo(); });
+    ActRedo =
+        MenuEdit->addAction(QStringLiteral("Повторить"), this, [&flow] { flow.Edit().Redo(); });
     ActRedo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    ShowEditMenu(flow.EditMenu());
+    ShowEditMenu(flow.Edit().EditMenu());
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
     int previous = 0;
@@ -176,28 +178,29 @@ void TFMain::BuildPage() {
     bold.setBold(true);
     Title->setFont(bold);
 
-    GridWidget = new TGridWidget(flow.GridModel(), Page);
+    GridWidget = new TGridWidget(flow.GridModel(), flow.Selection(), Page);
     GridWidget->HintOf = [this](int c, int r) { return MainFlow->CellHint(c, r); };
     GridWidget->MarkedOf = [this](int c, int r) { return MainFlow->CellMarked(c, r); };
-    GridWidget->LockedOf = [this](int c, int r) { return MainFlow->CellLocked(c, r); };
+    GridWidget->LockedOf = [this](int c, int r) { return MainFlow->Edit().CellLocked(c, r); };
     connect(GridWidget, &TGridWidget::CellSelected, this, [this](int c, int r) {
         MainFlow->CellSelected(PointIndexOfGridCell(c), PointIndexOfGridCell(r));
     });
     connect(GridWidget, &TGridWidget::BlockSelected, this, [this](int c1, int r1, int c2, int r2) {
-        MainFlow->BlockSelected(PointIndexOfGridCell(c1), PointIndexOfGridCell(r1),
-                                PointIndexOfGridCell(c2), PointIndexOfGridCell(r2));
+        MainFlow->Edit().BlockSelected(PointIndexOfGridCell(c1), PointIndexOfGridCell(r1),
+                                       PointIndexOfGridCell(c2), PointIndexOfGridCell(r2));
     });
     Popup = new QMenu(this);
     ActViewRt = Popup->addAction(QStringLiteral("Просмотр РТ"));
     Popup->addAction(QStringLiteral("Очистить обучение в этой РТ"), this,
-                     [this] { MainFlow->ClearPointLearning(); });
-    ActClearSelected = Popup->addAction(QStringLiteral("Очистить обучение в выбранных РТ"), this,
-                                        [this] { MainFlow->ClearSelectedLearning(PopupCells); });
+                     [this] { MainFlow->Edit().ClearPointLearning(); });
+    ActClearSelected =
+        Popup->addAction(QStringLiteral("Очистить обучение в выбранных РТ"), this,
+                         [this] { MainFlow->Edit().ClearSelectedLearning(PopupCells); });
     Popup->addSeparator();
     ActLock = Popup->addAction(QStringLiteral("Заблокировать точку"), this,
-                               [this] { MainFlow->SetLocked(PopupCells); });
+                               [this] { MainFlow->Edit().SetLocked(PopupCells); });
     connect(GridWidget, &TGridWidget::PopupRequested, this, [this](const QPoint& at) {
-        PopupCells = MainFlow->CellMenu();
+        PopupCells = MainFlow->Edit().CellMenu();
         ActLock->setText(PopupCells.LockCaption);
         ActClearSelected->setEnabled(PopupCells.Block);
         Popup->popup(at);
@@ -396,7 +399,10 @@ void TFMain::RepaintGrid() {
 }
 
 void TFMain::SelectGridCell(int Col, int Row) {
-    GridWidget->ShowSelection(GridCellOfPointIndex(Col), GridCellOfPointIndex(Row));
+    // The selection is the flow's; the grid only draws it again.
+    Q_UNUSED(Col);
+    Q_UNUSED(Row);
+    GridWidget->update();
 }
 
 void TFMain::ShowCurrentPoint(const TCurrentPointTexts& t) {

@@ -102,12 +102,8 @@ int main(int argc, char** argv) {
         window.ShowMessage(QStringLiteral("Не удалось запустить симулятор ЭБУ (") + demoError +
                            u')');
     if (demo)
-        QTimer::singleShot(0, &window, [&window, &ecu] {
-            // The simulated ECU's own firmware, through the same import as a user's, so that
-            // the difference views have something to compare with.
-            window.Flow().Import().ImportFirmware(ecu.FirmwarePath(), false);
-            window.Flow().StartDiagnostics();
-        });
+        QTimer::singleShot(0, &window,
+                           [&window, &ecu] { window.Flow().StartDemo(ecu.FirmwarePath()); });
     if (exitWhenShown)
         QTimer::singleShot(0, &window, [&window] {
             QFile status(QStringLiteral("/proc/self/status"));
