@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -53,8 +52,8 @@ QUrl ProjectReadmeUrl() {
     return QUrl::fromLocalFile(ProgramReadmePath());
 }
 
-TFMain::TFMain(const QString& SettingsPath, QWidget* parent)
-    : QWidget(parent), TQtUserDialogs(this), MapFlow(*this, SettingsPath) {
+TFMain::TFMain(IUserDialogs& Dialogs, const QString& SettingsPath, QWidget* parent)
+    : QWidget(parent), TUserDialogsRelay(Dialogs), MapFlow(*this, SettingsPath) {
     CreateControls();
 }
 
@@ -163,26 +162,6 @@ void TFMain::CreateControls() {
 
 void TFMain::ShowCaption(const QString& Caption) {
     setWindowTitle(Caption);
-}
-
-QString TFMain::AskOpenFileName(const TFileDialogRequest& Request) {
-    if (AnswerFile) return AnswerFile(Request);
-    return TQtUserDialogs::AskOpenFileName(Request);
-}
-
-QString TFMain::AskSaveFileName(const TFileDialogRequest& Request) {
-    if (AnswerFile) return AnswerFile(Request);
-    return TQtUserDialogs::AskSaveFileName(Request);
-}
-
-void TFMain::ShowMessage(const QString& Text) {
-    if (OnMessage) return OnMessage(Text);
-    TQtUserDialogs::ShowMessage(Text);
-}
-
-void TFMain::OpenLink(const QUrl& url) {
-    if (OnOpenUrl) return OnOpenUrl(url);
-    QDesktopServices::openUrl(url);
 }
 
 void TFMain::FitColumns() {

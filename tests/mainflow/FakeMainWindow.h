@@ -42,6 +42,8 @@ public:
     void ShowMessage(const QString& text) override { Messages << text; }
     QString AskSaveFileName(const TFileDialogRequest&) override { return SaveAnswer; }
     QString AskOpenFileName(const TFileDialogRequest&) override { return OpenAnswer; }
+    QString BrowseForFolder(const QString&, const QString&) override { return QString(); }
+    void OpenLink(const QUrl&) override {}
     void ShowCaption(const QString& c) override {
         Caption = c;
         ++Captions;

@@ -6,7 +6,7 @@
 #include "UObjRt.h"
 
 TMainFlow::TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window)
-    : State(std::move(Settings)), Sessions(State, *this),
+    : TUserDialogsRelay(Window), State(std::move(Settings)), Sessions(State, *this),
       Grid(
           State.GetRtList(),
           [this]() -> const TObjCtpProgram& { return State.GetActiveCtpProgram(); },
@@ -337,20 +337,4 @@ void TMainFlow::PrepareOptionsChanged() {
 void TMainFlow::RecalcGridColors(bool Refresh) {
     Grid.RecalcGridColors(Refresh);
     Window.RepaintGrid();
-}
-
-bool TMainFlow::AskYesNo(const QString& Text) {
-    return Window.AskYesNo(Text);
-}
-
-void TMainFlow::ShowMessage(const QString& Text) {
-    Window.ShowMessage(Text);
-}
-
-QString TMainFlow::AskSaveFileName(const TFileDialogRequest& Request) {
-    return Window.AskSaveFileName(Request);
-}
-
-QString TMainFlow::AskOpenFileName(const TFileDialogRequest& Request) {
-    return Window.AskOpenFileName(Request);
 }

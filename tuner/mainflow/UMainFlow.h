@@ -53,7 +53,8 @@ struct TWindowPlacement {
 class TMainFlow : public IDiagnosticView,
                   public ISessionView,
                   public IFirmwareImportView,
-                  public IPointViewHost {
+                  public IPointViewHost,
+                  private TUserDialogsRelay {
 public:
     TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window);
     ~TMainFlow() override;
@@ -185,11 +186,7 @@ public:
     void StatusLineChanged(const TStatusLine& Line) override;
     void StatusLogAdded(const QString& Line) override;
 
-    // ISessionView
-    bool AskYesNo(const QString& Text) override;
-    void ShowMessage(const QString& Text) override;
-    QString AskSaveFileName(const TFileDialogRequest& Request) override;
-    QString AskOpenFileName(const TFileDialogRequest& Request) override;
+    // ISessionView's and the firmware import's questions go to the window (TUserDialogsRelay).
 
     // IFirmwareImportView and IPointViewHost: saved by a worker; a failure is shown when the
     // writing ends.

@@ -33,8 +33,8 @@ constexpr int kDemoBannerRoom = 24; // the demo banner and the gap below it
 constexpr int kLargeButton = 60;
 } // namespace
 
-TFMain::TFMain(TMainFlowMaker Maker, bool Demo)
-    : QMainWindow(nullptr), MainFlow(Maker.Make(*this)), Demo(Demo), Dialogs(this) {
+TFMain::TFMain(TMainFlowMaker Maker, IUserDialogs& Dialogs, bool Demo)
+    : QMainWindow(nullptr), TUserDialogsRelay(Dialogs), MainFlow(Maker.Make(*this)), Demo(Demo) {
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(ProgramTitle());
     setMinimumSize(500, 400);
@@ -333,7 +333,7 @@ void TFMain::Startup() {
     ActTrustMarks->setChecked(MainFlow->TrustMarksShown());
     MainFlow->Startup();
     LayoutPage();
-    Windows = std::make_unique<TTunerWindows>(*MainFlow, this);
+    Windows = std::make_unique<TTunerWindows>(*MainFlow, Dialogs, this);
     ConnectWindows();
 }
 
@@ -354,23 +354,6 @@ int TFMain::AddedHeight() const {
 
 void TFMain::ShowSelectedRt() {
     Windows->ShowPointOfGridCell(GridWidget->SelectedCol(), GridWidget->SelectedRow());
-}
-
-bool TFMain::AskYesNo(const QString& Text) {
-    return AnswerYesNo ? AnswerYesNo(Text) : Dialogs.AskYesNo(Text);
-}
-
-void TFMain::ShowMessage(const QString& Text) {
-    if (OnMessage) return OnMessage(Text);
-    Dialogs.ShowMessage(Text);
-}
-
-QString TFMain::AskSaveFileName(const TFileDialogRequest& Request) {
-    return AnswerFileName ? AnswerFileName(Request) : Dialogs.AskSaveFileName(Request);
-}
-
-QString TFMain::AskOpenFileName(const TFileDialogRequest& Request) {
-    return AnswerFileName ? AnswerFileName(Request) : Dialogs.AskOpenFileName(Request);
 }
 
 void TFMain::ShowCaption(const QString& Caption) {

@@ -5,6 +5,7 @@
 #include "UInterfaceFont.h"
 #include "UScreenshots.h"
 #include "UTunerWindows.h"
+#include "UUserDialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,7 +95,9 @@ int main(int argc, char** argv) {
     TDemoEcu ecu;
     QString demoError;
     if (demo && !ecu.Start(DemoProgramFolder(), &demoError)) demo = false;
-    TFMain window(TMainFlowMaker::FromProgramFolder(firstPlace), demo);
+    TQtUserDialogs dialogs;
+    TFMain window(TMainFlowMaker::FromProgramFolder(firstPlace), dialogs, demo);
+    dialogs.SetOwner(&window);
     if (demo) window.Flow().UseDevice(ecu.Device());
     window.Startup();
     window.show();
