@@ -60,6 +60,11 @@ private:
     TNameHints* Hints = nullptr;
 
     void CreateControls();
+    // The parts of the above: the load and save buttons with the description, the map's grid,
+    // the author and the link to the README.
+    void CreateButtons();
+    void CreateGrid();
+    void CreateCredits();
 };
 
 // Where the credit line's link points: the project's README beside the program or in the

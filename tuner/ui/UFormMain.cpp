@@ -61,6 +61,13 @@ TFMain::~TFMain() {
 }
 
 void TFMain::BuildMenus() {
+    BuildFileMenu();
+    BuildEditMenu();
+    BuildViewMenu();
+    BuildBarActions();
+}
+
+void TFMain::BuildFileMenu() {
     TMainFlow& flow = *MainFlow;
     MenuFile = menuBar()->addMenu(QStringLiteral("Файл"));
     MenuFile->addAction(QStringLiteral("Новая сессия"), this, [&flow] { flow.NewSession(); });
@@ -90,7 +97,10 @@ void TFMain::BuildMenus() {
         ActStartLog->setText(m.StartCaption);
         ActStopLog->setEnabled(m.StopEnabled);
     });
+}
 
+void TFMain::BuildEditMenu() {
+    TMainFlow& flow = *MainFlow;
     MenuEdit = menuBar()->addMenu(QStringLiteral("Правка"));
     ActUndo =
         MenuEdit->addAction(QStringLiteral("Отменить"), this, [&flow] { flow.Edit().Undo(); });
@@ -100,7 +110,9 @@ void TFMain::BuildMenus() {
     ActRedo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     ShowEditMenu(flow.Edit().EditMenu());
+}
 
+void TFMain::BuildViewMenu() {
     QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
     int previous = 0;
     auto addView = [this, view](const TGridViewInfo& info) {
@@ -134,7 +146,9 @@ void TFMain::BuildMenus() {
         if (ChartDock && ChartDock->isVisible() != on) ChartDock->setVisible(on);
         if (on) PlaceChart();
     });
+}
 
+void TFMain::BuildBarActions() {
     ActStop = menuBar()->addAction(QStringLiteral("Стоп"));
     ActStop->setShortcut(QKeySequence(Qt::Key_F3));
     ActStop->setToolTip(QStringLiteral("Завершить сеанс диагностики"));
@@ -159,7 +173,6 @@ void TFMain::BuildMenus() {
 }
 
 void TFMain::BuildPage() {
-    TMainFlow& flow = *MainFlow;
     Pages = new QTabWidget(this);
     Page = new QWidget;
     Pages->addTab(Page, QStringLiteral("Наполнение"));
@@ -178,7 +191,17 @@ void TFMain::BuildPage() {
     bold.setBold(true);
     Title->setFont(bold);
 
-    GridWidget = new TGridWidget(flow.GridModel(), flow.Selection(), Page);
+    BuildGrid();
+    BuildStudyGroup();
+    BuildCurrentPoint();
+    BuildViewButtons();
+    BuildStatusGroup();
+    Page->installEventFilter(this);
+    BuildChart();
+}
+
+void TFMain::BuildGrid() {
+    GridWidget = new TGridWidget(MainFlow->GridModel(), MainFlow->Selection(), Page);
     GridWidget->HintOf = [this](int c, int r) { return MainFlow->CellHint(c, r); };
     GridWidget->MarkedOf = [this](int c, int r) { return MainFlow->CellMarked(c, r); };
     GridWidget->LockedOf = [this](int c, int r) { return MainFlow->Edit().CellLocked(c, r); };
@@ -205,11 +228,13 @@ void TFMain::BuildPage() {
         ActClearSelected->setEnabled(PopupCells.Block);
         Popup->popup(at);
     });
+}
 
+void TFMain::BuildStudyGroup() {
     StudyGroup = new QGroupBox(QStringLiteral("Условия обучения"), Page);
     auto* studyLayout = new QVBoxLayout(StudyGroup);
     studyLayout->setContentsMargins(2, 2, 2, 2);
-    StudyWidget = new TStudyPanelWidget(flow.StudyPanel(), StudyGroup);
+    StudyWidget = new TStudyPanelWidget(MainFlow->StudyPanel(), StudyGroup);
     studyLayout->addWidget(StudyWidget, 1);
     connect(StudyWidget, &TStudyPanelWidget::ConditionToggled, this,
             [this](int row, bool on) { MainFlow->SetCondition(row, on); });
@@ -220,7 +245,9 @@ void TFMain::BuildPage() {
     SettingsLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
                                           Qt::LinksAccessibleByKeyboard);
     studyLayout->addWidget(SettingsLink, 0, Qt::AlignRight);
+}
 
+void TFMain::BuildCurrentPoint() {
     CurrentPointBox = new QGroupBox(QStringLiteral("Текущая точка"), Page);
     auto* grid = new QGridLayout(CurrentPointBox);
     grid->setContentsMargins(6, 4, 6, 4);
@@ -253,7 +280,9 @@ void TFMain::BuildPage() {
     grid->addWidget(PointValues[2], 2, 1);
     grid->addWidget(PointValues[3], 2, 2);
     grid->addWidget(PointValues[4], 1, 3, 2, 1);
+}
 
+void TFMain::BuildViewButtons() {
     ViewGroup = new QGroupBox(QStringLiteral("Отображение"), Page);
     for (const TViewButtonInfo& info : ViewButtons()) {
         auto* b = new QPushButton(info.Caption, ViewGroup);
@@ -264,7 +293,9 @@ void TFMain::BuildPage() {
                 [this, which] { MainFlow->ViewButtonClicked(which); });
         ViewButtonWidgets[static_cast<size_t>(info.Button)] = b;
     }
+}
 
+void TFMain::BuildStatusGroup() {
     StatusGroup = new QGroupBox(QStringLiteral("Статус"), Page);
     auto* statusLayout = new QVBoxLayout(StatusGroup);
     StatusLine = new QLabel(QStringLiteral("НЕТ СТАТУСА"), StatusGroup);
@@ -276,9 +307,10 @@ void TFMain::BuildPage() {
     StatusLine->setWordWrap(true);
     ShowStatusLine(TStatusLine());
     statusLayout->addWidget(StatusLine);
-    Page->installEventFilter(this);
+}
 
-    ChartDock = new TChartDock(flow.LiveTrace(), this);
+void TFMain::BuildChart() {
+    ChartDock = new TChartDock(MainFlow->LiveTrace(), this);
     addDockWidget(Qt::BottomDockWidgetArea, ChartDock);
     ChartDock->hide();
     // Closing the panel by its own button is remembered like the menu item.

@@ -147,7 +147,21 @@ private:
     std::unique_ptr<TTunerWindows> Windows;
 
     void BuildMenus();
+    // The menus "Файл", "Правка" and "Вид", and the bar's own items ("Стоп", "Старт",
+    // "Опции", "Справка", "Выход").
+    void BuildFileMenu();
+    void BuildEditMenu();
+    void BuildViewMenu();
+    void BuildBarActions();
     void BuildPage();
+    // The parts of the page, top to bottom: the grid with its popup, "Условия обучения",
+    // "Текущая точка", "Отображение", "Статус", and the live chart's panel.
+    void BuildGrid();
+    void BuildStudyGroup();
+    void BuildCurrentPoint();
+    void BuildViewButtons();
+    void BuildStatusGroup();
+    void BuildChart();
     void BuildStatusBar();
     void LayoutPage();
     // What the window adds to its stored, designed client size: the menu bar, and in demo mode
