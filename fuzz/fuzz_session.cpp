@@ -43,9 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.GetSettings().Pathes.SessionDir = FuzzPath(QString());
     TSilentSessionView view;
     TObjSessions sessions(state, view);
-    QString error;
-    if (!sessions.LoadSession(base, &error)) {
-        FUZZ_CHECK(!error.isEmpty());
+    if (const TSessionLoad load = sessions.LoadSession(base); !load.Loaded) {
+        FUZZ_CHECK(!load.Error.isEmpty());
         return 0;
     }
     const QString first = FuzzPath(QStringLiteral("first"));
@@ -53,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(Save(state, sessions, first));
     // A session without a kept sample writes no log, and is no session to load.
     if (!QFile::exists(first + QStringLiteral(".log.sess"))) return 0;
-    FUZZ_CHECK(sessions.LoadSession(first, &error));
+    FUZZ_CHECK(sessions.LoadSession(first).Loaded);
     FUZZ_CHECK(Save(state, sessions, second));
     FUZZ_CHECK(FileBytes(first + QStringLiteral(".ini.sess")) ==
                FileBytes(second + QStringLiteral(".ini.sess")));

@@ -3,6 +3,7 @@
 #include "UHintFilter.h"
 #include "UInterfaceFont.h"
 #include "UMapBatch.h"
+#include "UUserDialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -57,7 +58,9 @@ int RunWindow(int argc, char** argv, const TShot& shot = TShot()) {
         QApplication::installTranslator(&qtTranslator);
     THintFilter hints;
     app.installEventFilter(&hints);
-    TFMain window;
+    TQtUserDialogs dialogs;
+    TFMain window(dialogs);
+    dialogs.SetOwner(&window);
     window.show();
     if (!shot.File.isEmpty()) {
         TMapEditorFlow& flow = window.Flow();

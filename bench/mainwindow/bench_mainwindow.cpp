@@ -7,6 +7,7 @@
 #include "UChartDock.h"
 #include "UFormMain.h"
 #include "UGridWidget.h"
+#include "UUserDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,8 +28,10 @@ double Median(std::vector<double> v) {
 void BM_LiveSampleThroughTheWindow(benchmark::State& state) {
     QTemporaryDir home;
     qputenv("ORVALIS_HOME", QFile::encodeName(home.path()));
+    TQtUserDialogs dialogs;
     TFMain window(
-        TMainFlowMaker(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true)));
+        TMainFlowMaker(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true)),
+        dialogs);
     window.Startup();
     window.resize(1024, 700);
     window.show();
@@ -77,8 +80,10 @@ namespace {
 void BM_LiveChartCostPerSample(benchmark::State& state) {
     QTemporaryDir home;
     qputenv("ORVALIS_HOME", QFile::encodeName(home.path()));
+    TQtUserDialogs dialogs;
     TFMain window(
-        TMainFlowMaker(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true)));
+        TMainFlowMaker(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true)),
+        dialogs);
     window.Startup();
     window.resize(1024, 900);
     window.show();

@@ -1,6 +1,7 @@
 #include "UUserDialogs.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -28,20 +29,35 @@ QString MessageBoxText(const QString& Text) {
     return text;
 }
 
+QWidget* TQtUserDialogs::Parent() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return Owner;
+}
+
 bool TQtUserDialogs::AskYesNo(const QString& Text) {
-    return QMessageBox::question(Parent, QApplication::applicationName(), MessageBoxText(Text),
+    return QMessageBox::question(Parent(), QApplication::applicationName(), MessageBoxText(Text),
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TQtUserDialogs::ShowMessage(const QString& Text) {
-    QMessageBox::information(Parent, QApplication::applicationName(), MessageBoxText(Text));
+    QMessageBox::information(Parent(), QApplication::applicationName(), MessageBoxText(Text));
 }
 
 QString TQtUserDialogs::AskSaveFileName(const TFileDialogRequest& Request) {
-    return ExecFileDialog(Parent, Request, true);
+    return ExecFileDialog(Parent(), Request, true);
 }
 
 QString TQtUserDialogs::AskOpenFileName(const TFileDialogRequest& Request) {
-    return ExecFileDialog(Parent, Request, false);
+    return ExecFileDialog(Parent(), Request, false);
+}
+
+QString TQtUserDialogs::BrowseForFolder(const QString& Title, const QString& InitialFolder) {
+    return QFileDialog::getExistingDirectory(Parent(), Title, InitialFolder,
+                                             QFileDialog::ShowDirsOnly);
+}
+
+void TQtUserDialogs::OpenLink(const QUrl& Link) {
+    QDesktopServices::openUrl(Link);
 }

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -53,8 +52,8 @@ QUrl ProjectReadmeUrl() {
     return QUrl::fromLocalFile(ProgramReadmePath());
 }
 
-TFMain::TFMain(const QString& SettingsPath, QWidget* parent)
-    : QWidget(parent), TQtUserDialogs(this), MapFlow(*this, SettingsPath) {
+TFMain::TFMain(IUserDialogs& Dialogs, const QString& SettingsPath, QWidget* parent)
+    : QWidget(parent), TUserDialogsRelay(Dialogs), MapFlow(*this, SettingsPath) {
     CreateControls();
 }
 
@@ -63,7 +62,41 @@ TFMain::~TFMain() = default;
 void TFMain::CreateControls() {
     resize(794, 442);
     setMinimumSize(794, 262);
+    CreateButtons();
+    CreateGrid();
+    GridMenu = new QMenu(this);
+    ActionDelete = GridMenu->addAction(QStringLiteral("Удалить калибровку"));
+    ActionAdd = GridMenu->addAction(QStringLiteral("Добавить калибровку"));
+    connect(ActionDelete, &QAction::triggered, this, &TFMain::DeleteCalibration);
+    connect(ActionAdd, &QAction::triggered, this, &TFMain::AddCalibration);
 
+    CreateCredits();
+    // The buttons and the description across the top, the grid, the credits at the bottom.
+    auto* top = new QHBoxLayout;
+    top->addWidget(ButtonLoadOvm);
+    top->addWidget(ButtonLoadIni);
+    top->addWidget(ButtonLoadXml);
+    top->addWidget(ButtonSaveOvm);
+    top->addSpacing(16);
+    top->addWidget(LabelDescription, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(LabelAuthor);
+    bottom->addSpacing(12);
+    bottom->addWidget(LabelLink);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 4);
+    layout->addLayout(top);
+    layout->addWidget(Grid, 1);
+    layout->addLayout(bottom);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFMain::CreateButtons() {
     ButtonLoadOvm =
         MakeButton(QStringLiteral("Load OVM"), QStringLiteral("Загрузить карту Orvalis"), this);
     ButtonLoadIni = MakeButton(QStringLiteral("Load INI"),
@@ -85,7 +118,9 @@ void TFMain::CreateControls() {
         this);
     LabelDescription->setWordWrap(true);
     LabelDescription->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
 
+void TFMain::CreateGrid() {
     Grid = new QTableView(this);
     Hints = new TNameHints(this);
     Hints->setSourceModel(&MapFlow.Grid());
@@ -117,13 +152,9 @@ void TFMain::CreateControls() {
     connect(map, &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
     connect(map, &QAbstractItemModel::rowsInserted, this, [this] { FitColumns(); });
     connect(map, &QAbstractItemModel::rowsRemoved, this, [this] { FitColumns(); });
+}
 
-    GridMenu = new QMenu(this);
-    ActionDelete = GridMenu->addAction(QStringLiteral("Удалить калибровку"));
-    ActionAdd = GridMenu->addAction(QStringLiteral("Добавить калибровку"));
-    connect(ActionDelete, &QAction::triggered, this, &TFMain::DeleteCalibration);
-    connect(ActionAdd, &QAction::triggered, this, &TFMain::AddCalibration);
-
+void TFMain::CreateCredits() {
     LabelAuthor = new QLabel(QStringLiteral("Автор: <b>Orvalis</b>"), this);
     LabelAuthor->setTextFormat(Qt::RichText);
     const QUrl readme = ProjectReadmeUrl();
@@ -136,53 +167,10 @@ void TFMain::CreateControls() {
     LabelLink->setOpenExternalLinks(false);
     connect(LabelLink, &QLabel::linkActivated, this,
             [this](const QString& link) { OpenLink(QUrl(link)); });
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(ButtonLoadOvm);
-    top->addWidget(ButtonLoadIni);
-    top->addWidget(ButtonLoadXml);
-    top->addWidget(ButtonSaveOvm);
-    top->addSpacing(16);
-    top->addWidget(LabelDescription, 1);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(LabelAuthor);
-    bottom->addSpacing(12);
-    bottom->addWidget(LabelLink);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 4);
-    layout->addLayout(top);
-    layout->addWidget(Grid, 1);
-    layout->addLayout(bottom);
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TFMain::ShowCaption(const QString& Caption) {
     setWindowTitle(Caption);
-}
-
-QString TFMain::AskOpenFileName(const TFileDialogRequest& Request) {
-    if (AnswerFile) return AnswerFile(Request);
-    return TQtUserDialogs::AskOpenFileName(Request);
-}
-
-QString TFMain::AskSaveFileName(const TFileDialogRequest& Request) {
-    if (AnswerFile) return AnswerFile(Request);
-    return TQtUserDialogs::AskSaveFileName(Request);
-}
-
-void TFMain::ShowMessage(const QString& Text) {
-    if (OnMessage) return OnMessage(Text);
-    TQtUserDialogs::ShowMessage(Text);
-}
-
-void TFMain::OpenLink(const QUrl& url) {
-    if (OnOpenUrl) return OnOpenUrl(url);
-    QDesktopServices::openUrl(url);
 }
 
 void TFMain::FitColumns() {

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "UMapEditorFlow.h"
-#include "UUserDialogs.h"
 
 #include <QUrl>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QAction;
@@ -17,11 +15,13 @@ class TNameHints;
 
 // The map editor's one window over TMapEditorFlow: it draws the flow's map as an editable grid
 // and forwards the buttons, the context menu and the close to the flow.
-class TFMain : public QWidget, public IMapEditorView, public TQtUserDialogs {
+class TFMain : public QWidget, public IMapEditorView, public TUserDialogsRelay {
     Q_OBJECT
 public:
-    // SettingsPath: config_me.ini, where the folders are remembered.
-    explicit TFMain(const QString& SettingsPath = AppSettingsPath(), QWidget* parent = nullptr);
+    // Dialogs: the user's answers and the link opener. SettingsPath: config_me.ini, where the
+    // folders are remembered.
+    explicit TFMain(IUserDialogs& Dialogs, const QString& SettingsPath = AppSettingsPath(),
+                    QWidget* parent = nullptr);
     ~TFMain() override;
 
     TMapEditorFlow& Flow() { return MapFlow; }
@@ -36,15 +36,6 @@ public:
 
     // IMapEditorView
     void ShowCaption(const QString& Caption) override;
-    // The questions of the flow, answered by the tests' hooks when set.
-    QString AskOpenFileName(const TFileDialogRequest& Request) override;
-    QString AskSaveFileName(const TFileDialogRequest& Request) override;
-    void ShowMessage(const QString& Text) override;
-
-    // Tests answer the dialogs, read the messages and catch the opened link instead of a user.
-    std::function<QString(const TFileDialogRequest&)> AnswerFile;
-    std::function<void(const QString&)> OnMessage;
-    std::function<void(const QUrl&)> OnOpenUrl;
 
     QPushButton* ButtonLoadOvm = nullptr;
     QPushButton* ButtonLoadIni = nullptr;
@@ -69,7 +60,11 @@ private:
     TNameHints* Hints = nullptr;
 
     void CreateControls();
-    void OpenLink(const QUrl& url);
+    // The parts of the above: the load and save buttons with the description, the map's grid,
+    // the author and the link to the README.
+    void CreateButtons();
+    void CreateGrid();
+    void CreateCredits();
 };
 
 // Where the credit line's link points: the project's README beside the program or in the

@@ -116,9 +116,8 @@ TEST_F(CrashTest, SessionSaveKilledAtRandomMomentsKeepsTheLastCompletedSave) {
         TTunerState state(std::make_unique<TObjSettings>(QString(), false));
         TSilentSessionView view;
         TObjSessions sessions(state, view);
-        QString error;
-        ASSERT_TRUE(sessions.LoadSession(base, &error))
-            << "round " << round << ": " << error.toStdString();
+        const TSessionLoad load = sessions.LoadSession(base);
+        ASSERT_TRUE(load.Loaded) << "round " << round << ": " << load.Error.toStdString();
         int64_t loaded = 0;
         for (const TObjRt& rt : state.GetRtList().Items)
             loaded += rt.GetHitCount();

@@ -337,8 +337,8 @@ TEST_F(FilesCliTest, ExportPreparesAsTheWindowDoes) {
     TTunerState window(std::make_unique<TObjSettings>(QString(), false));
     TSilentSessionView view;
     TObjSessions sessions(window, view);
-    QString error;
-    ASSERT_TRUE(sessions.LoadSession(SessionBaseOf(base), &error)) << error.toStdString();
+    const TSessionLoad load = sessions.LoadSession(SessionBaseOf(base));
+    ASSERT_TRUE(load.Loaded) << load.Error.toStdString();
 
     const struct {
         QStringList Flags;

@@ -43,6 +43,8 @@ public:
         Calls.append(QStringLiteral("open"));
         return DialogResult;
     }
+    QString BrowseForFolder(const QString&, const QString&) override { return QString(); }
+    void OpenLink(const QUrl&) override {}
     void ModelChanged() override { Calls.append(QStringLiteral("ModelChanged")); }
     void PointChanged(int) override { Calls.append(QStringLiteral("PointChanged")); }
 };
@@ -229,18 +231,21 @@ TEST_F(SessionTest, LoadSessionErrorsChangeNothing) {
     Sessions->ContinueLastSession();
     View.Calls.clear(); // the new session's announcement
     Keep(2, 20.0f, 1.0f);
-    QString error;
-    EXPECT_FALSE(Sessions->LoadSession(Base("none"), &error));
-    EXPECT_EQ(error, QStringLiteral("Не найден файл конфигурации сессии \"*.ini.sess\""));
+    TSessionLoad load = Sessions->LoadSession(Base("none"));
+    EXPECT_FALSE(load.Loaded);
+    EXPECT_EQ(load.Error, QStringLiteral("Не найден файл конфигурации сессии \"*.ini.sess\""));
     ASSERT_TRUE(WriteBytes(Base("half") + QStringLiteral(".ini.sess"), "[CtpProg]\r\n"));
-    EXPECT_FALSE(Sessions->LoadSession(Base("half"), &error));
-    EXPECT_EQ(error, QStringLiteral("Не найден файл лога сессии \"*.log.sess\""));
+    load = Sessions->LoadSession(Base("half"));
+    EXPECT_FALSE(load.Loaded);
+    EXPECT_EQ(load.Error, QStringLiteral("Не найден файл лога сессии \"*.log.sess\""));
     ASSERT_TRUE(WriteBytes(Base("half") + QStringLiteral(".log.sess"),
                            LogHeaderLine(TLogLayout::Session, SessionLogColumns()).toUtf8() +
                                "\r\nx,1,0,0,0,1,0,0,0\r\n"));
-    EXPECT_FALSE(Sessions->LoadSession(Base("half"), &error));
-    EXPECT_EQ(error, QStringLiteral("Ошибка открытия файла лога сессии: Не удалось распарсить ни "
-                                    "одну запись из лога"));
+    load = Sessions->LoadSession(Base("half"));
+    EXPECT_FALSE(load.Loaded);
+    EXPECT_EQ(load.Error,
+              QStringLiteral("Ошибка открытия файла лога сессии: Не удалось распарсить ни "
+                             "одну запись из лога"));
     EXPECT_EQ(Hits(), 1u);
     EXPECT_TRUE(View.Calls.filter(QStringLiteral("ModelChanged")).isEmpty());
 }
@@ -259,8 +264,8 @@ TEST_F(SessionTest, ConfigurationKeysFallBackToTheModelInUse) {
                            "ValuePCN.0.0=1.5\r\nValuePCN.0.1=1,25\r\nValueRPM.0=0x100\r\n"
                            "ValueBCN.0.2=-\r\nValuePCN.0.2=1.2.3\r\nGarbage line\r\n"));
     ASSERT_TRUE(WriteBytes(base + QStringLiteral(".log.sess"), ""));
-    QString error;
-    ASSERT_TRUE(Sessions->LoadSession(base, &error)) << error.toStdString();
+    const TSessionLoad load = Sessions->LoadSession(base);
+    ASSERT_TRUE(load.Loaded) << load.Error.toStdString();
     EXPECT_TRUE(State->IsCtpProgramImported());
     const TObjCtpProgram& p = State->GetActiveCtpProgram();
     EXPECT_EQ(p.ProgName, QStringLiteral("fw.bin"));
@@ -273,7 +278,7 @@ TEST_F(SessionTest, ConfigurationKeysFallBackToTheModelInUse) {
     EXPECT_EQ(p.ValueBCN[2], State->GetDefaultCtpProgram().ValueBCN[2]);
 
     SetRegional(TRegionalFormat::English());
-    ASSERT_TRUE(Sessions->LoadSession(base, &error));
+    ASSERT_TRUE(Sessions->LoadSession(base).Loaded);
     EXPECT_DOUBLE_EQ(State->GetActiveCtpProgram().ValuePCN[0], 1.5);
     EXPECT_DOUBLE_EQ(State->GetActiveCtpProgram().ValuePCN[1], 1.25); // a comma, read as well
     SetRegional(TRegionalFormat::Russian());
@@ -309,8 +314,8 @@ TEST_F(SessionTest, FirmwareTablesSurviveAChangeOfDecimalSeparator) {
 
         SetRegional(c.Reader);
         Restart();
-        QString error;
-        ASSERT_TRUE(Sessions->LoadSession(base, &error)) << error.toStdString();
+        const TSessionLoad load = Sessions->LoadSession(base);
+        ASSERT_TRUE(load.Loaded) << load.Error.toStdString();
         const TObjCtpProgram& loaded = State->GetActiveCtpProgram();
         EXPECT_EQ(loaded.ProgName, QStringLiteral("fw.bin"));
         for (size_t k = 0; k < saved.ValuePCN.size(); ++k)

@@ -5,41 +5,6 @@
 #include <QDir>
 #include <QFile>
 
-QString TFakeWindows::AskOpenFileName(const TFileDialogRequest& request) {
-    Dialogs.push_back(request);
-    Calls.append(QStringLiteral("open"));
-    if (OpenAnswers.empty()) return QString();
-    const QString a = OpenAnswers.front();
-    OpenAnswers.pop_front();
-    return a;
-}
-
-QString TFakeWindows::AskSaveFileName(const TFileDialogRequest& request) {
-    Dialogs.push_back(request);
-    Calls.append(QStringLiteral("save"));
-    if (SaveAnswers.empty()) return QString();
-    const QString a = SaveAnswers.front();
-    SaveAnswers.pop_front();
-    return a;
-}
-
-QString TFakeWindows::BrowseForFolder(const QString& Title, const QString& InitialFolder) {
-    FolderTitles.append(Title);
-    FolderStarts.append(InitialFolder);
-    if (FolderAnswers.empty()) return QString();
-    const QString a = FolderAnswers.front();
-    FolderAnswers.pop_front();
-    return a;
-}
-
-bool TFakeWindows::AskYesNo(const QString& text) {
-    Questions.append(text);
-    if (Answers.empty()) return false;
-    const bool a = Answers.front();
-    Answers.pop_front();
-    return a;
-}
-
 void TFakeWindows::ShowMapChooser() {
     Calls.append(QStringLiteral("ShowMapChooser"));
     if (OnMapChooser) OnMapChooser();

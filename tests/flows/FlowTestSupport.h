@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeUserDialogs.h"
 #include "UExportFlow.h"
 #include "UFirmwareImport.h"
 #include "UMapChooser.h"
@@ -26,28 +27,17 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 }
 
 // Every window the flows talk to, in one fake: answers are queued, everything asked, shown and
-// called is recorded in order. SaveSession goes to the real session object.
+// called is recorded in order (TFakeUserDialogs). SaveSession goes to the real session object.
 class TFakeWindows : public IFirmwareImportView,
                      public IExportView,
                      public IMapChooserView,
                      public ISettingsView,
-                     public IPointViewHost {
+                     public IPointViewHost,
+                     public TFakeUserDialogs {
 public:
     TObjSessions* Sessions = nullptr;
-    std::deque<bool> Answers;        // AskYesNo; No when none is left
-    std::deque<QString> OpenAnswers; // AskOpenFileName; cancelled when none is left
-    std::deque<QString> SaveAnswers; // AskSaveFileName
-    std::deque<QString> FolderAnswers;
-    QStringList Questions, Messages, Calls;
-    std::vector<TFileDialogRequest> Dialogs;
-    QStringList FolderTitles, FolderStarts;
     std::function<void()> OnMapChooser;
 
-    QString AskOpenFileName(const TFileDialogRequest& request) override;
-    QString AskSaveFileName(const TFileDialogRequest& request) override;
-    QString BrowseForFolder(const QString& Title, const QString& InitialFolder) override;
-    bool AskYesNo(const QString& text) override;
-    void ShowMessage(const QString& text) override { Messages.append(text); }
     void ShowMapChooser() override;
     void SaveSession() override;
     void ModelChanged() override { Calls.append(QStringLiteral("ModelChanged")); }

@@ -42,6 +42,8 @@ public:
     void ShowMessage(const QString& text) override { Messages << text; }
     QString AskSaveFileName(const TFileDialogRequest&) override { return SaveAnswer; }
     QString AskOpenFileName(const TFileDialogRequest&) override { return OpenAnswer; }
+    QString BrowseForFolder(const QString&, const QString&) override { return QString(); }
+    void OpenLink(const QUrl&) override {}
     void ShowCaption(const QString& c) override {
         Caption = c;
         ++Captions;
@@ -66,4 +68,6 @@ public:
     void ShowMapChooser() override { ++MapChoosers; }
     void ShowRelearnProgress(const TRelearnProgress& p) override { Progress.push_back(p); }
     QByteArray GridPicture() override { return Picture; }
+    TEditMenu Edit; // "Правка" as last shown
+    void ShowEditMenu(const TEditMenu& m) override { Edit = m; }
 };

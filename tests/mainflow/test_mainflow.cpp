@@ -130,7 +130,7 @@ TEST_F(MainFlow, ClearingSavesInTheBackgroundAndTellsAFailure) {
     const QString base = Inside(*Flow).State.GetSettings().Session.LastName;
     QDir(QFileInfo(base).path()).removeRecursively();
     Window.Answers = {true};
-    Flow->ClearPointLearning();
+    Flow->Edit().ClearPointLearning();
     Inside(*Flow).Sessions.WaitForSave();
     ASSERT_EQ(Window.Messages.size(), 1);
     EXPECT_TRUE(
@@ -151,7 +151,7 @@ TEST_F(MainFlow, ClearingLearningAsksAndNoChangesNothing) {
         Inside(*Flow).State.GetSettings().Session.LastName + QStringLiteral(".log.sess");
     const QDateTime before = QFileInfo(logFile).lastModified();
     Window.Answers = {false};
-    Flow->ClearAllLearning();
+    Flow->Edit().ClearAllLearning();
     EXPECT_EQ(Window.Questions.back(),
               QStringLiteral("Вы действительно хотите очистить все обучение?"));
     EXPECT_EQ(Inside(*Flow).State.GetRtList().GetByNum(5).GetHitCount(), 1u);
@@ -161,18 +161,18 @@ TEST_F(MainFlow, ClearingLearningAsksAndNoChangesNothing) {
     Flow->CellSelected(3, 2);
     ASSERT_TRUE(Inside(*Flow).FollowTimer.isActive());
     Window.Answers = {true};
-    Flow->ClearPointLearning();
+    Flow->Edit().ClearPointLearning();
     EXPECT_EQ(Window.Questions.back(),
               QStringLiteral("Вы уверенны что хотите очистить обучение этой РТ?"));
     EXPECT_EQ(Inside(*Flow).State.GetRtList().GetByNum(2 * 16 + 3).GetHitCount(), 0u);
     EXPECT_TRUE(Inside(*Flow).FollowTimer.isActive());
     // A point without hits asks nothing.
     const qsizetype asked = Window.Questions.size();
-    Flow->ClearPointLearning();
+    Flow->Edit().ClearPointLearning();
     EXPECT_EQ(Window.Questions.size(), asked);
 
     Window.Answers = {true};
-    Flow->ClearAllLearning();
+    Flow->Edit().ClearAllLearning();
     for (const TObjRt& rt : Inside(*Flow).State.GetRtList().Items)
         EXPECT_EQ(rt.GetHitCount(), 0u);
     EXPECT_TRUE(Window.Messages.isEmpty());
@@ -254,7 +254,7 @@ TEST_F(MainFlow, RelearningFromTheGeneralLogGivesTheLiveLearningBack) {
     Inside(*Flow).DiagnosticRunning = false;
 
     Window.Answers = {true};
-    Flow->ClearAllLearning();
+    Flow->Edit().ClearAllLearning();
     auto same = [&] {
         for (int n = 0; n < kRtCount; ++n) {
             const TObjRt& rt = Inside(*Flow).State.GetRtList().Items[static_cast<size_t>(n)];

@@ -30,7 +30,7 @@ TEST_F(MainFlowFiles, RelearningRunsFromATimerUnderTheWindowsProgress) {
     const QString generalLog = RecordGeneralLog();
     ASSERT_EQ(Hits(), 22u);
     Window.Answers = {true};
-    Flow->ClearAllLearning();
+    Flow->Edit().ClearAllLearning();
     Inside(*Flow).Sessions.WaitForSave();
     ASSERT_EQ(Hits(), 0u);
 
@@ -73,7 +73,7 @@ TEST_F(MainFlowFiles, RelearningRunsFromATimerUnderTheWindowsProgress) {
 
     // Closing while a run goes on ends it without a change.
     Window.Answers = {true};
-    Flow->ClearAllLearning();
+    Flow->Edit().ClearAllLearning();
     Flow->MenuRelearnFromLog();
     ASSERT_TRUE(Flow->RelearnRunning());
     Flow->Shutdown();

@@ -107,21 +107,21 @@ TEST_F(MainFlowUndo, EveryActionIsUndoneAndRedoneToTheByte) {
         {"clear all", QStringLiteral("очистка обучения"),
          [&] {
              Window.Answers = {true};
-             Flow->ClearAllLearning();
+             Flow->Edit().ClearAllLearning();
          }},
         {"clear a point", QStringLiteral("очистка обучения РТ"),
          [&] {
              Select(kSecond);
              Window.Answers = {true};
-             Flow->ClearPointLearning();
+             Flow->Edit().ClearPointLearning();
          }},
         {"clear a block", QStringLiteral("очистка обучения в выбранных РТ"),
          [&] {
              Select(kFirst);
-             Flow->BlockSelected(RtDrosIndex(kFirst), RtRpmIndex(kFirst), RtDrosIndex(kSecond),
-                                 RtRpmIndex(kSecond));
+             Flow->Edit().BlockSelected(RtDrosIndex(kFirst), RtRpmIndex(kFirst),
+                                        RtDrosIndex(kSecond), RtRpmIndex(kSecond));
              Window.Answers = {true};
-             Flow->ClearSelectedLearning(Flow->CellMenu());
+             Flow->Edit().ClearSelectedLearning(Flow->Edit().CellMenu());
          }},
         {"re-learning", QStringLiteral("обучение по логу"),
          [&] {
@@ -140,7 +140,7 @@ TEST_F(MainFlowUndo, EveryActionIsUndoneAndRedoneToTheByte) {
         {"lock", QStringLiteral("блокировка РТ"),
          [&] {
              Select(kFirst);
-             Flow->SetLocked(Flow->CellMenu());
+             Flow->Edit().SetLocked(Flow->Edit().CellMenu());
          }},
         {"firmware import", QStringLiteral("импорт прошивки"),
          [&] {
@@ -157,16 +157,16 @@ TEST_F(MainFlowUndo, EveryActionIsUndoneAndRedoneToTheByte) {
         a.Run();
         const TLearning after = Take();
         ASSERT_FALSE(after == before);
-        EXPECT_EQ(Flow->EditMenu().UndoCaption, QStringLiteral("Отменить: ") + a.Menu);
-        EXPECT_TRUE(Flow->EditMenu().UndoEnabled);
-        EXPECT_FALSE(Flow->EditMenu().RedoEnabled);
+        EXPECT_EQ(Flow->Edit().EditMenu().UndoCaption, QStringLiteral("Отменить: ") + a.Menu);
+        EXPECT_TRUE(Flow->Edit().EditMenu().UndoEnabled);
+        EXPECT_FALSE(Flow->Edit().EditMenu().RedoEnabled);
 
-        Flow->Undo();
+        Flow->Edit().Undo();
         EXPECT_TRUE(Take() == before);
-        EXPECT_EQ(Flow->EditMenu().RedoCaption, QStringLiteral("Повторить: ") + a.Menu);
-        Flow->Redo();
+        EXPECT_EQ(Flow->Edit().EditMenu().RedoCaption, QStringLiteral("Повторить: ") + a.Menu);
+        Flow->Edit().Redo();
         EXPECT_TRUE(Take() == after);
-        Flow->Undo(); // the next action starts from the same learning
+        Flow->Edit().Undo(); // the next action starts from the same learning
         EXPECT_TRUE(Take() == before);
     }
     EXPECT_TRUE(Window.Messages.filter(QStringLiteral("Не удалось")).isEmpty())
@@ -176,30 +176,30 @@ TEST_F(MainFlowUndo, EveryActionIsUndoneAndRedoneToTheByte) {
 TEST_F(MainFlowUndo, SamplesKeptAfterAnActionOutliveItsUndo) {
     const uint32_t learned = Hits();
     Window.Answers = {true};
-    Flow->ClearAllLearning();
+    Flow->Edit().ClearAllLearning();
     ASSERT_EQ(Hits(), 0u);
     Feed(6); // kept: only stationarity is judged, after the first four
     const uint32_t later = Hits();
     ASSERT_GT(later, 0u);
-    Flow->Undo();
+    Flow->Edit().Undo();
     EXPECT_EQ(Hits(), learned + later);
     EXPECT_EQ(In().State.GetRtList().GetByNum(static_cast<uint8_t>(kFirst)).Counts.Seen, 10u + 6u);
     Feed(2);
-    Flow->Redo();
+    Flow->Edit().Redo();
     EXPECT_EQ(Hits(), later + 2);
-    Flow->Undo();
+    Flow->Edit().Undo();
     EXPECT_EQ(Hits(), learned + later + 2);
 }
 
 TEST_F(MainFlowUndo, RefusedWhileARelearningRunsOrASessionOpensAndEndedBySessions) {
     Window.Answers = {true};
-    Flow->ClearAllLearning();
+    Flow->Edit().ClearAllLearning();
     const TLearning cleared = Take();
 
     Window.OpenAnswer = GeneralLog;
     Flow->MenuRelearnFromLog();
     ASSERT_TRUE(Flow->RelearnRunning());
-    Flow->Undo();
+    Flow->Edit().Undo();
     EXPECT_EQ(Window.Messages.takeLast(),
               QStringLiteral("Отменить действие сейчас нельзя: идет обучение по логу."));
     Flow->CancelRelearn();
@@ -207,35 +207,35 @@ TEST_F(MainFlowUndo, RefusedWhileARelearningRunsOrASessionOpensAndEndedBySession
     EXPECT_TRUE(Take() == cleared);
 
     // "Новая сессия" and "Открыть сессию" end the history; the old session stays whole on disk.
-    Flow->Undo();
+    Flow->Edit().Undo();
     ASSERT_TRUE(In().Sessions.SaveSession());
     const QString first = In().State.GetSettings().Session.LastName;
     Window.SaveAnswer = InHome(QStringLiteral("sessions/second.ini.sess"));
     Flow->NewSession();
-    EXPECT_FALSE(Flow->EditMenu().UndoEnabled);
-    EXPECT_FALSE(Flow->EditMenu().RedoEnabled);
-    EXPECT_EQ(Flow->EditMenu().UndoCaption, QStringLiteral("Отменить"));
+    EXPECT_FALSE(Flow->Edit().EditMenu().UndoEnabled);
+    EXPECT_FALSE(Flow->Edit().EditMenu().RedoEnabled);
+    EXPECT_EQ(Flow->Edit().EditMenu().UndoCaption, QStringLiteral("Отменить"));
 
     Feed(6);
     Window.OpenAnswer = first + QStringLiteral(".ini.sess");
     Flow->OpenSession();
     ASSERT_TRUE(In().Sessions.OpenPending());
-    Flow->Redo();
+    Flow->Edit().Redo();
     EXPECT_EQ(Window.Messages.takeLast(),
               QStringLiteral("Повторить действие сейчас нельзя: открывается сессия."));
     ASSERT_TRUE(PumpUntil([this] { return !In().Sessions.OpenPending(); }));
     EXPECT_EQ(Hits(), 22u);
-    EXPECT_FALSE(Flow->EditMenu().UndoEnabled);
+    EXPECT_FALSE(Flow->Edit().EditMenu().UndoEnabled);
 }
 
 TEST_F(MainFlowUndo, TwentyStepsAndMore) {
     Select(kFirst);
     for (int k = 0; k < 25; ++k)
-        Flow->SetLocked(Flow->CellMenu());
+        Flow->Edit().SetLocked(Flow->Edit().CellMenu());
     EXPECT_TRUE(In().State.IsLocked(kFirst)); // an odd number of toggles
     int undone = 0;
-    while (Flow->EditMenu().UndoEnabled) {
-        Flow->Undo();
+    while (Flow->Edit().EditMenu().UndoEnabled) {
+        Flow->Edit().Undo();
         ++undone;
     }
     EXPECT_EQ(undone, 25);
@@ -245,11 +245,11 @@ TEST_F(MainFlowUndo, TwentyStepsAndMore) {
 TEST_F(MainFlowUndo, ALockedPointKeepsItsLearning) {
     TMainFlowProbe in = In();
     Select(kFirst);
-    TCellMenu menu = Flow->CellMenu();
+    TCellMenu menu = Flow->Edit().CellMenu();
     EXPECT_EQ(menu.LockCaption, QStringLiteral("Заблокировать точку"));
-    Flow->SetLocked(menu);
-    EXPECT_EQ(Flow->CellMenu().LockCaption, QStringLiteral("Разблокировать точку"));
-    EXPECT_TRUE(Flow->CellLocked(RtDrosIndex(kFirst), RtRpmIndex(kFirst)));
+    Flow->Edit().SetLocked(menu);
+    EXPECT_EQ(Flow->Edit().CellMenu().LockCaption, QStringLiteral("Разблокировать точку"));
+    EXPECT_TRUE(Flow->Edit().CellLocked(RtDrosIndex(kFirst), RtRpmIndex(kFirst)));
     EXPECT_TRUE(Flow->CellHint(RtDrosIndex(kFirst), RtRpmIndex(kFirst))
                     .startsWith(QStringLiteral("Точка заблокирована")));
     const TObjRt& point = in.State.GetRtList().GetByNum(static_cast<uint8_t>(kFirst));
@@ -293,37 +293,37 @@ TEST_F(MainFlowUndo, ALockedPointKeepsItsLearning) {
 
     // "Очистить обучение": asked whether the locked points go too; No (the default) keeps them.
     Window.Answers = {true, false};
-    Flow->ClearAllLearning();
+    Flow->Edit().ClearAllLearning();
     EXPECT_EQ(Window.Questions.back(),
               QStringLiteral("Очистить также обучение заблокированных точек (1)?"));
     EXPECT_EQ(Hits(), hits);
     // One locked point: asked first.
     Select(kFirst);
     Window.Answers = {false};
-    Flow->ClearPointLearning();
+    Flow->Edit().ClearPointLearning();
     EXPECT_EQ(Window.Questions.back(),
               QStringLiteral("Точка заблокирована. Все равно очистить ее обучение?"));
     EXPECT_EQ(Hits(), hits);
     Window.Answers = {true};
-    Flow->ClearPointLearning();
+    Flow->Edit().ClearPointLearning();
     EXPECT_EQ(Hits(), 0u);
     EXPECT_TRUE(in.State.IsLocked(kFirst)); // the lock stays
 }
 
 TEST_F(MainFlowUndo, ABlockIsLockedAtOnceAndSavedWithTheSession) {
     Select(RtNumOf(2, 2));
-    Flow->BlockSelected(2, 2, 4, 3); // throttle 2..4, RPM 2..3: six points
-    TCellMenu menu = Flow->CellMenu();
+    Flow->Edit().BlockSelected(2, 2, 4, 3); // throttle 2..4, RPM 2..3: six points
+    TCellMenu menu = Flow->Edit().CellMenu();
     EXPECT_TRUE(menu.Block);
     EXPECT_EQ(menu.LockCaption, QStringLiteral("Заблокировать выбранные РТ"));
-    Flow->SetLocked(menu);
+    Flow->Edit().SetLocked(menu);
     EXPECT_EQ(In().State.GetLocks().count(), 6u);
-    EXPECT_EQ(Flow->CellMenu().LockCaption, QStringLiteral("Разблокировать выбранные РТ"));
+    EXPECT_EQ(Flow->Edit().CellMenu().LockCaption, QStringLiteral("Разблокировать выбранные РТ"));
     In().Sessions.WaitForSave();
     const TIniFile saved(In().State.GetSettings().Session.LastName + QStringLiteral(".ini.sess"));
     EXPECT_EQ(saved.ReadString(QStringLiteral("RtLocks"), QStringLiteral("Points"), {}),
               QStringLiteral("34,35,36,50,51,52"));
-    Flow->Undo();
+    Flow->Edit().Undo();
     In().Sessions.WaitForSave();
     EXPECT_FALSE(TIniFile(In().State.GetSettings().Session.LastName + QStringLiteral(".ini.sess"))
                      .SectionExists(QStringLiteral("RtLocks")));
@@ -333,15 +333,15 @@ TEST_F(MainFlowUndo, ABlockIsLockedAtOnceAndSavedWithTheSession) {
 // import) acts on points that are gone: nothing changes and the user is told.
 TEST_F(MainFlowUndo, ALockOnAPointOfAChangedGridChangesNothing) {
     Select(kFirst);
-    const TCellMenu menu = Flow->CellMenu();
+    const TCellMenu menu = Flow->Edit().CellMenu();
     auto other = std::make_unique<TObjCtpProgram>(In().State.GetActiveCtpProgram());
     other->ProgName = QStringLiteral("other.bin");
     other->ValueRPM[static_cast<size_t>(RtRpmIndex(kFirst))] += 50;
     In().State.UseImportedProgram(std::move(other));
     Window.Messages.clear();
-    Flow->SetLocked(menu);
+    Flow->Edit().SetLocked(menu);
     ASSERT_EQ(Window.Messages.size(), 1);
     EXPECT_TRUE(Window.Messages[0].startsWith(QStringLiteral("Сетка режимных точек изменилась")));
     EXPECT_TRUE(In().State.GetLocks().none());
-    EXPECT_EQ(Flow->EditMenu().UndoCaption, QStringLiteral("Отменить: импорт прошивки"));
+    EXPECT_EQ(Flow->Edit().EditMenu().UndoCaption, QStringLiteral("Отменить: импорт прошивки"));
 }

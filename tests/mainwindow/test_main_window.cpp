@@ -1,6 +1,7 @@
 // The tuner's main window on the offscreen platform: start-up in an empty program folder, the
 // view keys, the layout thresholds, a simulated drive through the real controller, clearing
 // learning and closing.
+#include "FakeUserDialogs.h"
 #include "LinkTestSupport.h"
 #include "MainFlowProbe.h"
 #include "UChartDock.h"
@@ -29,9 +30,10 @@ namespace {
 class MainWindow : public ::testing::Test {
 protected:
     QTemporaryDir Home;
+    TFakeUserDialogs User;
+    QStringList& Questions = User.Questions;
+    std::deque<bool>& Answers = User.Answers;
     std::unique_ptr<TFMain> Window;
-    QStringList Questions;
-    std::deque<bool> Answers;
 
     void SetUp() override {
         qputenv("ORVALIS_HOME", QFile::encodeName(Home.path()));
@@ -46,14 +48,7 @@ protected:
         auto settings = std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true,
                                                        QRect(0, 0, 784, 582));
         if (!device.isEmpty()) settings->ComPort.Device = device;
-        Window = std::make_unique<TFMain>(TMainFlowMaker(std::move(settings)));
-        Window->AnswerYesNo = [this](const QString& q) {
-            Questions << q;
-            if (Answers.empty()) return false;
-            const bool a = Answers.front();
-            Answers.pop_front();
-            return a;
-        };
+        Window = std::make_unique<TFMain>(TMainFlowMaker(std::move(settings)), User);
         Window->Startup();
         Window->show();
     }
@@ -183,7 +178,7 @@ TEST_F(MainWindow, ASimulatedDriveColoursCellsAndCloseKeepsTheLearning) {
     Window.reset();
     auto settings = std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true);
     settings->Session.AutoOpen = true;
-    TFMain again(TMainFlowMaker(std::move(settings)));
+    TFMain again(TMainFlowMaker(std::move(settings)), User);
     again.Startup();
     EXPECT_EQ(Inside(again.Flow()).State.GetSettings().Session.LastName, base);
     uint32_t restored = 0;
@@ -209,7 +204,8 @@ public:
 // current point per sample, and the user's click still counts as browsing.
 TEST_F(MainWindow, ALiveSampleShowsTheCurrentPointOnce) {
     TCountingMain w(TMainFlowMaker(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(),
-                                                                  true, QRect(0, 0, 784, 582))));
+                                                                  true, QRect(0, 0, 784, 582))),
+                    User);
     w.Startup();
     w.show();
     TMainFlow& flow = w.Flow();
@@ -314,7 +310,8 @@ TEST_F(MainWindow, LiveChartIsShownFromTheViewMenuAndRemembered) {
     Window->close();
     Window.reset();
     TFMain again(
-        TMainFlowMaker(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true)));
+        TMainFlowMaker(std::make_unique<TObjSettings>(TObjSettings::DefaultFilePath(), true)),
+        User);
     again.Startup();
     again.show();
     EXPECT_TRUE(again.ChartAction()->isChecked());
@@ -360,9 +357,9 @@ TEST_F(MainWindow, RelearnFromALogPictureHintsAndMarks) {
     for (QAction* a : Window->FileMenu()->actions())
         if (a->text() == QStringLiteral("Очистить обучение")) a->trigger();
     ASSERT_EQ(hits(), 0u);
-    QStringList messages;
-    Window->OnMessage = [&](const QString& m) { messages << m; };
-    Window->AnswerFileName = [&](const TFileDialogRequest&) { return logFile; };
+    User.Messages.clear();
+    const QStringList& messages = User.Messages;
+    User.OpenAnswers = {logFile};
     for (QAction* a : Window->FileMenu()->actions())
         if (a->text() == QStringLiteral("Обучение по логу...")) a->trigger();
     // The run goes on in slices between the window's events.
@@ -372,7 +369,7 @@ TEST_F(MainWindow, RelearnFromALogPictureHintsAndMarks) {
     EXPECT_EQ(messages.size(), 1);
 
     const QString png = Home.filePath(QStringLiteral("grid.png"));
-    Window->AnswerFileName = [&](const TFileDialogRequest&) { return png; };
+    User.SaveAnswers = {png};
     for (QAction* a : Window->FileMenu()->actions())
         if (a->text() == QStringLiteral("Сохранить таблицу как PNG...")) a->trigger();
     EXPECT_FALSE(QImage(png).isNull());

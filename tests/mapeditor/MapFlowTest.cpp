@@ -33,6 +33,8 @@ public:
     bool AskYesNo(const QString&) override { return false; }
     void ShowMessage(const QString& text) override { Messages << text; }
     void ShowCaption(const QString& caption) override { Caption = caption; }
+    QString BrowseForFolder(const QString&, const QString&) override { return QString(); }
+    void OpenLink(const QUrl&) override {}
 };
 
 // A program folder of its own for every flow, so nothing touches the real home.

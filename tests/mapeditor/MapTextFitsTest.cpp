@@ -1,6 +1,7 @@
 // The map editor at its default size with real maps loaded, in the interface font: no caption,
 // button, header or cell is cut short (long names may end in "…" with the whole name as hint),
 // and no column is wider than its documented width unless a text in it needs the room.
+#include "FakeUserDialogs.h"
 #include "MapTestSupport.h"
 #include "TestSupport.h"
 #include "TextFits.h"
@@ -42,7 +43,8 @@ QStringList StretchedColumns(const TFMain& window) {
 } // namespace
 
 TEST(TextFits, MapEditorColumnsGrowOnlyForTheirTexts) {
-    TFMain window;
+    TFakeUserDialogs user;
+    TFMain window(user);
     window.setObjectName(QStringLiteral("empty"));
     window.show();
     QApplication::processEvents();
@@ -63,9 +65,9 @@ TEST(TextFits, MapEditorWithRealMaps) {
     ORVALIS_REQUIRE_REALDATA();
     const QDir maps(RealDataDir() + QStringLiteral("/maps"));
     for (const QString& name : maps.entryList({QStringLiteral("*.ini")}, QDir::Files)) {
-        TFMain window;
-        QStringList messages;
-        window.OnMessage = [&messages](const QString& text) { messages << text; };
+        TFakeUserDialogs user;
+        TFMain window(user);
+        const QStringList& messages = user.Messages;
         window.setObjectName(name);
         window.show();
         QApplication::processEvents();

@@ -1,3 +1,4 @@
+#include "FakeUserDialogs.h"
 #include "MapTestSupport.h"
 
 #include "TestSupport.h"
@@ -29,13 +30,7 @@ protected:
         ASSERT_TRUE(Home.isValid());
         qputenv("ORVALIS_HOME", Home.path().toUtf8());
         AppDir = QDir(Home.path()).absolutePath() + u'/';
-        Window = std::make_unique<TFMain>();
-        Window->AnswerFile = [this](const TFileDialogRequest& request) {
-            Dialogs << request;
-            return Answers.isEmpty() ? QString() : Answers.takeFirst();
-        };
-        Window->OnMessage = [this](const QString& text) { Messages << text; };
-        Window->OnOpenUrl = [this](const QUrl& url) { Urls << url; };
+        Window = std::make_unique<TFMain>(User);
     }
     void TearDown() override {
         Window.reset();
@@ -61,16 +56,16 @@ protected:
         const QString path = Home.filePath(QStringLiteral("ctp.map.ini"));
         QFile::remove(path);
         ASSERT_TRUE(QFile::copy(MapFixture(QStringLiteral("map_cp1251.ini")), path));
-        Answers << path;
+        User.OpenAnswers.push_back(path);
         Window->ButtonLoadIni->click();
     }
 
     QTemporaryDir Home;
     QString AppDir;
-    QStringList Answers; // the next dialog results, in order; empty = cancel
-    QList<TFileDialogRequest> Dialogs;
-    QStringList Messages;
-    QList<QUrl> Urls;
+    TFakeUserDialogs User; // the open dialogs' answers, in order; none left = cancel
+    const std::vector<TFileDialogRequest>& Dialogs = User.Dialogs;
+    const QStringList& Messages = User.Messages;
+    const std::vector<QUrl>& Urls = User.Links;
     std::unique_ptr<TFMain> Window;
 };
 
@@ -170,7 +165,7 @@ TEST_F(MapWindow, ButtonsMenuAndCloseGoToTheFlowAndTheGridShowsItsMap) {
     EXPECT_TRUE(Messages[0].contains(QStringLiteral("одинаковым Id (-1).")));
 
     ASSERT_TRUE(QDir(Home.path()).mkdir(QStringLiteral("configs")));
-    TFMain next;
+    TFMain next(User);
     next.Flow().AppSettings.Pathes.OpenXml = QStringLiteral("/xml/");
     next.close();
     EXPECT_TRUE(

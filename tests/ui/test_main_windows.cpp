@@ -1,3 +1,4 @@
+#include "FakeUserDialogs.h"
 #include "MainFlowProbe.h"
 #include "UFormCtpMap.h"
 #include "UFormDiagStatus.h"
@@ -24,6 +25,7 @@ namespace {
 class MainWindowsTest : public ::testing::Test {
 protected:
     QTemporaryDir Home;
+    TFakeUserDialogs User;
     std::unique_ptr<TFMain> Main;
 
     void SetUp() override {
@@ -34,9 +36,7 @@ protected:
         settings->Pathes.LogDir = Home.filePath(QStringLiteral("logs")) + u'/';
         QDir().mkpath(settings->Pathes.SessionDir);
         QDir().mkpath(settings->Pathes.LogDir);
-        Main = std::make_unique<TFMain>(TMainFlowMaker(std::move(settings)));
-        Main->AnswerYesNo = [](const QString&) { return false; };
-        Main->OnMessage = [](const QString&) {};
+        Main = std::make_unique<TFMain>(TMainFlowMaker(std::move(settings)), User);
         Main->Startup();
     }
     void TearDown() override {
@@ -97,11 +97,10 @@ TEST_F(MainWindowsTest, TheMainWindowStaysOpenWhileAnImportRuns) {
     bool closed = true;
     bool busy = false;
     // While the import's file dialog is open, the import runs: closing is refused.
-    QTimer::singleShot(0, Main.get(), [&] {
+    User.WhileFileDialog = [&] {
         busy = Windows().Busy();
         closed = Main->close();
-        if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
-    });
+    };
     Main->ImportAction()->trigger();
     EXPECT_TRUE(busy);
     EXPECT_FALSE(closed);
@@ -127,16 +126,16 @@ TEST_F(MainWindowsTest, GridBlocksByDragAndShiftClickAndUndoKeys) {
     mouse(QEvent::MouseMove, 4, 3, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, 4, 3, Qt::NoButton);
     EXPECT_EQ(grid->SelectedBlock(), QRect(QPoint(2, 2), QPoint(4, 3)));
-    EXPECT_EQ(Main->Flow().CellMenu().Points.size(), 6u);
+    EXPECT_EQ(Main->Flow().Edit().CellMenu().Points.size(), 6u);
 
     mouse(QEvent::MouseButtonPress, 7, 7, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, 7, 7, Qt::NoButton);
     mouse(QEvent::MouseButtonPress, 8, 9, Qt::LeftButton, Qt::ShiftModifier);
     mouse(QEvent::MouseButtonRelease, 8, 9, Qt::NoButton, Qt::ShiftModifier);
-    const TCellMenu menu = Main->Flow().CellMenu();
+    const TCellMenu menu = Main->Flow().Edit().CellMenu();
     EXPECT_EQ(menu.Points.size(), 6u);
     EXPECT_EQ(menu.LockCaption, QStringLiteral("Заблокировать выбранные РТ"));
-    Main->Flow().SetLocked(menu);
+    Main->Flow().Edit().SetLocked(menu);
     EXPECT_EQ(Inside(Main->Flow()).State.GetLocks().count(), 6u);
 
     EXPECT_EQ(Main->UndoAction()->text(), QStringLiteral("Отменить: блокировка РТ"));

@@ -39,7 +39,7 @@ protected:
                 model->SetDiagnosticRunning(Running);
                 return model;
             },
-            [this](bool) { ++Recalcs; });
+            [this](bool) { ++Recalcs; }, Windows);
     }
 };
 } // namespace

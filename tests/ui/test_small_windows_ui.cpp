@@ -79,11 +79,10 @@ TEST_F(SmallWindowsTest, PointViewNewRowsLeaveTheEditsAbove) {
 
 TEST_F(SmallWindowsTest, ExportWindowStaysOpenWhenTheFileCannotBeWritten) {
     TFExport window(
-        [this](IExportView& View) { return std::make_unique<TExportFlow>(*State, View); });
-    QStringList messages;
-    window.OnMessage = [&messages](const QString& text) { messages << text; };
+        [this](IExportView& View) { return std::make_unique<TExportFlow>(*State, View); }, Windows);
+    const QStringList& messages = Windows.Messages;
     QString answer = Home.filePath(QStringLiteral("gone/learned.cte"));
-    window.AnswerSave = [&answer](const TFileDialogRequest&) { return answer; };
+    Windows.SaveAnswers = {answer};
     window.show();
     EXPECT_TRUE(window.ChoicePcn->isChecked());
     window.ChoiceBoth->click();
@@ -95,6 +94,7 @@ TEST_F(SmallWindowsTest, ExportWindowStaysOpenWhenTheFileCannotBeWritten) {
     EXPECT_TRUE(window.isVisible());
 
     answer = Home.filePath(QStringLiteral("learned.cte"));
+    Windows.SaveAnswers = {answer};
     window.ExportButton->click();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(messages.size(), 1);
@@ -116,9 +116,8 @@ TEST_F(SmallWindowsTest, MapChooserListsMapsAndOtherChangesNewMapPath) {
     TObjSettings& s = State->GetSettings();
     s.Pathes.NewMapPath = Home.path();
 
-    TFCtpMap window([&s](IMapChooserView& View) { return std::make_unique<TMapChooser>(s, View); });
-    QString answer;
-    window.AnswerOpen = [&answer](const TFileDialogRequest&) { return answer; };
+    TFCtpMap window([&s](IMapChooserView& View) { return std::make_unique<TMapChooser>(s, View); },
+                    Windows);
     window.show();
     ASSERT_EQ(window.MapList->count(), 1);
     EXPECT_EQ(window.MapList->item(0)->text(), QStringLiteral("a.ovm"));
@@ -130,7 +129,7 @@ TEST_F(SmallWindowsTest, MapChooserListsMapsAndOtherChangesNewMapPath) {
     EXPECT_EQ(s.Pathes.NewMapPath, Home.path());
 
     window.show();
-    answer = other;
+    Windows.OpenAnswers = {other};
     emit window.OtherLink->linkActivated(QStringLiteral("#"));
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(window.Chooser().ChosenMapPath, other);
@@ -149,10 +148,10 @@ TEST_F(SmallWindowsTest, ExportWindowPreparationBoxesWriteTheSettingsAndCount) {
     for (int k = 0; k < 6; ++k)
         Keep(17, 1000, 5, 150, 1.05f);
     State->GetSettings().Prepare.LimitPercent = 20;
-    TFExport window(
-        [this](IExportView& View) { return std::make_unique<TExportFlow>(*State, View); });
     int changes = 0;
-    window.OnOptionsChanged = [&changes] { ++changes; };
+    TFExport window(
+        [this](IExportView& View) { return std::make_unique<TExportFlow>(*State, View); }, Windows,
+        [&changes] { ++changes; });
     window.show();
     EXPECT_FALSE(window.TrustedOnlyBox->isChecked());
     EXPECT_EQ(window.LimitSpin->value(), 20);

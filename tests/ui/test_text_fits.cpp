@@ -1,5 +1,6 @@
 // Every window of the tuner at its default size, in the interface font: no caption, label,
 // check box, button, tab or header is cut short.
+#include "FakeUserDialogs.h"
 #include "MainFlowProbe.h"
 #include "TextFits.h"
 #include "UFormAbout.h"
@@ -111,9 +112,8 @@ TEST(TextFits, TunerWindows) {
     QTemporaryDir home;
     qputenv("ORVALIS_HOME", home.path().toUtf8());
     auto settings = WindowSettings(home);
-    TFMain main(TMainFlowMaker(std::move(settings)));
-    main.AnswerYesNo = [](const QString&) { return false; };
-    main.OnMessage = [](const QString&) {};
+    TFakeUserDialogs user;
+    TFMain main(TMainFlowMaker(std::move(settings)), user);
     main.Startup();
     // Names and errors longer than their status panels.
     main.ShowStatusPanel(TStatusPanel::Firmware,
@@ -189,9 +189,8 @@ TEST(TextFits, DemoWindowShowsAllConditions) {
     QTemporaryDir home;
     qputenv("ORVALIS_HOME", home.path().toUtf8());
     auto settings = WindowSettings(home);
-    TFMain main(TMainFlowMaker(std::move(settings)), true);
-    main.AnswerYesNo = [](const QString&) { return false; };
-    main.OnMessage = [](const QString&) {};
+    TFakeUserDialogs user;
+    TFMain main(TMainFlowMaker(std::move(settings)), user, true);
     main.Startup();
     main.show();
     for (int i = 0; i < 200 && main.Grid()->height() < kReadableGridHeight; ++i)
@@ -235,10 +234,10 @@ TEST(TextFits, HintsWrapWithinTheirWidth) {
 TEST(TextFits, MainWindowHints) {
     QTemporaryDir home;
     qputenv("ORVALIS_HOME", home.path().toUtf8());
+    TFakeUserDialogs user;
     TFMain main(
-        TMainFlowMaker(std::make_unique<TObjSettings>(QString(), false, QRect(0, 0, 784, 582))));
-    main.AnswerYesNo = [](const QString&) { return false; };
-    main.OnMessage = [](const QString&) {};
+        TMainFlowMaker(std::make_unique<TObjSettings>(QString(), false, QRect(0, 0, 784, 582))),
+        user);
     main.Startup();
     main.show();
     Settle();
@@ -273,9 +272,9 @@ TEST(TextFits, EditMenuAndLockMarks) {
     QTemporaryDir home;
     qputenv("ORVALIS_HOME", home.path().toUtf8());
     auto settings = WindowSettings(home);
-    TFMain main(TMainFlowMaker(std::move(settings)));
-    main.AnswerYesNo = [](const QString&) { return true; };
-    main.OnMessage = [](const QString&) {};
+    TFakeUserDialogs user;
+    user.DryAnswer = true; // every question answered Yes
+    TFMain main(TMainFlowMaker(std::move(settings)), user);
     main.Startup();
     TMainFlow& flow = main.Flow();
     // Every point learned, with the widest numbers its views show.
@@ -290,12 +289,12 @@ TEST(TextFits, EditMenuAndLockMarks) {
     // Every point locked, then cleared (the locked ones too) and the clearing undone: learned
     // and locked, with the longest step name to redo.
     flow.CellSelected(0, 0);
-    flow.BlockSelected(0, 0, 15, 15);
-    flow.SetLocked(flow.CellMenu());
+    flow.Edit().BlockSelected(0, 0, 15, 15);
+    flow.Edit().SetLocked(flow.Edit().CellMenu());
     EXPECT_EQ(main.UndoAction()->text(), QStringLiteral("Отменить: блокировка РТ"));
     EXPECT_FALSE(main.RedoAction()->isEnabled());
-    flow.ClearSelectedLearning(flow.CellMenu());
-    flow.Undo();
+    flow.Edit().ClearSelectedLearning(flow.Edit().CellMenu());
+    flow.Edit().Undo();
     EXPECT_EQ(main.UndoAction()->text(), QStringLiteral("Отменить: блокировка РТ"));
     EXPECT_EQ(main.RedoAction()->text(),
               QStringLiteral("Повторить: очистка обучения в выбранных РТ"));

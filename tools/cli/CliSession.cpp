@@ -26,12 +26,12 @@ std::unique_ptr<TTunerState> LoadSessionForCli(const QString& base, const char* 
     auto state = std::make_unique<TTunerState>(std::move(Settings));
     TSilentSessionView view;
     TObjSessions sessions(*state, view);
-    QString error;
-    if (!sessions.LoadSession(SessionBaseOf(base), &error)) {
-        Err(QStringLiteral("orvalis-cli %1: %2").arg(QLatin1String(command), error));
+    const TSessionLoad load = sessions.LoadSession(SessionBaseOf(base));
+    if (!load.Loaded) {
+        Err(QStringLiteral("orvalis-cli %1: %2").arg(QLatin1String(command), load.Error));
         return nullptr;
     }
-    if (LockError) *LockError = sessions.LockError;
+    if (LockError) *LockError = load.LockError;
     return state;
 }
 

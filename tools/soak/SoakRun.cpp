@@ -49,12 +49,198 @@ bool SameDecode(const TObjLogItem& a, const TObjLogItem& b) {
 }
 } // namespace
 
+namespace {
+// What the controller reported, counted; the block of a live-data answer is kept for the sample
+// that is about to be handed on.
+void CountResult(TSoakFigures& f, const TDiagnosticResult& r, bool Stopping,
+                 std::optional<std::vector<uint8_t>>& Block) {
+    switch (r.Status) {
+    case StatusNewData: {
+        ++f.DataBlocks;
+        const uint32_t n = std::min<uint32_t>(r.Data.Length, 256);
+        Block.emplace(r.Data.Content.begin(), r.Data.Content.begin() + n);
+        break;
+    }
+    case StatusReconnect:
+        ++f.Reconnects;
+        break;
+    case StatusThreadFinished:
+        if (!Stopping) ++f.GaveUp;
+        break;
+    case StatusError:
+    case StatusDataError:
+    case StatusComOpenError:
+    case StatusConnectError:
+    case StatusSessionError:
+        ++f.LinkErrors;
+        break;
+    default:
+        break;
+    }
+}
+
+// A sample handed to the window, checked against its block and the ECU's record of the line.
+void CheckSample(TSoakFigures& f, const TObjLogItem& Item, const TSoakEcu& Ecu,
+                 std::optional<std::vector<uint8_t>>& Block) {
+    ++f.Samples;
+    if (Item.AdditIsSave) ++f.Kept;
+    if (!Block) {
+        ++f.Mismatched;
+        return;
+    }
+    TBufLogItem raw{};
+    std::copy(Block->begin(), Block->end(), raw.begin());
+    if (!SameDecode(Item, TObjLogItem(raw, 0))) ++f.Mismatched;
+    if (!Ecu.Intended(*Block)) {
+        if (Ecu.OnLine(*Block))
+            ++f.NotMeant;
+        else
+            ++f.NeverOnLine;
+    }
+    Block.reset();
+}
+
+// The user of the soak: on every turn of the main thread's loop it watches for stalls and
+// stops that hang, presses "Старт" and "Стоп" at random moments and switches the ECU's phases,
+// until the time is up and the last stop has ended.
+class TSoakDriver {
+public:
+    TSoakDriver(const TSoakOptions& Options, QTextStream& Log, TSoakFigures& F, TSoakEcu& Ecu,
+                TObjDiagnostic& Diag, std::mt19937& Random)
+        : Options(Options), Log(Log), f(F), Ecu(Ecu), Diag(Diag), Random(Random) {
+        Clock.start();
+        End = int64_t(Options.Seconds) * 1000;
+        NextPress = Pick(500, 3000);
+        NextPhase = Pick(5000, 20000);
+    }
+
+    bool Stopping = false; // a stop was pressed and has not ended yet
+
+    // Until the run ends: 0, or 1 on a stop that hangs.
+    int Run() {
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [this] { Tick(); });
+        tick.start();
+        const int code = Loop.exec();
+        tick.stop();
+        f.Seconds = Clock.elapsed() / 1000.0;
+        return code;
+    }
+
+private:
+    const TSoakOptions& Options;
+    QTextStream& Log;
+    TSoakFigures& f;
+    TSoakEcu& Ecu;
+    TObjDiagnostic& Diag;
+    std::mt19937& Random;
+    QElapsedTimer Clock;
+    QEventLoop Loop;
+    int64_t End = 0;
+    int64_t NextPress = 0;
+    int64_t NextPhase = 0;
+    int64_t StopAt = 0;
+    int64_t LastTurn = 0;
+    bool Finishing = false;
+
+    int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(Random); }
+    void Say(const QString& text) {
+        if (Options.Verbose)
+            Log << QString::number(Clock.elapsed() / 1000.0, 'f', 1) << " s: " << text << '\n';
+        Log.flush();
+    }
+
+    void Tick() {
+        const int64_t now = Clock.elapsed();
+        f.LongestStallMs = std::max(f.LongestStallMs, now - LastTurn);
+        if (now - LastTurn > kStallMs) ++f.Hangs;
+        LastTurn = now;
+        if (Stopping && !WatchStop(now)) return;
+        if (Finishing) {
+            if (!Stopping) Loop.exit(0);
+            return;
+        }
+        if (now >= End) {
+            Finishing = true;
+            if (Diag.Busy() && !Stopping) Stop(now);
+            return;
+        }
+        if (now >= NextPhase) ChangePhase(now);
+        if (now >= NextPress) Press(now);
+    }
+
+    // False when the stop hangs: the run ends.
+    bool WatchStop(int64_t now) {
+        if (!Diag.Busy()) {
+            const int64_t took = now - StopAt;
+            f.LongestStopMs = std::max(f.LongestStopMs, took);
+            if (took > f.StopBoundMs) {
+                ++f.SlowStops;
+                Say(QStringLiteral("slow stop: %1 ms in phase %2")
+                        .arg(took)
+                        .arg(QLatin1String(PhaseName(Ecu.Phase()))));
+            }
+            Stopping = false;
+        } else if (now - StopAt > kHangMs) {
+            ++f.Hangs;
+            Say(QStringLiteral("a stop hangs"));
+            Loop.exit(1);
+            return false;
+        }
+        return true;
+    }
+
+    void Stop(int64_t now) {
+        Diag.Stop();
+        ++f.Stops;
+        Stopping = true;
+        StopAt = now;
+    }
+
+    void ChangePhase(int64_t now) {
+        const TSoakPhase phase = PickPhase(Random);
+        std::string error;
+        if (!Ecu.Enter(phase, &error)) Say(QString::fromStdString(error));
+        ++f.PhaseChanges;
+        Say(QStringLiteral("phase %1").arg(QLatin1String(PhaseName(phase))));
+        NextPhase = now + (phase == TSoakPhase::Vanished || phase == TSoakPhase::Silent
+                               ? Pick(2000, 8000)
+                               : Pick(5000, 20000));
+    }
+
+    void Press(int64_t now) {
+        // The window offers "Стоп" while a worker runs and "Старт" once none lives.
+        if (Diag.Busy() && !Stopping) {
+            Stop(now);
+            Say(QStringLiteral("Стоп"));
+        } else if (!Diag.Busy()) {
+            Diag.Start();
+            ++f.Starts;
+            Say(QStringLiteral("Старт"));
+        }
+        NextPress = now + Pick(300, 12000);
+    }
+};
+
+// What the ECU counted, and the lines of the session log the run left.
+void TakeTotals(TSoakFigures& f, const TSoakEcu& Ecu, TTunerState& State) {
+    const TEcuSimStats totals = Ecu.Totals();
+    f.Exchanges = totals.Requests;
+    f.EcuAnswers = totals.Answers;
+    f.Plugs = Ecu.Plugs();
+    if (State.GetSessionLog()) {
+        State.GetSessionLog()->Flush();
+        const TObjFileLogImport reader(State.GetSessionLog()->FileName, true);
+        f.SessionLogLines =
+            static_cast<uint64_t>(reader.GetLogList().ItemCount()) + reader.GetCountErrorImported();
+    }
+}
+} // namespace
+
 TSoakFigures RunSoak(const TSoakOptions& Options, QTextStream& Log) {
     TSoakFigures f;
     std::mt19937 random(Options.Seed);
-    auto pick = [&random](int lo, int hi) {
-        return std::uniform_int_distribution<int>(lo, hi)(random);
-    };
 
     QTemporaryDir home;
     qputenv("ORVALIS_HOME", home.path().toLocal8Bit());
@@ -75,147 +261,12 @@ TSoakFigures RunSoak(const TSoakOptions& Options, QTextStream& Log) {
 
     TSoakView view;
     TObjDiagnostic diag(state, view);
+    TSoakDriver driver(Options, Log, f, ecu, diag, random);
     std::optional<std::vector<uint8_t>> block; // the block of the sample about to be handed on
-    bool stopping = false;
-    diag.OnResult = [&](const TDiagnosticResult& r) {
-        switch (r.Status) {
-        case StatusNewData: {
-            ++f.DataBlocks;
-            const uint32_t n = std::min<uint32_t>(r.Data.Length, 256);
-            block.emplace(r.Data.Content.begin(), r.Data.Content.begin() + n);
-            break;
-        }
-        case StatusReconnect:
-            ++f.Reconnects;
-            break;
-        case StatusThreadFinished:
-            if (!stopping) ++f.GaveUp;
-            break;
-        case StatusError:
-        case StatusDataError:
-        case StatusComOpenError:
-        case StatusConnectError:
-        case StatusSessionError:
-            ++f.LinkErrors;
-            break;
-        default:
-            break;
-        }
-    };
-    view.OnSample = [&](const TObjLogItem& item) {
-        ++f.Samples;
-        if (item.AdditIsSave) ++f.Kept;
-        if (!block) {
-            ++f.Mismatched;
-            return;
-        }
-        TBufLogItem raw{};
-        std::copy(block->begin(), block->end(), raw.begin());
-        if (!SameDecode(item, TObjLogItem(raw, 0))) ++f.Mismatched;
-        if (!ecu.Intended(*block)) {
-            if (ecu.OnLine(*block))
-                ++f.NotMeant;
-            else
-                ++f.NeverOnLine;
-        }
-        block.reset();
-    };
-
-    QElapsedTimer clock;
-    clock.start();
-    const int64_t end = int64_t(Options.Seconds) * 1000;
-    int64_t nextPress = pick(500, 3000);
-    int64_t nextPhase = pick(5000, 20000);
-    int64_t stopAt = 0;
-    int64_t lastTurn = 0;
-    bool finishing = false;
-    auto say = [&](const QString& text) {
-        if (Options.Verbose)
-            Log << QString::number(clock.elapsed() / 1000.0, 'f', 1) << " s: " << text << '\n';
-        Log.flush();
-    };
-
-    QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const int64_t now = clock.elapsed();
-        f.LongestStallMs = std::max(f.LongestStallMs, now - lastTurn);
-        if (now - lastTurn > kStallMs) ++f.Hangs;
-        lastTurn = now;
-
-        if (stopping) {
-            if (!diag.Busy()) {
-                const int64_t took = now - stopAt;
-                f.LongestStopMs = std::max(f.LongestStopMs, took);
-                if (took > f.StopBoundMs) {
-                    ++f.SlowStops;
-                    say(QStringLiteral("slow stop: %1 ms in phase %2")
-                            .arg(took)
-                            .arg(QLatin1String(PhaseName(ecu.Phase()))));
-                }
-                stopping = false;
-            } else if (now - stopAt > kHangMs) {
-                ++f.Hangs;
-                say(QStringLiteral("a stop hangs"));
-                loop.exit(1);
-                return;
-            }
-        }
-        if (finishing) {
-            if (!stopping) loop.exit(0);
-            return;
-        }
-        if (now >= end) {
-            finishing = true;
-            if (diag.Busy() && !stopping) {
-                diag.Stop();
-                ++f.Stops;
-                stopping = true;
-                stopAt = now;
-            }
-            return;
-        }
-        if (now >= nextPhase) {
-            const TSoakPhase phase = PickPhase(random);
-            if (!ecu.Enter(phase, &error)) say(QString::fromStdString(error));
-            ++f.PhaseChanges;
-            say(QStringLiteral("phase %1").arg(QLatin1String(PhaseName(phase))));
-            nextPhase = now + (phase == TSoakPhase::Vanished || phase == TSoakPhase::Silent
-                                   ? pick(2000, 8000)
-                                   : pick(5000, 20000));
-        }
-        if (now >= nextPress) {
-            // The window offers "Стоп" while a worker runs and "Старт" once none lives.
-            if (diag.Busy() && !stopping) {
-                diag.Stop();
-                ++f.Stops;
-                stopping = true;
-                stopAt = now;
-                say(QStringLiteral("Стоп"));
-            } else if (!diag.Busy()) {
-                diag.Start();
-                ++f.Starts;
-                say(QStringLiteral("Старт"));
-            }
-            nextPress = now + pick(300, 12000);
-        }
-    });
-    tick.start();
-    loop.exec();
-    tick.stop();
-    f.Seconds = clock.elapsed() / 1000.0;
-
-    const TEcuSimStats totals = ecu.Totals();
-    f.Exchanges = totals.Requests;
-    f.EcuAnswers = totals.Answers;
-    f.Plugs = ecu.Plugs();
-    if (state.GetSessionLog()) {
-        state.GetSessionLog()->Flush();
-        const TObjFileLogImport reader(state.GetSessionLog()->FileName, true);
-        f.SessionLogLines =
-            static_cast<uint64_t>(reader.GetLogList().ItemCount()) + reader.GetCountErrorImported();
-    }
+    diag.OnResult = [&](const TDiagnosticResult& r) { CountResult(f, r, driver.Stopping, block); };
+    view.OnSample = [&](const TObjLogItem& item) { CheckSample(f, item, ecu, block); };
+    driver.Run();
+    TakeTotals(f, ecu, state);
     return f;
 }
 

@@ -23,7 +23,7 @@ QString NearestExisting(const QString& folder) {
 }
 } // namespace
 
-bool SelectFolder(IFolderDialog& Dialog, const QString& Title, QString& Folder) {
+bool SelectFolder(IUserDialogs& Dialog, const QString& Title, QString& Folder) {
     const QString chosen = Dialog.BrowseForFolder(Title, NearestExisting(Folder));
     // A choice that is no folder of the file system counts as cancelled.
     if (chosen.isEmpty() || !QFileInfo(chosen).isDir()) return false;

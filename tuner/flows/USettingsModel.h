@@ -14,7 +14,7 @@
 
 // What the settings window's logic needs of the windows: the folder dialog, the open dialog of
 // the unpacker button, and the main window's colour scales, recomputed after applying.
-class ISettingsView : public virtual IUserDialogs, public IFolderDialog {
+class ISettingsView : public virtual IUserDialogs {
 public:
     virtual void RecalcGridColors(bool Refresh) = 0;
 };

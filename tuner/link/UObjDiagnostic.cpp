@@ -134,13 +134,65 @@ void TObjDiagnostic::ReadMessage(const TDiagnosticResult& DiagnPacket) {
 void TObjDiagnostic::HandleResult(uint64_t Generation, const TDiagnosticResult& Result) {
     if (OnResult) OnResult(Result);
     const QString stamp = u'[' + (Result.Status == StatusNewData ? QString() : NowText());
-    auto logError = [&](const QString& fixed) {
-        FlagError = true;
-        LastErrror = fixed;
-        if (!Result.ErrorStr.isEmpty()) LastErrror += QStringLiteral(": ") + Result.ErrorStr;
-        AddLogLine(stamp + QStringLiteral("] Ошибка: ") + LastErrror);
-    };
+    if (const QString error = ErrorTextOf(Result.Status); !error.isEmpty())
+        LogError(stamp, error, Result.ErrorStr);
+    else if (!HandleThreadStatus(Generation, Result.Status, stamp))
+        HandleLinkStatus(Result, stamp);
+    ReadMessageChangeStatus();
+}
 
+QString TObjDiagnostic::ErrorTextOf(uint8_t Status) {
+    switch (Status) {
+    case StatusError:
+        return QStringLiteral("Неизвестная ошибка");
+    case StatusDataError:
+        return QStringLiteral("Ошибка получения данных");
+    case StatusComOpenError:
+        return QStringLiteral("Ошибка открытия порта");
+    case StatusConnectError:
+        return QStringLiteral("Ошибка подключения к ЭБУ");
+    case StatusSessionError:
+        return QStringLiteral("Ошибка открытия диагностической сессии");
+    default:
+        return QString();
+    }
+}
+
+void TObjDiagnostic::LogError(const QString& Stamp, const QString& Fixed, const QString& Detail) {
+    FlagError = true;
+    LastErrror = Fixed;
+    if (!Detail.isEmpty()) LastErrror += QStringLiteral(": ") + Detail;
+    AddLogLine(Stamp + QStringLiteral("] Ошибка: ") + LastErrror);
+}
+
+bool TObjDiagnostic::HandleThreadStatus(uint64_t Generation, uint8_t Status, const QString& stamp) {
+    switch (Status) {
+    case StatusThreadStarted:
+        FlagThread = true;
+        AddLogLine(stamp + QStringLiteral("] Поток начал работу"));
+        RestartTextRule();
+        EventStartDiagnostic();
+        return true;
+    case StatusThreadFinished:
+        FlagThread = FlagOpened = FlagConnected = FlagSession = false;
+        AddLogLine(stamp + QStringLiteral("] Поток закончил работу"));
+        // Frees a worker that ended by itself; an older worker's late result leaves a newer
+        // run alone.
+        if (Generation == ThreadGeneration) Close();
+        SetStatusLineOff();
+        return true;
+    case StatusThreadDestroyed:
+        FlagThread = FlagOpened = FlagConnected = FlagSession = false;
+        AddLogLine(stamp + QStringLiteral("] Поток уничтожен"));
+        SetStatusLineOff();
+        EventStopDiagnostic();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TObjDiagnostic::HandleLinkStatus(const TDiagnosticResult& Result, const QString& stamp) {
     switch (Result.Status) {
     case StatusNewData:
         FlagError = false;
@@ -188,26 +240,6 @@ void TObjDiagnostic::HandleResult(uint64_t Generation, const TDiagnosticResult& 
         AddLogLine(stamp + QStringLiteral("] Диагностическая сессия закрыта"));
         SetStatusLineOff();
         break;
-    case StatusThreadStarted:
-        FlagThread = true;
-        AddLogLine(stamp + QStringLiteral("] Поток начал работу"));
-        RestartTextRule();
-        EventStartDiagnostic();
-        break;
-    case StatusThreadFinished:
-        FlagThread = FlagOpened = FlagConnected = FlagSession = false;
-        AddLogLine(stamp + QStringLiteral("] Поток закончил работу"));
-        // Frees a worker that ended by itself; an older worker's late result leaves a newer
-        // run alone.
-        if (Generation == ThreadGeneration) Close();
-        SetStatusLineOff();
-        break;
-    case StatusThreadDestroyed:
-        FlagThread = FlagOpened = FlagConnected = FlagSession = false;
-        AddLogLine(stamp + QStringLiteral("] Поток уничтожен"));
-        SetStatusLineOff();
-        EventStopDiagnostic();
-        break;
     case StatusReconnect:
         FlagError = false;
         FlagThread = true;
@@ -215,25 +247,9 @@ void TObjDiagnostic::HandleResult(uint64_t Generation, const TDiagnosticResult& 
         AddLogLine(stamp + QStringLiteral("] Начало попытки переподключения"));
         SetStatusLine(kTextRestart);
         break;
-    case StatusError:
-        logError(QStringLiteral("Неизвестная ошибка"));
-        break;
-    case StatusDataError:
-        logError(QStringLiteral("Ошибка получения данных"));
-        break;
-    case StatusComOpenError:
-        logError(QStringLiteral("Ошибка открытия порта"));
-        break;
-    case StatusConnectError:
-        logError(QStringLiteral("Ошибка подключения к ЭБУ"));
-        break;
-    case StatusSessionError:
-        logError(QStringLiteral("Ошибка открытия диагностической сессии"));
-        break;
     default:
         break;
     }
-    ReadMessageChangeStatus();
 }
 
 void TObjDiagnostic::ReadMessageChangeStatus() {

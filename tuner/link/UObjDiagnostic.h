@@ -80,4 +80,10 @@ private:
     void SetStatusLine(const QString& Text);
     void OnThreadEnded(uint64_t Generation);
     void HandleResult(uint64_t Generation, const TDiagnosticResult& Result);
+    // The parts of the above: an error's fixed text (empty for a status that is none), the
+    // error told, the worker's start and end (false for another status), the link's steps.
+    static QString ErrorTextOf(uint8_t Status);
+    void LogError(const QString& Stamp, const QString& Fixed, const QString& Detail);
+    bool HandleThreadStatus(uint64_t Generation, uint8_t Status, const QString& Stamp);
+    void HandleLinkStatus(const TDiagnosticResult& Result, const QString& Stamp);
 };

@@ -87,6 +87,14 @@ void TObjDiagnosticThread::Execute() {
 }
 
 void TObjDiagnosticThread::ConnectCycle() {
+    TDiagnosticFrame answer;
+    OpenAndConnect(answer);
+    OpenSession(answer);
+    ReadLiveData(answer);
+    CloseAll(answer);
+}
+
+void TObjDiagnosticThread::OpenAndConnect(TDiagnosticFrame& answer) {
     ComCurrSpeed = ConfigComSpeed;
     FlagTimeOut = FlagReadError = FlagComOpened = FlagEcuConnected = FlagEcuSession = false;
 
@@ -104,7 +112,6 @@ void TObjDiagnosticThread::ConnectCycle() {
         PostStatus(StatusInit);
     }
 
-    TDiagnosticFrame answer;
     if (FlagComOpened) {
         if (Transact(BuildRequest(0x81, QString(), kTesterAddress, kEcuAddress), answer)) {
             PostStatus(StatusEcuConnected);
@@ -114,7 +121,9 @@ void TObjDiagnosticThread::ConnectCycle() {
             FlagEcuConnected = false;
         }
     }
+}
 
+void TObjDiagnosticThread::OpenSession(TDiagnosticFrame& answer) {
     if (FlagComOpened && FlagEcuConnected) {
         const uint8_t code = SpeedCode(ConfigComSpeedDiag);
         if (ConfigComSpeedDiag != ComCurrSpeed && code != 0 && code != 0x0A) {
@@ -141,7 +150,9 @@ void TObjDiagnosticThread::ConnectCycle() {
             }
         }
     }
+}
 
+void TObjDiagnosticThread::ReadLiveData(TDiagnosticFrame& answer) {
     if (FlagComOpened && FlagEcuConnected && FlagEcuSession) {
         const TDiagnosticFrame request =
             BuildRequest(0x21, QStringLiteral("01"), kTesterAddress, kEcuAddress);
@@ -155,7 +166,9 @@ void TObjDiagnosticThread::ConnectCycle() {
             if (DebugModeAnswer) msleep(static_cast<unsigned long>(std::max(DebugDataInterval, 0)));
         }
     }
+}
 
+void TObjDiagnosticThread::CloseAll(TDiagnosticFrame& answer) {
     if (FlagComOpened && FlagEcuSession) {
         if (Transact(BuildRequest(0x20, QString(), kTesterAddress, kEcuAddress), answer)) {
             PostStatus(StatusSessionClosed);

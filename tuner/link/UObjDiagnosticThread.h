@@ -75,6 +75,14 @@ private:
 
     void Execute();
     void ConnectCycle();
+    // The steps of a cycle, each going on only where the one before succeeded (the Flag
+    // members): the port opened and the ECU woken and connected; the diagnostic session, at the
+    // set speed if it can; live data until a failure or a stop; then session, connection and
+    // port closed in turn.
+    void OpenAndConnect(TDiagnosticFrame& Answer);
+    void OpenSession(TDiagnosticFrame& Answer);
+    void ReadLiveData(TDiagnosticFrame& Answer);
+    void CloseAll(TDiagnosticFrame& Answer);
     bool Transact(const TDiagnosticFrame& Request, TDiagnosticFrame& Answer);
     bool TransactOnce(const TDiagnosticFrame& Request, TDiagnosticFrame& Answer);
 

@@ -36,6 +36,13 @@ const char* FindLineEnd(const char* p, const char* end) {
 constexpr qsizetype kForeignProbe = 64 * 1024;
 } // namespace
 
+// The header line after a BOM, decoded, and where the data begin.
+struct TObjFileLogImport::THeaderLine {
+    QString Text;
+    qsizetype DataBegin = 0;
+    bool SecondLine = false; // a line follows the header
+};
+
 TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessionLog, int Format,
                                      TLogReadWatch* Watch)
     : SessionLog(IsSessionLog) {
@@ -60,6 +67,23 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
     IsLoaded = true;
     FileName = FileNameImport;
 
+    const THeaderLine header = ReadHeaderLine(in);
+    const bool tab = !IsSessionLog && Format == 1;
+    bool headerRejected = false;
+    bool failed = !TakeHeader(in, header, tab, headerRejected);
+
+    // A general log whose header is none of the tuner's own may be another program's.
+    std::optional<TForeignLogFormat> foreign;
+    if (headerRejected && !IsSessionLog) foreign = MatchForeign(in, header, failed);
+    if (failed) return;
+
+    CaptionIndex = foreign ? foreign->CaptionIndex : ImportCaption(LogCaption);
+    in.Pos = header.DataBegin;
+    ReadData(in, f, tab ? '\t' : ',', foreign ? &*foreign : nullptr, Watch);
+    TellOutcome(in, Watch);
+}
+
+TObjFileLogImport::THeaderLine TObjFileLogImport::ReadHeaderLine(TChunkReader& in) {
     // Only the header needs the encoding: data fields are numbers, and anything else in them
     // fails alike in every encoding. Without a BOM the header decides: valid UTF-8 with
     // non-ASCII characters is UTF-8, anything else Windows-1251.
@@ -82,100 +106,92 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
             ++h;
         if (h < in.Len || !in.More()) break;
     }
-    qsizetype dataBegin = h;
+    THeaderLine line;
+    line.DataBegin = h;
     if (h < in.Len) {
-        ++dataBegin;
-        if (in.Byte(h) == '\r' && (dataBegin < in.Len || in.More()) && in.Byte(dataBegin) == '\n')
-            ++dataBegin;
+        ++line.DataBegin;
+        if (in.Byte(h) == '\r' && (line.DataBegin < in.Len || in.More()) &&
+            in.Byte(line.DataBegin) == '\n')
+            ++line.DataBegin;
     }
-    const bool secondLine = dataBegin < in.Len || in.More();
+    line.SecondLine = line.DataBegin < in.Len || in.More();
     const qsizetype headerSize = h - in.Pos;
     if (!utf8) utf8 = IsUtf8WithNonAscii(in.At(in.Pos), headerSize);
-    const QString header = utf8 ? QString::fromUtf8(in.At(in.Pos), headerSize)
-                                : DecodeCp1251(in.At(in.Pos), headerSize);
+    line.Text = utf8 ? QString::fromUtf8(in.At(in.Pos), headerSize)
+                     : DecodeCp1251(in.At(in.Pos), headerSize);
+    return line;
+}
 
-    bool failed = false;
+bool TObjFileLogImport::TakeHeader(const TChunkReader& in, const THeaderLine& Header, bool Tab,
+                                   bool& HeaderRejected) {
+    CountCaption = 0;
     if (in.Failed) {
         Error = QStringLiteral("Не удалось прочитать файл");
         IsLoaded = false;
-        failed = true;
-    } else if (!secondLine) {
+        return false;
+    }
+    if (!Header.SecondLine) {
         IsParsed = false;
         IsNoEmpty = false;
         Error = QStringLiteral("Файл пуст");
-        failed = true;
-    } else if (header.size() < 4) {
+        return false;
+    }
+    if (Header.Text.size() < 4) {
         IsParsed = false;
         IsNoEmpty = false;
         Error = QStringLiteral("Пустой заголовок файла");
-        failed = true;
+        return false;
     }
 
-    const bool tab = !IsSessionLog && Format == 1;
-    const QString separator = tab ? QStringLiteral("\t") : QStringLiteral(",");
-
-    CountCaption = 0;
-    bool headerRejected = false;
-    if (!failed) {
-        LogCaption = SplitText(separator, header);
-        if (LogCaption.size() > 1) {
-            CountCaption = static_cast<uint16_t>(std::min<qsizetype>(LogCaption.size(), 65535));
-        } else {
-            IsParsed = false;
-            Error = QStringLiteral("Не верный формат заголовка файла");
-            failed = true;
-            headerRejected = true;
-        }
+    LogCaption = SplitText(Tab ? QStringLiteral("\t") : QStringLiteral(","), Header.Text);
+    if (LogCaption.size() <= 1) {
+        IsParsed = false;
+        Error = QStringLiteral("Не верный формат заголовка файла");
+        HeaderRejected = true;
+        return false;
     }
+    CountCaption = static_cast<uint16_t>(std::min<qsizetype>(LogCaption.size(), 65535));
 
-    if (!failed) {
-        QString missing;
-        for (int c : SessionLogColumns()) {
-            const QString& caption = LogColumnCaption(c);
-            const bool found =
-                std::any_of(LogCaption.cbegin(), LogCaption.cend(), [&caption](const QString& s) {
-                    return s.size() == caption.size() &&
-                           s.compare(caption, Qt::CaseInsensitive) == 0;
-                });
-            if (found) continue;
-            if (missing.isEmpty())
-                missing = QStringLiteral("Не найденны необходимые заголовки:");
-            else
-                missing += u',';
-            missing += QStringLiteral(" \"") + caption + u'"';
-        }
-        if (!missing.isEmpty()) {
-            IsParsed = false;
-            Error = missing;
-            failed = true;
-            headerRejected = true;
-        }
+    QString missing;
+    for (int c : SessionLogColumns()) {
+        const QString& caption = LogColumnCaption(c);
+        const bool found =
+            std::any_of(LogCaption.cbegin(), LogCaption.cend(), [&caption](const QString& s) {
+                return s.size() == caption.size() && s.compare(caption, Qt::CaseInsensitive) == 0;
+            });
+        if (found) continue;
+        if (missing.isEmpty())
+            missing = QStringLiteral("Не найденны необходимые заголовки:");
+        else
+            missing += u',';
+        missing += QStringLiteral(" \"") + caption + u'"';
     }
+    if (missing.isEmpty()) return true;
+    IsParsed = false;
+    Error = missing;
+    HeaderRejected = true;
+    return false;
+}
 
-    // A general log whose header is none of the tuner's own may be another program's.
-    std::optional<TForeignLogFormat> foreign;
-    if (headerRejected && !IsSessionLog) {
-        while (!in.Eof && in.Len - dataBegin < kForeignProbe && in.More()) {
-        }
-        TForeignHeaderMatch match =
-            MatchForeignHeader(header, in.At(dataBegin), in.At(in.Len), in.Eof);
-        if (match.Foreign) {
-            if (!match.Format.Captions.isEmpty()) LogCaption = match.Format.Captions;
-            Error = match.Error;
-            failed = !Error.isEmpty();
-            IsParsed = !failed;
-            if (!failed) {
-                LayoutName = match.Format.LayoutName;
-                CountCaption = static_cast<uint16_t>(std::min<qsizetype>(LogCaption.size(), 65535));
-                foreign = std::move(match.Format);
-            }
-        }
+std::optional<TForeignLogFormat>
+TObjFileLogImport::MatchForeign(TChunkReader& in, const THeaderLine& Header, bool& Failed) {
+    while (!in.Eof && in.Len - Header.DataBegin < kForeignProbe && in.More()) {
     }
-    if (failed) return;
+    TForeignHeaderMatch match =
+        MatchForeignHeader(Header.Text, in.At(Header.DataBegin), in.At(in.Len), in.Eof);
+    if (!match.Foreign) return std::nullopt;
+    if (!match.Format.Captions.isEmpty()) LogCaption = match.Format.Captions;
+    Error = match.Error;
+    Failed = !Error.isEmpty();
+    IsParsed = !Failed;
+    if (Failed) return std::nullopt;
+    LayoutName = match.Format.LayoutName;
+    CountCaption = static_cast<uint16_t>(std::min<qsizetype>(LogCaption.size(), 65535));
+    return std::move(match.Format);
+}
 
-    CaptionIndex = foreign ? foreign->CaptionIndex : ImportCaption(LogCaption);
-    const char sep = tab ? '\t' : ',';
-    in.Pos = dataBegin;
+void TObjFileLogImport::ReadData(TChunkReader& in, const QFile& f, char Separator,
+                                 const TForeignLogFormat* Foreign, TLogReadWatch* Watch) {
     qsizetype clean = 0; // bytes after Pos already known to hold no line end
     for (;;) {
         // Whole lines only; a CR at the very end may have its LF in the next chunk.
@@ -193,10 +209,10 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
             clean = cut > in.Pos ? 0 : limit - in.Pos;
         }
         if (cut > in.Pos) {
-            if (foreign)
-                ReadForeignLines(*foreign, in.At(in.Pos), in.At(cut), LogItems, CountErrorImorpted);
+            if (Foreign)
+                ReadForeignLines(*Foreign, in.At(in.Pos), in.At(cut), LogItems, CountErrorImorpted);
             else
-                ParseData(in.At(in.Pos), in.At(cut), sep);
+                ParseData(in.At(in.Pos), in.At(cut), Separator);
             in.Pos = cut;
         }
         if (Watch) Watch->Bytes = f.pos();
@@ -204,6 +220,9 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
         in.Compact();
         in.More();
     }
+}
+
+void TObjFileLogImport::TellOutcome(const TChunkReader& in, const TLogReadWatch* Watch) {
     if (Watch && Watch->Cancel) {
         LogItems.Clear();
         CountErrorImorpted = 0;

@@ -7,6 +7,11 @@
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <optional>
+
+class QFile;
+class TChunkReader;
+struct TForeignLogFormat;
 
 // Lets another thread follow a reading and stop it: Bytes grows as the file is read; once
 // Cancel is set the reader stops at its next chunk and fails with an empty list.
@@ -57,5 +62,17 @@ private:
     TLogCaptionIndex CaptionIndex;
     QString LayoutName;
 
+    // The steps of the reading, in order; each tells its failure in the flags and the error.
+    struct THeaderLine;
+    static THeaderLine ReadHeaderLine(TChunkReader& in);
+    // The captions from the header; HeaderRejected: a header, but none of the tuner's own.
+    bool TakeHeader(const TChunkReader& in, const THeaderLine& Header, bool Tab,
+                    bool& HeaderRejected);
+    // Another program's layout that the header and the first data tell; Failed follows it.
+    std::optional<TForeignLogFormat> MatchForeign(TChunkReader& in, const THeaderLine& Header,
+                                                  bool& Failed);
+    void ReadData(TChunkReader& in, const QFile& f, char Separator,
+                  const TForeignLogFormat* Foreign, TLogReadWatch* Watch);
+    void TellOutcome(const TChunkReader& in, const TLogReadWatch* Watch);
     void ParseData(const char* p, const char* end, char separator);
 };

@@ -56,8 +56,8 @@ public:
     virtual void ShowGridView() = 0;
     // Draws the grid again from the grid model.
     virtual void RepaintGrid() = 0;
-    // Moves the grid's selection to a data cell (throttle and RPM index) without it counting
-    // as the user's choice.
+    // The program moved the grid's selection (the flow's) to a data cell (throttle and RPM
+    // index), not as the user's choice: the grid draws it there.
     virtual void SelectGridCell(int Col, int Row) = 0;
     virtual void ShowCurrentPoint(const TCurrentPointTexts& Texts) = 0;
     virtual void ShowStudyPanel(const TStudyPanel& Panel) = 0;

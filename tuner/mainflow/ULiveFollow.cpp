@@ -1,8 +1,9 @@
 #include "ULiveFollow.h"
 
-TLiveFollow::TLiveFollow(IMainWindow& Window, std::function<void(int, int)> Shown,
+TLiveFollow::TLiveFollow(IMainWindow& Window, TGridSelection& Selection,
+                         std::function<void(int, int)> Shown,
                          std::function<std::optional<TGridCell>()> Live)
-    : Window(Window), Shown(std::move(Shown)), Live(std::move(Live)) {
+    : Window(Window), Shown(std::move(Shown)), Live(std::move(Live)), Selection(Selection) {
     FollowTimer.setInterval(3000);
     FollowTimer.setSingleShot(true);
     QObject::connect(&FollowTimer, &QTimer::timeout, [this] { Tick(); });
@@ -15,7 +16,7 @@ void TLiveFollow::Reset() {
 }
 
 void TLiveFollow::CellSelected(int Col, int Row) {
-    Selected = {Col, Row};
+    Selection.SelectCell(Col, Row);
     Shown(Col, Row);
     if (ByProgram) return;
     Browsing = true;

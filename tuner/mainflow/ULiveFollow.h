@@ -1,16 +1,11 @@
 #pragma once
 
 #include "IMainWindow.h"
+#include "UGridSelection.h"
 
 #include <QTimer>
 #include <functional>
 #include <optional>
-
-// A cell of the grid: throttle index, RPM index.
-struct TGridCell {
-    int Col = 0;
-    int Row = 0;
-};
 
 // The grid's selection and the live point: the selection follows each live sample's point until
 // the user picks a cell; 3 s after the user's last choice it follows the live point again. The
@@ -19,11 +14,13 @@ class TLiveFollow {
 public:
     // Shown: the selected cell is to be shown ("Текущая точка"). Live: the live point while
     // diagnostics run, nothing otherwise.
-    TLiveFollow(IMainWindow& Window, std::function<void(int Col, int Row)> Shown,
+    // A cell selected, by the user or by the program, becomes Selection's cell.
+    TLiveFollow(IMainWindow& Window, TGridSelection& Selection,
+                std::function<void(int Col, int Row)> Shown,
                 std::function<std::optional<TGridCell>()> Live);
 
-    int SelectedCol() const { return Selected.Col; }
-    int SelectedRow() const { return Selected.Row; }
+    int SelectedCol() const { return Selection.Cell().Col; }
+    int SelectedRow() const { return Selection.Cell().Row; }
     bool UserBrowsing() const { return Browsing; }
 
     // Start-up: the program follows, nothing is pending.
@@ -45,7 +42,7 @@ private:
     IMainWindow& Window;
     std::function<void(int, int)> Shown;
     std::function<std::optional<TGridCell>()> Live;
-    TGridCell Selected;
+    TGridSelection& Selection;
     bool Browsing = false;
     bool ByProgram = false;
     QTimer FollowTimer;

@@ -6,25 +6,29 @@
 #include "UObjRt.h"
 
 TMainFlow::TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window)
-    : State(std::move(Settings)), Sessions(State, *this),
+    : TUserDialogsRelay(Window), State(std::move(Settings)), Sessions(State, *this),
       Grid(
           State.GetRtList(),
           [this]() -> const TObjCtpProgram& { return State.GetActiveCtpProgram(); },
           State.GetSettings().Study, State.GetSettings().InterfaceUser.GridStatus),
       Diagnostic(State, *this), Window(Window),
       Follow(
-          Window,
-          [this](int Col, int Row) {
-              // Any new selection is a block of one cell.
-              BlockLeft = BlockRight = Col;
-              BlockTop = BlockBottom = Row;
-              ShowCurrentPoint(Col, Row);
-          },
+          Window, GridSelection, [this](int Col, int Row) { ShowCurrentPoint(Col, Row); },
           [this]() -> std::optional<TGridCell> {
               if (!DiagnosticRunning) return std::nullopt;
               return TGridCell{Grid.LivePoint.Col, Grid.LivePoint.Row};
           }),
-      FirmwareImport(State, *this), Runner(Window, [this](TRelearn& Run) { FinishRelearn(Run); }) {
+      FirmwareImport(State, *this), Runner(Window, [this](TRelearn& Run) { FinishRelearn(Run); }),
+      EditFlow(State, Window, GridSelection, Follow,
+               TEditHost{[this] { return HistoryBusyReason(); },
+                         [this] {
+                             SaveSessionInBackgroundOrSay();
+                             ModelChanged();
+                         },
+                         [this](int RtNum) {
+                             SaveSessionInBackgroundOrSay();
+                             PointChanged(RtNum);
+                         }}) {
     Grid.PrepareOptions = &State.GetSettings().Prepare;
     Grid.Locks = &State.GetLocks();
     ColorTimer.setInterval(30000);
@@ -157,6 +161,24 @@ bool TMainFlow::Shutdown() {
     State.StopGeneralLog();
     Sessions.CleanupFolders();
     return ok;
+}
+
+QString TMainFlow::HistoryBusyReason() const {
+    if (Runner.Running()) return QStringLiteral("идет обучение по логу");
+    if (Sessions.OpenPending()) return QStringLiteral("открывается сессия");
+    if (FirmwareImport.IsBusy()) return QStringLiteral("идет импорт прошивки");
+    return QString();
+}
+
+void TMainFlow::StartDemo(const QString& FirmwarePath) {
+    // The simulated ECU's own firmware, through the same import as a user's, so that the
+    // difference views have something to compare with. The history holds nothing before it (the
+    // session just loaded ended it), and the import is not the user's to take back.
+    if (FirmwareImport.ImportFirmware(FirmwarePath, false)) {
+        State.EndHistory();
+        Window.ShowEditMenu(EditFlow.EditMenu());
+    }
+    StartDiagnostics();
 }
 
 void TMainFlow::StartDiagnostics() {
@@ -297,7 +319,7 @@ void TMainFlow::ModelChanged() {
     ReChangeCaption();
     ShowCurrentPoint(Follow.SelectedCol(), Follow.SelectedRow());
     Window.RepaintGrid();
-    Window.ShowEditMenu(EditMenu());
+    Window.ShowEditMenu(EditFlow.EditMenu());
 }
 
 void TMainFlow::PointChanged(int RtNum) {
@@ -305,7 +327,7 @@ void TMainFlow::PointChanged(int RtNum) {
     if (RtNum == RtNumOf(Follow.SelectedRow(), Follow.SelectedCol()))
         ShowCurrentPoint(Follow.SelectedCol(), Follow.SelectedRow());
     Window.RepaintGrid();
-    Window.ShowEditMenu(EditMenu());
+    Window.ShowEditMenu(EditFlow.EditMenu());
 }
 
 void TMainFlow::PrepareOptionsChanged() {
@@ -315,20 +337,4 @@ void TMainFlow::PrepareOptionsChanged() {
 void TMainFlow::RecalcGridColors(bool Refresh) {
     Grid.RecalcGridColors(Refresh);
     Window.RepaintGrid();
-}
-
-bool TMainFlow::AskYesNo(const QString& Text) {
-    return Window.AskYesNo(Text);
-}
-
-void TMainFlow::ShowMessage(const QString& Text) {
-    Window.ShowMessage(Text);
-}
-
-QString TMainFlow::AskSaveFileName(const TFileDialogRequest& Request) {
-    return Window.AskSaveFileName(Request);
-}
-
-QString TMainFlow::AskOpenFileName(const TFileDialogRequest& Request) {
-    return Window.AskOpenFileName(Request);
 }

@@ -2,6 +2,7 @@
 
 #include "IDiagnosticView.h"
 #include "IMainWindow.h"
+#include "UEditFlow.h"
 #include "UExportFlow.h"
 #include "UFirmwareImport.h"
 #include "UGridModel.h"
@@ -37,37 +38,23 @@ struct TGeneralLogMenu {
     bool StopEnabled = false;
 };
 
-// A point as a menu saw it: its number and grid node, so that a change of the grid meanwhile is
-// noticed.
-struct TPointTarget {
-    int RtNum = 0;
-    int Rpm = 0;
-    int Dros = 0;
-    bool operator==(const TPointTarget&) const = default;
-};
-
-// The grid's context menu for the selection (one cell or a block).
-struct TCellMenu {
-    std::vector<TPointTarget> Points; // the selection, as the menu was opened
-    bool Block = false;               // more than one point
-    bool Lock = true;                 // the lock item locks (else it unlocks)
-    QString LockCaption; // "Заблокировать точку", "Разблокировать выбранные РТ", ...
-};
-
 // The main window's placement: its bounds, and whether it is maximized.
 struct TWindowPlacement {
     QRect Bounds;
     bool Maximized = false;
 };
 
-// The tuner's main window without widgets: it owns the long-lived objects, runs the start-up
-// and close sequences, handles every live sample's display steps, the grid's selection and
-// timers and the menu commands. The widgets only draw what it says (IMainWindow) and forward
-// clicks to it. It is the host of the operating-point view and the firmware import's view.
+// The tuner's main window without widgets: it hosts the windows' flows on the long-lived objects
+// it owns and routes every live sample to what the window shows. It runs the start-up and close
+// sequences (the demo's start among them), the timers and the file menu; "Правка", the locks and
+// the grid's selection are the edit flow's (Edit()). The widgets only draw what it says
+// (IMainWindow) and forward clicks to it. It is the host of the operating-point view and the
+// firmware import's view.
 class TMainFlow : public IDiagnosticView,
                   public ISessionView,
                   public IFirmwareImportView,
-                  public IPointViewHost {
+                  public IPointViewHost,
+                  private TUserDialogsRelay {
 public:
     TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window);
     ~TMainFlow() override;
@@ -90,6 +77,10 @@ public:
     TSettingsControl LearningSwitches() const;
     // The serial device to talk to from now on (demo mode's simulated ECU).
     void UseDevice(const QString& Device);
+    // The demo's start, once its window shows: the simulated ECU's firmware is imported as a
+    // user's import is (though it is no step to undo: the user never took it), then diagnostics
+    // start.
+    void StartDemo(const QString& FirmwarePath);
     // "Сохранить таблицу как PNG...": the save dialog, in the log folder.
     TFileDialogRequest PictureDialog() const;
 
@@ -97,6 +88,10 @@ public:
     const TGridModel& GridModel() const { return Grid; }
     const TStudyPanel& StudyPanel() const { return Panel; }
     const TLiveTrace& LiveTrace() const { return Trace; }
+    const TGridSelection& Selection() const { return GridSelection; }
+    // "Правка", the locks, the clearing of learning and the selected block.
+    TEditFlow& Edit() { return EditFlow; }
+    const TEditFlow& Edit() const { return EditFlow; }
     // The diagnostic status log, for the status window.
     const QStringList& StatusLog() const { return Diagnostic.LogSession; }
 
@@ -116,28 +111,6 @@ public:
     void OpenSession();
     void StartDiagnostics();
     void StopDiagnostics();
-    // Each clearing is a step that can be undone. Locked points keep their learning unless the
-    // user says otherwise; a single locked point is cleared only when the user confirms.
-    void ClearAllLearning();
-    void ClearPointLearning();
-    // "Очистить обучение в выбранных РТ", for the block the menu was opened on.
-    void ClearSelectedLearning(const TCellMenu& Menu);
-
-    // "Правка": undo and redo of the steps of the learning; refused, with a message, while a
-    // re-learning runs or a session opens.
-    void Undo();
-    void Redo();
-    TEditMenu EditMenu() const;
-
-    // A block of cells selected by dragging or Shift+click (throttle and RPM indexes, any
-    // corners); a plain selection is the block of one cell.
-    void BlockSelected(int Col1, int Row1, int Col2, int Row2);
-    // The context menu of the selection, and its lock item: the points as the menu saw them are
-    // locked or unlocked, one step. A point whose grid node changed meanwhile changes nothing.
-    TCellMenu CellMenu() const;
-    void SetLocked(const TCellMenu& Menu);
-    // Whether a data cell (throttle and RPM index) gets the lock mark.
-    bool CellLocked(int Col, int Row) const;
     TGeneralLogMenu GeneralLogMenu() const;
     void StartGeneralLogMenu();
     void StopGeneralLogMenu();
@@ -165,7 +138,6 @@ public:
     // "Импорт прошивки"; the window may not close while an import waits for the unpacker.
     void MenuImportFirmware();
     bool ImportBusy() const;
-    TFirmwareImport& Import() { return FirmwareImport; }
     // The settings changed what the colour scales depend on.
     void RecalcGridColors(bool Refresh);
     // An option of the export's preparation changed: a prepared view shown follows it.
@@ -214,11 +186,7 @@ public:
     void StatusLineChanged(const TStatusLine& Line) override;
     void StatusLogAdded(const QString& Line) override;
 
-    // ISessionView
-    bool AskYesNo(const QString& Text) override;
-    void ShowMessage(const QString& Text) override;
-    QString AskSaveFileName(const TFileDialogRequest& Request) override;
-    QString AskOpenFileName(const TFileDialogRequest& Request) override;
+    // ISessionView's and the firmware import's questions go to the window (TUserDialogsRelay).
 
     // IFirmwareImportView and IPointViewHost: saved by a worker; a failure is shown when the
     // writing ends.
@@ -238,22 +206,16 @@ private:
 
     bool DiagnosticRunning = false;
     QTimer ColorTimer; // 30 s after a kept sample the colour scales are rebuilt
-    // The selected block, in throttle and RPM indexes, corners ordered.
-    int BlockLeft = 0, BlockTop = 0, BlockRight = 0, BlockBottom = 0;
+    TGridSelection GridSelection;
 
     IMainWindow& Window;
     TLiveFollow Follow;
     TFirmwareImport FirmwareImport;
     TRelearnRunner Runner;
+    TEditFlow EditFlow;
     void ReChangeCaption();
-    std::vector<TPointTarget> SelectedPoints() const;
-    // Whether the points still sit where the menu saw them; says so when not.
-    bool StillThere(const std::vector<TPointTarget>& Points);
-    // Asks whether locked points among RtNums are cleared too (default: they keep their
-    // learning); RtNums loses them unless so.
-    void KeepLocked(std::vector<int>& RtNums);
-    void LearningChanged();
-    bool HistoryBusy(const QString& What);
+    // Why the learning's history may not change now; empty when it may.
+    QString HistoryBusyReason() const;
     static QString SessionNotSavedText(const QString& Error);
     bool SaveSessionOrSay();
     void SaveSessionInBackgroundOrSay();

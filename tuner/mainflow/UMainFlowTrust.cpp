@@ -17,7 +17,7 @@ const TObjRt& PointAt(const TTunerState& State, int Col, int Row) {
 
 QString TMainFlow::CellHint(int Col, int Row) const {
     QString hint = RtCellHint(PointAt(State, Col, Row), State.GetSettings().Study.MinHit);
-    if (CellLocked(Col, Row))
+    if (EditFlow.CellLocked(Col, Row))
         hint = QStringLiteral("Точка заблокирована: обучение не меняется, новые записи не "
                               "принимаются") +
                u'\n' + hint;

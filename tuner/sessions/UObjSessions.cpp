@@ -195,35 +195,33 @@ void TObjSessions::CloseSessionLog() {
     RemoveIfExists(config);
 }
 
-bool TObjSessions::LoadSession(const QString& Base, QString* Error) {
+TSessionLoad TObjSessions::LoadSession(const QString& Base) {
     // A save under way may be writing these very files.
     Saver.Wait();
-    return ApplySession(ReadSessionFiles(Base, State.GetActiveCtpProgram()), Base, Error);
+    TSessionLoad load = Adopt(ReadSessionFiles(Base, State.GetActiveCtpProgram()), Base);
+    if (load.Loaded) View.ModelChanged();
+    return load;
 }
 
-bool TObjSessions::ApplySession(TSessionRead Read, const QString& Base, QString* Error) {
-    if (!Adopt(std::move(Read), Base, Error)) return false;
-    View.ModelChanged();
-    return true;
-}
-
-bool TObjSessions::Adopt(TSessionRead Read, const QString& Base, QString* Error) {
+TSessionLoad TObjSessions::Adopt(TSessionRead Read, const QString& Base) {
+    TSessionLoad load;
     if (!Read.Error.isEmpty()) {
-        if (Error) *Error = Read.Error;
-        return false;
+        load.Error = Read.Error;
+        return load;
     }
     Saver.Wait();
     // The learning the session replaces is freed on a worker.
     Disposal.Dispose(
         State.UseSessionModel(std::move(Read.Model), std::move(Read.Points), Read.Locks));
-    LockError = Read.LockError;
+    load.Loaded = true;
+    load.LockError = Read.LockError;
 
     LoadRejectedLines = Read.RejectedLines;
     LoadUnlearnedLines = Read.UnlearnedLines;
     const uint32_t cut = Read.LastLineCut ? 1 : 0;
     KeptLogCopy.clear();
     LogToKeep = LoadRejectedLines - cut + LoadUnlearnedLines > 0 ? Base + kLogExt : QString();
-    return true;
+    return load;
 }
 
 void TObjSessions::ContinueLastSession() {
@@ -235,15 +233,16 @@ void TObjSessions::ContinueLastSession() {
                                       GetSessionName() + kQuote + u'.' + u'\r' +
                                       QStringLiteral("Открыть и попытаться ее продолжить?"));
         if (go) {
-            QString error;
             Saver.Wait();
-            if (Adopt(ReadSessionFiles(last, State.GetActiveCtpProgram()), last, &error)) {
+            const TSessionLoad load =
+                Adopt(ReadSessionFiles(last, State.GetActiveCtpProgram()), last);
+            if (load.Loaded) {
                 OpenSessionLog(last);
-                BecameCurrent();
+                BecameCurrent(load.LockError);
                 return;
             }
             View.ShowMessage(QStringLiteral("Не удалось загрузить прошлую сессию.\rОшибка: ") +
-                             error + u'\r' + QStringLiteral("Начата новая сессия ") + kQuote +
+                             load.Error + u'\r' + QStringLiteral("Начата новая сессия ") + kQuote +
                              proposed + kQuote);
         }
     }
@@ -255,7 +254,7 @@ void TObjSessions::ContinueLastSession() {
     BecameCurrent();
 }
 
-void TObjSessions::BecameCurrent() {
+void TObjSessions::BecameCurrent(const QString& LockError) {
     QString error;
     if (!State.GetSettings().SaveLastName(&error))
         View.ShowMessage(QStringLiteral("Не удалось сохранить настройки.\rОшибка: ") + error);
@@ -298,7 +297,6 @@ void TObjSessions::NewSession() {
     RemoveIfExists(name + kIniExt);
     RemoveIfExists(name + kLogExt);
     State.StartEmpty();
-    LockError.clear();
     OpenSessionLog(name);
     SaveSession();
     BecameCurrent();
@@ -341,15 +339,14 @@ bool TObjSessions::OpenReadDone() const {
 void TObjSessions::WaitForOpen() {
     if (!Opening.valid()) return;
     OpenTimer.stop();
-    TSessionRead read = Opening.get();
-    QString error;
-    if (Adopt(std::move(read), OpeningBase, &error)) {
+    const TSessionLoad load = Adopt(Opening.get(), OpeningBase);
+    if (load.Loaded) {
         CloseSessionLog();
         State.GetSettings().Session.LastName = OpeningBase;
         OpenSessionLog(OpeningBase);
-        BecameCurrent();
+        BecameCurrent(load.LockError);
     } else {
-        View.ShowMessage(QStringLiteral("Не удалось открыть указанную сессию.\r") + error);
+        View.ShowMessage(QStringLiteral("Не удалось открыть указанную сессию.\r") + load.Error);
     }
 }
 

@@ -18,6 +18,14 @@
 // it.
 class ISessionView : public virtual IUserDialogs, public virtual IModelChanges {};
 
+// What loading a session came to.
+struct TSessionLoad {
+    bool Loaded = false;
+    QString Error; // why it did not load; empty when it did
+    // It loaded, but its locks could not be read (its points are unlocked): why.
+    QString LockError;
+};
+
 // Sessions: the configuration file (base + ".ini.sess", the firmware model in use) and the
 // session log (base + ".log.sess", every kept sample) that carry the learning across runs.
 class TObjSessions {
@@ -40,8 +48,6 @@ public:
     QString KeptLogCopy;
     // The status-log line that tells of the above; empty when the load dropped nothing.
     QString LoadReport() const;
-    // Why the current session's locks could not be read; empty when they could.
-    QString LockError;
 
     QString MakeSessionStamp() const;
     // The session folder followed by the stamp.
@@ -62,11 +68,9 @@ public:
     void WaitForSave();
     bool SavePending() const;
     bool SaveSessionConfig(const QString& Base, QString* Error = nullptr);
-    // Reads the session and puts it in place of the points; changes nothing unless it returns
-    // true (false with the reason). The view hears of the change.
-    bool LoadSession(const QString& Base, QString* Error = nullptr);
-    // The second half of the above: what was read goes in.
-    bool ApplySession(TSessionRead Read, const QString& Base, QString* Error = nullptr);
+    // Reads the session and puts it in place of the points; changes nothing unless it loaded.
+    // The view hears of the change.
+    TSessionLoad LoadSession(const QString& Base);
     void CloseSessionLog();
     void ResetSessionLog();
     void ContinueLastSession();
@@ -103,11 +107,11 @@ private:
 
     void OpenSessionLog(const QString& Base);
     // A session became current: config.ini names it at once (a crash must not lose it), a
-    // damaged lock section is told, and the view hears of the change.
-    void BecameCurrent();
-    // ApplySession without telling the view: the callers that go on to switch the session tell
-    // it once, at the end.
-    bool Adopt(TSessionRead Read, const QString& Base, QString* Error);
+    // damaged lock section (LockError) is told, and the view hears of the change.
+    void BecameCurrent(const QString& LockError = QString());
+    // What was read goes in, without telling the view: the callers that go on to switch the
+    // session tell it once, at the end.
+    TSessionLoad Adopt(TSessionRead Read, const QString& Base);
     TSessionConfig ConfigSnapshot() const;
     void StartSave(TSaveDone Done);
     void SaveDone(TSessionSaveJob& Job, const TSessionSaveOutcome& Outcome);

@@ -15,6 +15,8 @@ public:
     void ShowMessage(const QString& text) override { Messages.append(text); }
     QString AskSaveFileName(const TFileDialogRequest&) override { return QString(); }
     QString AskOpenFileName(const TFileDialogRequest&) override { return QString(); }
+    QString BrowseForFolder(const QString&, const QString&) override { return QString(); }
+    void OpenLink(const QUrl&) override {}
     void ModelChanged() override {}
     void PointChanged(int) override {}
 };

@@ -11,11 +11,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-// The chooser's file dialog belongs to its owner, the main window.
-TFCtpMap::TFCtpMap(const TFlowMaker<TMapChooser, IMapChooserView>& MakeChooser, QWidget* Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::WindowCloseButtonHint),
-      TQtUserDialogs(Parent ? Parent : this), OwnedChooser(MakeChooser(*this)),
-      MapChooser(*OwnedChooser) {
+TFCtpMap::TFCtpMap(const TFlowMaker<TMapChooser, IMapChooserView>& MakeChooser,
+                   IUserDialogs& Dialogs, QWidget* Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::WindowCloseButtonHint), TUserDialogsRelay(Dialogs),
+      OwnedChooser(MakeChooser(*this)), MapChooser(*OwnedChooser) {
     setObjectName(QStringLiteral("FCtpMap"));
     setWindowTitle(QStringLiteral("Карта прошивки"));
     setFont(TunerWindowFont());
@@ -87,11 +86,6 @@ void TFCtpMap::Finish(TMapChooserResult Result) {
 void TFCtpMap::done(int Result) {
     // The close box, Esc and "Отмена" come here with Rejected; an Ok is checked by the flow.
     Finish(Result == Accepted ? TMapChooserResult::Ok : TMapChooserResult::Cancel);
-}
-
-QString TFCtpMap::AskOpenFileName(const TFileDialogRequest& Request) {
-    if (AnswerOpen) return AnswerOpen(Request);
-    return TQtUserDialogs::AskOpenFileName(Request);
 }
 
 bool TFCtpMap::eventFilter(QObject* Watched, QEvent* Event) {

@@ -2,10 +2,8 @@
 
 #include "UFlowMaker.h"
 #include "UMapChooser.h"
-#include "UUserDialogs.h"
 
 #include <QDialog>
-#include <functional>
 
 class QLabel;
 class QListWidget;
@@ -13,23 +11,18 @@ class QPushButton;
 
 // The firmware map chooser over TMapChooser: the program's map files, a double click or
 // "Другая..."; shown modally by the firmware import. Accepted means a map was chosen.
-class TFCtpMap : public QDialog, public IMapChooserView, public TQtUserDialogs {
+class TFCtpMap : public QDialog, public IMapChooserView, public TUserDialogsRelay {
     Q_OBJECT
 public:
-    explicit TFCtpMap(const TFlowMaker<TMapChooser, IMapChooserView>& MakeChooser,
-                      QWidget* Parent = nullptr);
+    // Dialogs: the open dialog of "Другая...".
+    TFCtpMap(const TFlowMaker<TMapChooser, IMapChooserView>& MakeChooser, IUserDialogs& Dialogs,
+             QWidget* Parent = nullptr);
 
     TMapChooser& Chooser() { return MapChooser; }
     // A double click on the list, with the selected item's text (empty: none selected).
     void DoubleClickItem();
     // The link "Другая...".
     void ChooseOther();
-
-    // The open dialog of "Другая...", answered by the tests' hook when set.
-    QString AskOpenFileName(const TFileDialogRequest& Request) override;
-
-    // Tests answer the dialog instead of a user.
-    std::function<QString(const TFileDialogRequest&)> AnswerOpen;
 
     QLabel* FirmwareName = nullptr;
     QListWidget* MapList = nullptr;

@@ -33,8 +33,8 @@ constexpr int kDemoBannerRoom = 24; // the demo banner and the gap below it
 constexpr int kLargeButton = 60;
 } // namespace
 
-TFMain::TFMain(TMainFlowMaker Maker, bool Demo)
-    : QMainWindow(nullptr), MainFlow(Maker.Make(*this)), Demo(Demo), Dialogs(this) {
+TFMain::TFMain(TMainFlowMaker Maker, IUserDialogs& Dialogs, bool Demo)
+    : QMainWindow(nullptr), TUserDialogsRelay(Dialogs), MainFlow(Maker.Make(*this)), Demo(Demo) {
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(ProgramTitle());
     setMinimumSize(500, 400);
@@ -61,12 +61,19 @@ TFMain::~TFMain() {
 }
 
 void TFMain::BuildMenus() {
+    BuildFileMenu();
+    BuildEditMenu();
+    BuildViewMenu();
+    BuildBarActions();
+}
+
+void TFMain::BuildFileMenu() {
     TMainFlow& flow = *MainFlow;
     MenuFile = menuBar()->addMenu(QStringLiteral("Файл"));
     MenuFile->addAction(QStringLiteral("Новая сессия"), this, [&flow] { flow.NewSession(); });
     MenuFile->addAction(QStringLiteral("Открыть сессию"), this, [&flow] { flow.OpenSession(); });
     MenuFile->addAction(QStringLiteral("Очистить обучение"), this,
-                        [&flow] { flow.ClearAllLearning(); });
+                        [&flow] { flow.Edit().ClearAllLearning(); });
     MenuFile->addSeparator();
     ActImport = MenuFile->addAction(QStringLiteral("Импорт прошивки"));
     ActExport = MenuFile->addAction(QStringLiteral("Экспорт в CTP"));
@@ -90,15 +97,22 @@ void TFMain::BuildMenus() {
         ActStartLog->setText(m.StartCaption);
         ActStopLog->setEnabled(m.StopEnabled);
     });
+}
 
+void TFMain::BuildEditMenu() {
+    TMainFlow& flow = *MainFlow;
     MenuEdit = menuBar()->addMenu(QStringLiteral("Правка"));
-    ActUndo = MenuEdit->addAction(QStringLiteral("Отменить"), this, [&flow] { flow.Undo(); });
+    ActUndo =
+        MenuEdit->addAction(QStringLiteral("Отменить"), this, [&flow] { flow.Edit().Undo(); });
     ActUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    ActRedo = MenuEdit->addAction(QStringLiteral("Повторить"), this, [&flow] { flow.Redo(); });
+    ActRedo =
+        MenuEdit->addAction(QStringLiteral("Повторить"), this, [&flow] { flow.Edit().Redo(); });
     ActRedo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    ShowEditMenu(flow.EditMenu());
+    ShowEditMenu(flow.Edit().EditMenu());
+}
 
+void TFMain::BuildViewMenu() {
     QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
     int previous = 0;
     auto addView = [this, view](const TGridViewInfo& info) {
@@ -132,7 +146,9 @@ void TFMain::BuildMenus() {
         if (ChartDock && ChartDock->isVisible() != on) ChartDock->setVisible(on);
         if (on) PlaceChart();
     });
+}
 
+void TFMain::BuildBarActions() {
     ActStop = menuBar()->addAction(QStringLiteral("Стоп"));
     ActStop->setShortcut(QKeySequence(Qt::Key_F3));
     ActStop->setToolTip(QStringLiteral("Завершить сеанс диагностики"));
@@ -157,7 +173,6 @@ void TFMain::BuildMenus() {
 }
 
 void TFMain::BuildPage() {
-    TMainFlow& flow = *MainFlow;
     Pages = new QTabWidget(this);
     Page = new QWidget;
     Pages->addTab(Page, QStringLiteral("Наполнение"));
@@ -176,37 +191,50 @@ void TFMain::BuildPage() {
     bold.setBold(true);
     Title->setFont(bold);
 
-    GridWidget = new TGridWidget(flow.GridModel(), Page);
+    BuildGrid();
+    BuildStudyGroup();
+    BuildCurrentPoint();
+    BuildViewButtons();
+    BuildStatusGroup();
+    Page->installEventFilter(this);
+    BuildChart();
+}
+
+void TFMain::BuildGrid() {
+    GridWidget = new TGridWidget(MainFlow->GridModel(), MainFlow->Selection(), Page);
     GridWidget->HintOf = [this](int c, int r) { return MainFlow->CellHint(c, r); };
     GridWidget->MarkedOf = [this](int c, int r) { return MainFlow->CellMarked(c, r); };
-    GridWidget->LockedOf = [this](int c, int r) { return MainFlow->CellLocked(c, r); };
+    GridWidget->LockedOf = [this](int c, int r) { return MainFlow->Edit().CellLocked(c, r); };
     connect(GridWidget, &TGridWidget::CellSelected, this, [this](int c, int r) {
         MainFlow->CellSelected(PointIndexOfGridCell(c), PointIndexOfGridCell(r));
     });
     connect(GridWidget, &TGridWidget::BlockSelected, this, [this](int c1, int r1, int c2, int r2) {
-        MainFlow->BlockSelected(PointIndexOfGridCell(c1), PointIndexOfGridCell(r1),
-                                PointIndexOfGridCell(c2), PointIndexOfGridCell(r2));
+        MainFlow->Edit().BlockSelected(PointIndexOfGridCell(c1), PointIndexOfGridCell(r1),
+                                       PointIndexOfGridCell(c2), PointIndexOfGridCell(r2));
     });
     Popup = new QMenu(this);
     ActViewRt = Popup->addAction(QStringLiteral("Просмотр РТ"));
     Popup->addAction(QStringLiteral("Очистить обучение в этой РТ"), this,
-                     [this] { MainFlow->ClearPointLearning(); });
-    ActClearSelected = Popup->addAction(QStringLiteral("Очистить обучение в выбранных РТ"), this,
-                                        [this] { MainFlow->ClearSelectedLearning(PopupCells); });
+                     [this] { MainFlow->Edit().ClearPointLearning(); });
+    ActClearSelected =
+        Popup->addAction(QStringLiteral("Очистить обучение в выбранных РТ"), this,
+                         [this] { MainFlow->Edit().ClearSelectedLearning(PopupCells); });
     Popup->addSeparator();
     ActLock = Popup->addAction(QStringLiteral("Заблокировать точку"), this,
-                               [this] { MainFlow->SetLocked(PopupCells); });
+                               [this] { MainFlow->Edit().SetLocked(PopupCells); });
     connect(GridWidget, &TGridWidget::PopupRequested, this, [this](const QPoint& at) {
-        PopupCells = MainFlow->CellMenu();
+        PopupCells = MainFlow->Edit().CellMenu();
         ActLock->setText(PopupCells.LockCaption);
         ActClearSelected->setEnabled(PopupCells.Block);
         Popup->popup(at);
     });
+}
 
+void TFMain::BuildStudyGroup() {
     StudyGroup = new QGroupBox(QStringLiteral("Условия обучения"), Page);
     auto* studyLayout = new QVBoxLayout(StudyGroup);
     studyLayout->setContentsMargins(2, 2, 2, 2);
-    StudyWidget = new TStudyPanelWidget(flow.StudyPanel(), StudyGroup);
+    StudyWidget = new TStudyPanelWidget(MainFlow->StudyPanel(), StudyGroup);
     studyLayout->addWidget(StudyWidget, 1);
     connect(StudyWidget, &TStudyPanelWidget::ConditionToggled, this,
             [this](int row, bool on) { MainFlow->SetCondition(row, on); });
@@ -217,7 +245,9 @@ void TFMain::BuildPage() {
     SettingsLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
                                           Qt::LinksAccessibleByKeyboard);
     studyLayout->addWidget(SettingsLink, 0, Qt::AlignRight);
+}
 
+void TFMain::BuildCurrentPoint() {
     CurrentPointBox = new QGroupBox(QStringLiteral("Текущая точка"), Page);
     auto* grid = new QGridLayout(CurrentPointBox);
     grid->setContentsMargins(6, 4, 6, 4);
@@ -250,7 +280,9 @@ void TFMain::BuildPage() {
     grid->addWidget(PointValues[2], 2, 1);
     grid->addWidget(PointValues[3], 2, 2);
     grid->addWidget(PointValues[4], 1, 3, 2, 1);
+}
 
+void TFMain::BuildViewButtons() {
     ViewGroup = new QGroupBox(QStringLiteral("Отображение"), Page);
     for (const TViewButtonInfo& info : ViewButtons()) {
         auto* b = new QPushButton(info.Caption, ViewGroup);
@@ -261,7 +293,9 @@ void TFMain::BuildPage() {
                 [this, which] { MainFlow->ViewButtonClicked(which); });
         ViewButtonWidgets[static_cast<size_t>(info.Button)] = b;
     }
+}
 
+void TFMain::BuildStatusGroup() {
     StatusGroup = new QGroupBox(QStringLiteral("Статус"), Page);
     auto* statusLayout = new QVBoxLayout(StatusGroup);
     StatusLine = new QLabel(QStringLiteral("НЕТ СТАТУСА"), StatusGroup);
@@ -273,9 +307,10 @@ void TFMain::BuildPage() {
     StatusLine->setWordWrap(true);
     ShowStatusLine(TStatusLine());
     statusLayout->addWidget(StatusLine);
-    Page->installEventFilter(this);
+}
 
-    ChartDock = new TChartDock(flow.LiveTrace(), this);
+void TFMain::BuildChart() {
+    ChartDock = new TChartDock(MainFlow->LiveTrace(), this);
     addDockWidget(Qt::BottomDockWidgetArea, ChartDock);
     ChartDock->hide();
     // Closing the panel by its own button is remembered like the menu item.
@@ -330,7 +365,7 @@ void TFMain::Startup() {
     ActTrustMarks->setChecked(MainFlow->TrustMarksShown());
     MainFlow->Startup();
     LayoutPage();
-    Windows = std::make_unique<TTunerWindows>(*MainFlow, this);
+    Windows = std::make_unique<TTunerWindows>(*MainFlow, Dialogs, this);
     ConnectWindows();
 }
 
@@ -351,23 +386,6 @@ int TFMain::AddedHeight() const {
 
 void TFMain::ShowSelectedRt() {
     Windows->ShowPointOfGridCell(GridWidget->SelectedCol(), GridWidget->SelectedRow());
-}
-
-bool TFMain::AskYesNo(const QString& Text) {
-    return AnswerYesNo ? AnswerYesNo(Text) : Dialogs.AskYesNo(Text);
-}
-
-void TFMain::ShowMessage(const QString& Text) {
-    if (OnMessage) return OnMessage(Text);
-    Dialogs.ShowMessage(Text);
-}
-
-QString TFMain::AskSaveFileName(const TFileDialogRequest& Request) {
-    return AnswerFileName ? AnswerFileName(Request) : Dialogs.AskSaveFileName(Request);
-}
-
-QString TFMain::AskOpenFileName(const TFileDialogRequest& Request) {
-    return AnswerFileName ? AnswerFileName(Request) : Dialogs.AskOpenFileName(Request);
 }
 
 void TFMain::ShowCaption(const QString& Caption) {
@@ -396,7 +414,10 @@ void TFMain::RepaintGrid() {
 }
 
 void TFMain::SelectGridCell(int Col, int Row) {
-    GridWidget->ShowSelection(GridCellOfPointIndex(Col), GridCellOfPointIndex(Row));
+    // The selection is the flow's; the grid only draws it again.
+    Q_UNUSED(Col);
+    Q_UNUSED(Row);
+    GridWidget->update();
 }
 
 void TFMain::ShowCurrentPoint(const TCurrentPointTexts& t) {

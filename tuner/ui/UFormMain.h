@@ -3,7 +3,6 @@
 #include "IMainWindow.h"
 #include "ULayoutRules.h"
 #include "UMainFlow.h"
-#include "UUserDialogs.h"
 
 #include <QMainWindow>
 #include <array>
@@ -23,12 +22,12 @@ class TTunerWindows;
 
 // The tuner's main window. It draws what the main flow says and forwards every click to it;
 // the logic of start-up, samples, the grid and the menus lives in TMainFlow.
-class TFMain : public QMainWindow, public IMainWindow {
+class TFMain : public QMainWindow, public IMainWindow, public TUserDialogsRelay {
     Q_OBJECT
 public:
-    // Maker: where the flow's settings come from. Demo: the window says that the ECU is
-    // simulated.
-    explicit TFMain(TMainFlowMaker Maker, bool Demo = false);
+    // Maker: where the flow's settings come from. Dialogs: the user's answers, for this window
+    // and its smaller ones. Demo: the window says that the ECU is simulated.
+    TFMain(TMainFlowMaker Maker, IUserDialogs& Dialogs, bool Demo = false);
     ~TFMain() override;
 
     TMainFlow& Flow() { return *MainFlow; }
@@ -77,10 +76,6 @@ public:
     void ShowSelectedRt();
 
     // IMainWindow
-    bool AskYesNo(const QString& Text) override;
-    void ShowMessage(const QString& Text) override;
-    QString AskSaveFileName(const TFileDialogRequest& Request) override;
-    QString AskOpenFileName(const TFileDialogRequest& Request) override;
     void ShowCaption(const QString& Caption) override;
     void ShowStatusPanel(TStatusPanel Panel, const QString& Text) override;
     void ShowGridView() override;
@@ -98,11 +93,6 @@ public:
     void PointSampleKept(int RtNum) override;
     void ShowEditMenu(const TEditMenu& Menu) override;
 
-    // Tests answer the questions instead of a user.
-    std::function<bool(const QString&)> AnswerYesNo;
-    std::function<void(const QString&)> OnMessage;
-    std::function<QString(const TFileDialogRequest&)> AnswerFileName;
-
 protected:
     void closeEvent(QCloseEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
@@ -111,7 +101,6 @@ protected:
 private:
     std::unique_ptr<TMainFlow> MainFlow;
     bool Demo = false;
-    TQtUserDialogs Dialogs;
     bool PagesVisible = true;
     bool ShutDone = false;
     QStringList StatusLogLines;
@@ -158,7 +147,21 @@ private:
     std::unique_ptr<TTunerWindows> Windows;
 
     void BuildMenus();
+    // The menus "Файл", "Правка" and "Вид", and the bar's own items ("Стоп", "Старт",
+    // "Опции", "Справка", "Выход").
+    void BuildFileMenu();
+    void BuildEditMenu();
+    void BuildViewMenu();
+    void BuildBarActions();
     void BuildPage();
+    // The parts of the page, top to bottom: the grid with its popup, "Условия обучения",
+    // "Текущая точка", "Отображение", "Статус", and the live chart's panel.
+    void BuildGrid();
+    void BuildStudyGroup();
+    void BuildCurrentPoint();
+    void BuildViewButtons();
+    void BuildStatusGroup();
+    void BuildChart();
     void BuildStatusBar();
     void LayoutPage();
     // What the window adds to its stored, designed client size: the menu bar, and in demo mode

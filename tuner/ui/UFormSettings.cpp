@@ -90,9 +90,9 @@ const QString kColumnsHint =
 } // namespace
 
 TFSettings::TFSettings(const TFlowMaker<TSettingsModel, ISettingsView>& MakeModel,
-                       std::function<void(bool)> Recalc, QWidget* Parent)
+                       std::function<void(bool)> Recalc, IUserDialogs& Dialogs, QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint),
-      TQtUserDialogs(this), OwnedModel(MakeModel(*this)), SettingsModel(*OwnedModel),
+      TUserDialogsRelay(Dialogs), OwnedModel(MakeModel(*this)), SettingsModel(*OwnedModel),
       Recalc(std::move(Recalc)) {
     setObjectName(QStringLiteral("FSettings"));
     setWindowTitle(QStringLiteral("Настройки"));
@@ -598,16 +598,6 @@ void TFSettings::SetDiagnosticRunning(bool Running) {
 void TFSettings::UpdatePageVisibility() {
     for (size_t i = 0; i < kPages.size(); ++i)
         Pages->setTabVisible(static_cast<int>(i), SettingsModel.PageVisible(kPages[i]));
-}
-
-QString TFSettings::BrowseForFolder(const QString& Title, const QString& InitialFolder) {
-    if (AnswerFolder) return AnswerFolder(InitialFolder);
-    return TQtFolderDialog(this).BrowseForFolder(Title, InitialFolder);
-}
-
-QString TFSettings::AskOpenFileName(const TFileDialogRequest& Request) {
-    if (AnswerOpen) return AnswerOpen(Request);
-    return TQtUserDialogs::AskOpenFileName(Request);
 }
 
 void TFSettings::RecalcGridColors(bool Refresh) {

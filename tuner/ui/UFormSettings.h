@@ -2,7 +2,6 @@
 
 #include "UFlowMaker.h"
 #include "USettingsModel.h"
-#include "UUserDialogs.h"
 
 #include <QDialog>
 #include <array>
@@ -24,13 +23,13 @@ class TSpinEdit;
 
 // The settings window: six pages drawn from TSettingsModel. Every showing loads the controls
 // from the settings; "Применить" and "Ок" store them.
-class TFSettings : public QDialog, public ISettingsView, public TQtUserDialogs {
+class TFSettings : public QDialog, public ISettingsView, public TUserDialogsRelay {
     Q_OBJECT
 public:
     // MakeModel: the window's logic on the settings, knowing whether the link runs. Recalc: the
-    // main window's colour scales after applying.
+    // main window's colour scales after applying. Dialogs: the folder and open dialogs.
     TFSettings(const TFlowMaker<TSettingsModel, ISettingsView>& MakeModel,
-               std::function<void(bool)> Recalc, QWidget* Parent = nullptr);
+               std::function<void(bool)> Recalc, IUserDialogs& Dialogs, QWidget* Parent = nullptr);
     ~TFSettings() override;
 
     TSettingsModel& Model() { return SettingsModel; }
@@ -49,14 +48,7 @@ public:
     QWidget* FieldWidget(const TSettingDesc& Desc) const;
     QWidget* PageWidget(TSettingsPage Page) const;
 
-    // The folder and open dialogs, answered by the tests' hooks when set.
-    QString BrowseForFolder(const QString& Title, const QString& InitialFolder) override;
-    QString AskOpenFileName(const TFileDialogRequest& Request) override;
     void RecalcGridColors(bool Refresh) override;
-
-    // Tests answer the dialogs instead of a user.
-    std::function<QString(const QString&)> AnswerFolder;
-    std::function<QString(const TFileDialogRequest&)> AnswerOpen;
 
     // The controls, for tests.
     QTabWidget* Pages = nullptr;

@@ -12,9 +12,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TFExport::TFExport(const TFlowMaker<TExportFlow, IExportView>& MakeFlow, QWidget* Parent)
+TFExport::TFExport(const TFlowMaker<TExportFlow, IExportView>& MakeFlow, IUserDialogs& Dialogs,
+                   std::function<void()> OptionsChanged, QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint),
-      TQtUserDialogs(this), OwnedFlow(MakeFlow(*this)), ExportFlow(*OwnedFlow) {
+      TUserDialogsRelay(Dialogs), OwnedFlow(MakeFlow(*this)), ExportFlow(*OwnedFlow),
+      OptionsChanged(std::move(OptionsChanged)) {
     setObjectName(QStringLiteral("FExport"));
     setWindowTitle(QStringLiteral("Настройки экспорта"));
     setFont(TunerWindowFont());
@@ -81,16 +83,6 @@ void TFExport::Export() {
     if (ExportFlow.Export() == TExportResult::Close) accept();
 }
 
-QString TFExport::AskSaveFileName(const TFileDialogRequest& Request) {
-    if (AnswerSave) return AnswerSave(Request);
-    return TQtUserDialogs::AskSaveFileName(Request);
-}
-
-void TFExport::ShowMessage(const QString& Text) {
-    if (OnMessage) return OnMessage(Text);
-    TQtUserDialogs::ShowMessage(Text);
-}
-
 QWidget* TFExport::BuildPrepareGroup() {
     auto* group = new QGroupBox(QStringLiteral("Подготовка таблиц"));
     auto* g = new QVBoxLayout(group);
@@ -153,7 +145,7 @@ void TFExport::OptionsEdited() {
     o.Limit = LimitBox->isChecked();
     o.LimitPercent = LimitSpin->value();
     ShowCounts();
-    if (OnOptionsChanged) OnOptionsChanged();
+    if (OptionsChanged) OptionsChanged();
 }
 
 void TFExport::ShowCounts() {

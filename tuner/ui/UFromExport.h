@@ -2,7 +2,6 @@
 
 #include "UExportFlow.h"
 #include "UFlowMaker.h"
-#include "UUserDialogs.h"
 
 #include <QDialog>
 #include <array>
@@ -16,25 +15,17 @@ class QSpinBox;
 
 // The CTP export window over TExportFlow: which table, then "Экспорт". Not modal; the choice
 // stays while the tuner runs.
-class TFExport : public QDialog, public IExportView, public TQtUserDialogs {
+class TFExport : public QDialog, public IExportView, public TUserDialogsRelay {
     Q_OBJECT
 public:
-    explicit TFExport(const TFlowMaker<TExportFlow, IExportView>& MakeFlow,
-                      QWidget* Parent = nullptr);
+    // Dialogs: the save dialog and the messages. OptionsChanged: an option of "Подготовка
+    // таблиц" changed (the main grid's preview follows).
+    TFExport(const TFlowMaker<TExportFlow, IExportView>& MakeFlow, IUserDialogs& Dialogs,
+             std::function<void()> OptionsChanged = {}, QWidget* Parent = nullptr);
 
     TExportFlow& Flow() { return ExportFlow; }
     // "Экспорт": the window closes when the file was written.
     void Export();
-
-    // The questions of the flow, answered by the tests' hooks when set.
-    QString AskSaveFileName(const TFileDialogRequest& Request) override;
-    void ShowMessage(const QString& Text) override;
-
-    // Tests answer the dialog and read the messages instead of a user.
-    std::function<QString(const TFileDialogRequest&)> AnswerSave;
-    std::function<void(const QString&)> OnMessage;
-    // An option of "Подготовка таблиц" changed: the main grid's preview follows.
-    std::function<void()> OnOptionsChanged;
 
     QRadioButton* ChoicePcn = nullptr;
     QRadioButton* ChoiceBcn = nullptr;
@@ -55,6 +46,7 @@ protected:
 private:
     std::unique_ptr<TExportFlow> OwnedFlow;
     TExportFlow& ExportFlow;
+    std::function<void()> OptionsChanged;
     bool Loading = false;
 
     QWidget* BuildPrepareGroup();

@@ -21,7 +21,8 @@ QColor ToQColor(TColor c) {
 }
 } // namespace
 
-TGridWidget::TGridWidget(const TGridModel& Model, QWidget* Parent) : QWidget(Parent), Model(Model) {
+TGridWidget::TGridWidget(const TGridModel& Model, const TGridSelection& Selection, QWidget* Parent)
+    : QWidget(Parent), Model(Model), Selection(Selection) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(kCells * 12, kCells * 10);
@@ -60,28 +61,25 @@ QPoint TGridWidget::CellAt(const QPoint& Pos) const {
 
 void TGridWidget::SelectCell(int GridCol, int GridRow) {
     if (!IsDataGridCell(GridCol, GridRow)) return;
-    ShowSelection(GridCol, GridRow);
     emit CellSelected(GridCol, GridRow);
-}
-
-void TGridWidget::ShowSelection(int GridCol, int GridRow) {
-    if (!IsDataGridCell(GridCol, GridRow)) return;
-    SelCol = BlockCol = GridCol;
-    SelRow = BlockRow = GridRow;
     update();
 }
 
 QRect TGridWidget::SelectedBlock() const {
-    return QRect(QPoint(std::min(SelCol, BlockCol), std::min(SelRow, BlockRow)),
-                 QPoint(std::max(SelCol, BlockCol), std::max(SelRow, BlockRow)));
+    const TGridBlock& b = Selection.Block();
+    return QRect(QPoint(GridCellOfPointIndex(b.Left), GridCellOfPointIndex(b.Top)),
+                 QPoint(GridCellOfPointIndex(b.Right), GridCellOfPointIndex(b.Bottom)));
 }
 
 void TGridWidget::ExtendBlock(int GridCol, int GridRow) {
-    if (!IsDataGridCell(GridCol, GridRow) || (GridCol == BlockCol && GridRow == BlockRow)) return;
-    BlockCol = GridCol;
-    BlockRow = GridRow;
+    if (!IsDataGridCell(GridCol, GridRow)) return;
+    // The selected cell is one corner of the block; this cell the other.
+    const QRect block =
+        QRect(QPoint(std::min(SelectedCol(), GridCol), std::min(SelectedRow(), GridRow)),
+              QPoint(std::max(SelectedCol(), GridCol), std::max(SelectedRow(), GridRow)));
+    if (block == SelectedBlock()) return;
+    emit BlockSelected(SelectedCol(), SelectedRow(), GridCol, GridRow);
     update();
-    emit BlockSelected(SelCol, SelRow, BlockCol, BlockRow);
 }
 
 bool TGridWidget::event(QEvent* Event) {
@@ -131,7 +129,7 @@ void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) 
     if (rect.width() <= 0 || rect.height() <= 0) return;
     p.fillRect(rect, ToQColor(Model.CellColor(c, r)));
 
-    if (c == SelCol && r == SelRow) {
+    if (c == SelectedCol() && r == SelectedRow()) {
         // A 2-pixel black frame inside the cell; the inside keeps its colour.
         p.setPen(QPen(Qt::black, 2));
         p.setBrush(Qt::NoBrush);
@@ -298,7 +296,7 @@ void TGridWidget::mouseDoubleClickEvent(QMouseEvent* Event) {
 }
 
 void TGridWidget::keyPressEvent(QKeyEvent* Event) {
-    int c = SelCol, r = SelRow;
+    int c = SelectedCol(), r = SelectedRow();
     switch (Event->key()) {
     case Qt::Key_Left:
         --c;
@@ -323,7 +321,7 @@ void TGridWidget::keyPressEvent(QKeyEvent* Event) {
         emit DoubleClicked();
         return;
     case Qt::Key_Menu:
-        emit PopupRequested(mapToGlobal(CellRect(SelCol, SelRow).center()));
+        emit PopupRequested(mapToGlobal(CellRect(SelectedCol(), SelectedRow()).center()));
         return;
     default:
         QWidget::keyPressEvent(Event);

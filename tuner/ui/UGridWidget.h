@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UGridModel.h"
+#include "UGridSelection.h"
 
 #include <QFont>
 #include <QHash>
@@ -8,12 +9,14 @@
 #include <QWidget>
 #include <functional>
 
-// The 17 by 17 operating-point grid: draws every cell from the grid model and forwards the
-// user's selection, popup and double click. Selection is in grid coordinates (1..16 for data).
+// The 17 by 17 operating-point grid: draws every cell from the grid model and the selection from
+// the flow's one selection, and forwards the user's selection, popup and double click.
+// Selection is in grid coordinates here (1..16 for data).
 class TGridWidget : public QWidget {
     Q_OBJECT
 public:
-    TGridWidget(const TGridModel& Model, QWidget* Parent = nullptr);
+    TGridWidget(const TGridModel& Model, const TGridSelection& Selection,
+                QWidget* Parent = nullptr);
 
     // Whether the live cell is drawn bold (diagnostics running).
     bool DiagnosticRunning = false;
@@ -23,14 +26,12 @@ public:
     // Whether a data cell gets the lock mark (throttle and RPM index).
     std::function<bool(int, int)> LockedOf;
 
-    int SelectedCol() const { return SelCol; }
-    int SelectedRow() const { return SelRow; }
-    // Selects a data cell (grid coordinates) as the user does, and emits CellSelected.
+    int SelectedCol() const { return GridCellOfPointIndex(Selection.Cell().Col); }
+    int SelectedRow() const { return GridCellOfPointIndex(Selection.Cell().Row); }
+    // Selects a data cell (grid coordinates) as the user does: emits CellSelected.
     void SelectCell(int GridCol, int GridRow);
     // Extends the selection to a block up to that cell, as Shift+click does.
     void SelectBlock(int GridCol, int GridRow) { ExtendBlock(GridCol, GridRow); }
-    // Moves the selection there for the program: no CellSelected, which means the user's.
-    void ShowSelection(int GridCol, int GridRow);
     // The selected block (grid coordinates, corners ordered); one cell unless dragged or
     // Shift+clicked.
     QRect SelectedBlock() const;
@@ -60,11 +61,7 @@ protected:
 
 private:
     const TGridModel& Model;
-    int SelCol = 1;
-    int SelRow = 1;
-    // The other corner of the block; the selected cell is the first.
-    int BlockCol = 1;
-    int BlockRow = 1;
+    const TGridSelection& Selection;
     bool Dragging = false;
     void ExtendBlock(int GridCol, int GridRow);
     void DrawLock(class QPainter& P, const QRect& Mark) const;

@@ -58,7 +58,7 @@ QWidget* ShowWindowForShot(TFMain& Main, const QString& Name) {
         const int col = std::clamp(RtDrosIndex(n), 1, 14), row = std::clamp(RtRpmIndex(n), 1, 14);
         Main.Grid()->SelectCell(GridCellOfPointIndex(col - 1), GridCellOfPointIndex(row - 1));
         Main.Grid()->SelectBlock(GridCellOfPointIndex(col + 1), GridCellOfPointIndex(row));
-        Main.Flow().SetLocked(Main.Flow().CellMenu());
+        Main.Flow().Edit().SetLocked(Main.Flow().Edit().CellMenu());
         QMenu* edit = Main.EditMenu();
         edit->popup(
             Main.mapToGlobal(Main.menuBar()->actionGeometry(edit->menuAction()).bottomLeft()));

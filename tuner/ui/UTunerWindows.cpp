@@ -8,19 +8,19 @@
 #include "UFromExport.h"
 #include "UMainFlow.h"
 
-TTunerWindows::TTunerWindows(TMainFlow& Flow, QWidget* Parent) : Flow(Flow) {
+TTunerWindows::TTunerWindows(TMainFlow& Flow, IUserDialogs& Dialogs, QWidget* Parent) : Flow(Flow) {
     AboutWindow = std::make_unique<TFAbout>(Parent);
     SettingsWindow = std::make_unique<TFSettings>(
         [&Flow](ISettingsView& View) { return Flow.MakeSettingsModel(View); },
-        [&Flow](bool Refresh) { Flow.RecalcGridColors(Refresh); }, Parent);
+        [&Flow](bool Refresh) { Flow.RecalcGridColors(Refresh); }, Dialogs, Parent);
     PointViewWindow = std::make_unique<TFRT>(Flow.MakePointView(), Parent);
-    ExportWindow = std::make_unique<TFExport>(
-        [&Flow](IExportView& View) { return Flow.MakeExportFlow(View); }, Parent);
     // The preview of the prepared table follows the export's options.
-    ExportWindow->OnOptionsChanged = [&Flow] { Flow.PrepareOptionsChanged(); };
+    ExportWindow =
+        std::make_unique<TFExport>([&Flow](IExportView& View) { return Flow.MakeExportFlow(View); },
+                                   Dialogs, [&Flow] { Flow.PrepareOptionsChanged(); }, Parent);
     DiagStatusWindow = std::make_unique<TFDiagStatus>(Flow.StatusLog(), Parent);
     CtpMapWindow = std::make_unique<TFCtpMap>(
-        [&Flow](IMapChooserView& View) { return Flow.MakeMapChooser(View); }, Parent);
+        [&Flow](IMapChooserView& View) { return Flow.MakeMapChooser(View); }, Dialogs, Parent);
 }
 
 TTunerWindows::~TTunerWindows() = default;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class IUserDialogs;
 class QWidget;
 class TFAbout;
 class TFCtpMap;
@@ -18,8 +19,8 @@ class TMainFlow;
 class TTunerWindows {
 public:
     // Creates the windows in the order about, settings, point view, export, status, map
-    // chooser, owned by Parent (the main window).
-    TTunerWindows(TMainFlow& Flow, QWidget* Parent);
+    // chooser, owned by Parent (the main window); they put their questions through Dialogs.
+    TTunerWindows(TMainFlow& Flow, IUserDialogs& Dialogs, QWidget* Parent);
     ~TTunerWindows();
 
     TFAbout* About() const { return AboutWindow.get(); }

@@ -1,7 +1,6 @@
 #include "UWindowHelpers.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
 #include <QScreen>
 #include <QWidget>
@@ -39,9 +38,4 @@ void CentreOnOwner(QWidget& Window) {
                                  std::max(area.top(), area.bottom() - frame.height() + 1)));
     }
     Window.move(frame.topLeft());
-}
-
-QString TQtFolderDialog::BrowseForFolder(const QString& Title, const QString& InitialFolder) {
-    return QFileDialog::getExistingDirectory(Parent, Title, InitialFolder,
-                                             QFileDialog::ShowDirsOnly);
 }

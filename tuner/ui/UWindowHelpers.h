@@ -1,7 +1,5 @@
 #pragma once
 
-#include "USelectFolder.h"
-
 #include <QFont>
 #include <QString>
 
@@ -17,13 +15,3 @@ QFont TunerWindowFont();
 void SetElidedText(QLabel& Label, const QString& Text, Qt::TextElideMode Mode);
 // Places a window centred on its owner (the main window), kept on the owner's screen.
 void CentreOnOwner(QWidget& Window);
-
-// The platform's folder dialog.
-class TQtFolderDialog : public IFolderDialog {
-public:
-    explicit TQtFolderDialog(QWidget* Parent) : Parent(Parent) {}
-    QString BrowseForFolder(const QString& Title, const QString& InitialFolder) override;
-
-private:
-    QWidget* Parent;
-};

@@ -5,6 +5,7 @@
 #include "UInterfaceFont.h"
 #include "UScreenshots.h"
 #include "UTunerWindows.h"
+#include "UUserDialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,38 +20,44 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv) {
-    bool demo = false;
-    QString shotFile;
-    bool exitWhenShown = false;
-    int shotAfterMs = 0;
-    QString shotWindow;
+namespace {
+// What the command line asks for.
+struct TTunerArgs {
+    bool Demo = false;
+    bool ExitWhenShown = false;
+    QString ShotFile;
+    int ShotAfterMs = 0;
+    QString ShotWindow; // one of the smaller windows; empty: the main window
+};
+
+// -1 when the program goes on, else its exit code (after the help, or a bad argument told).
+int ReadArgs(int argc, char** argv, TTunerArgs& Args) {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--demo") {
-            demo = true;
+            Args.Demo = true;
         } else if (arg == "--exit-when-shown") {
             // For the start-up benchmark: report the resident memory once shown, then close.
-            exitWhenShown = true;
+            Args.ExitWhenShown = true;
         } else if (arg == "--screenshot" && i + 2 < argc) {
             // For the documentation: grab the window to a PNG after some seconds and exit.
-            shotFile = QString::fromLocal8Bit(argv[++i]);
-            shotAfterMs = static_cast<int>(QByteArray(argv[++i]).toDouble() * 1000);
+            Args.ShotFile = QString::fromLocal8Bit(argv[++i]);
+            Args.ShotAfterMs = static_cast<int>(QByteArray(argv[++i]).toDouble() * 1000);
         } else if (arg == "--screenshot-window" && i + 2 < argc) {
             // For the documentation: one of the smaller windows, grabbed once it is drawn.
-            shotWindow = QString::fromLocal8Bit(argv[++i]);
-            if (!ShotWindowNames().contains(shotWindow)) {
-                std::fprintf(stderr, "orvalis: no window %s (%s)\n", qPrintable(shotWindow),
+            Args.ShotWindow = QString::fromLocal8Bit(argv[++i]);
+            if (!ShotWindowNames().contains(Args.ShotWindow)) {
+                std::fprintf(stderr, "orvalis: no window %s (%s)\n", qPrintable(Args.ShotWindow),
                              qPrintable(ShotWindowNames().join(QStringLiteral(", "))));
                 return 2;
             }
-            shotFile = QString::fromLocal8Bit(argv[++i]);
-            shotAfterMs = 1000;
+            Args.ShotFile = QString::fromLocal8Bit(argv[++i]);
+            Args.ShotAfterMs = 1000;
             bool seconds = false;
             if (i + 1 < argc) {
                 const double s = QByteArray(argv[i + 1]).toDouble(&seconds);
                 if (seconds) {
-                    shotAfterMs = static_cast<int>(s * 1000);
+                    Args.ShotAfterMs = static_cast<int>(s * 1000);
                     ++i;
                 }
             }
@@ -67,6 +74,59 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    return -1;
+}
+
+// Qt's own texts (Yes/No) in Russian, when the translation is installed.
+void UseRussianQtTexts(QTranslator& Translator) {
+    if (Translator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&Translator);
+}
+
+// For the start-up benchmark: the resident memory once the window shows, then the close.
+void ExitWhenShown(TFMain& Window) {
+    QTimer::singleShot(0, &Window, [&Window] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        QByteArray rss = "?";
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmRSS:")) rss = line.mid(6).trimmed();
+        std::printf("shown rss=%s\n", rss.constData());
+        std::fflush(stdout);
+        Window.close();
+    });
+}
+
+// For the documentation: the window (or one of the smaller ones) grabbed to a PNG, then the
+// close.
+void ShootAndExit(TFMain& Window, const TTunerArgs& Args) {
+    const QString shotFile = Args.ShotFile;
+    const QString shotWindow = Args.ShotWindow;
+    QTimer::singleShot(Args.ShotAfterMs, &Window, [&Window, shotFile, shotWindow] {
+        QWidget* shot = &Window;
+        if (!shotWindow.isEmpty()) shot = ShowWindowForShot(Window, shotWindow);
+        QTimer::singleShot(300, &Window, [&Window, shot, shotFile] {
+            // An open menu is a window of its own: it is drawn in where it shows.
+            QPixmap picture = shot->grab();
+            QPainter painter(&picture);
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible())
+                    painter.drawPixmap(menu->pos() - shot->mapToGlobal(QPoint(0, 0)), menu->grab());
+            painter.end();
+            if (!picture.save(shotFile))
+                std::fprintf(stderr, "orvalis: cannot write %s\n", qPrintable(shotFile));
+            if (shot != &Window) shot->hide();
+            Window.close();
+        });
+    });
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    TTunerArgs args;
+    if (const int code = ReadArgs(argc, argv, args); code >= 0) return code;
+    bool demo = args.Demo;
     if (demo) {
         // Before anything asks for the program folder.
         const QString folder = DemoProgramFolder();
@@ -79,9 +139,7 @@ int main(int argc, char** argv) {
     SetRegional(TRegionalFormat::FromSystem());
     UseInterfaceFont();
     QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    UseRussianQtTexts(qtTranslator);
     auto* style = new THintStyle;
     QApplication::setStyle(style); // the application owns it
     THintFilter hints;
@@ -94,7 +152,9 @@ int main(int argc, char** argv) {
     TDemoEcu ecu;
     QString demoError;
     if (demo && !ecu.Start(DemoProgramFolder(), &demoError)) demo = false;
-    TFMain window(TMainFlowMaker::FromProgramFolder(firstPlace), demo);
+    TQtUserDialogs dialogs;
+    TFMain window(TMainFlowMaker::FromProgramFolder(firstPlace), dialogs, demo);
+    dialogs.SetOwner(&window);
     if (demo) window.Flow().UseDevice(ecu.Device());
     window.Startup();
     window.show();
@@ -102,41 +162,9 @@ int main(int argc, char** argv) {
         window.ShowMessage(QStringLiteral("Не удалось запустить симулятор ЭБУ (") + demoError +
                            u')');
     if (demo)
-        QTimer::singleShot(0, &window, [&window, &ecu] {
-            // The simulated ECU's own firmware, through the same import as a user's, so that
-            // the difference views have something to compare with.
-            window.Flow().Import().ImportFirmware(ecu.FirmwarePath(), false);
-            window.Flow().StartDiagnostics();
-        });
-    if (exitWhenShown)
-        QTimer::singleShot(0, &window, [&window] {
-            QFile status(QStringLiteral("/proc/self/status"));
-            QByteArray rss = "?";
-            if (status.open(QIODevice::ReadOnly))
-                for (const QByteArray& line : status.readAll().split('\n'))
-                    if (line.startsWith("VmRSS:")) rss = line.mid(6).trimmed();
-            std::printf("shown rss=%s\n", rss.constData());
-            std::fflush(stdout);
-            window.close();
-        });
-    if (!shotFile.isEmpty())
-        QTimer::singleShot(shotAfterMs, &window, [&window, shotFile, shotWindow] {
-            QWidget* shot = &window;
-            if (!shotWindow.isEmpty()) shot = ShowWindowForShot(window, shotWindow);
-            QTimer::singleShot(300, &window, [&window, shot, shotFile] {
-                // An open menu is a window of its own: it is drawn in where it shows.
-                QPixmap picture = shot->grab();
-                QPainter painter(&picture);
-                for (QWidget* top : QApplication::topLevelWidgets())
-                    if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible())
-                        painter.drawPixmap(menu->pos() - shot->mapToGlobal(QPoint(0, 0)),
-                                           menu->grab());
-                painter.end();
-                if (!picture.save(shotFile))
-                    std::fprintf(stderr, "orvalis: cannot write %s\n", qPrintable(shotFile));
-                if (shot != &window) shot->hide();
-                window.close();
-            });
-        });
+        QTimer::singleShot(0, &window,
+                           [&window, &ecu] { window.Flow().StartDemo(ecu.FirmwarePath()); });
+    if (args.ExitWhenShown) ExitWhenShown(window);
+    if (!args.ShotFile.isEmpty()) ShootAndExit(window, args);
     return QApplication::exec();
 }

@@ -1,8 +1,6 @@
-// The main flow's commands that change the learning as a whole or in chosen points: clearing,
-// locking, and "Правка" with its undo and redo. Each change is one step of the tuner state's
-// history and is saved like every change of the learning.
+#include "UEditFlow.h"
+
 #include "UGridGeometry.h"
-#include "UMainFlow.h"
 
 #include <algorithm>
 #include <iterator>
@@ -15,35 +13,28 @@ const QString kActionLock = QStringLiteral("блокировка РТ");
 const QString kActionUnlock = QStringLiteral("разблокировка РТ");
 } // namespace
 
-bool TMainFlow::HistoryBusy(const QString& What) {
-    QString why;
-    if (Runner.Running())
-        why = QStringLiteral("идет обучение по логу");
-    else if (Sessions.OpenPending())
-        why = QStringLiteral("открывается сессия");
-    else if (FirmwareImport.IsBusy())
-        why = QStringLiteral("идет импорт прошивки");
+TEditFlow::TEditFlow(TTunerState& State, IUserDialogs& Dialogs, TGridSelection& Selection,
+                     TLiveFollow& Follow, TEditHost Host)
+    : State(State), Dialogs(Dialogs), Selection(Selection), Follow(Follow), Host(std::move(Host)) {}
+
+bool TEditFlow::HistoryBusy(const QString& What) {
+    const QString why = Host.Busy();
     if (why.isEmpty()) return false;
-    Window.ShowMessage(What + QStringLiteral(" сейчас нельзя: ") + why + u'.');
+    Dialogs.ShowMessage(What + QStringLiteral(" сейчас нельзя: ") + why + u'.');
     return true;
 }
 
-void TMainFlow::LearningChanged() {
-    SaveSessionInBackgroundOrSay();
-    ModelChanged();
-}
-
-void TMainFlow::Undo() {
+void TEditFlow::Undo() {
     if (HistoryBusy(QStringLiteral("Отменить действие"))) return;
-    if (State.Undo()) LearningChanged();
+    if (State.Undo()) Host.LearningChanged();
 }
 
-void TMainFlow::Redo() {
+void TEditFlow::Redo() {
     if (HistoryBusy(QStringLiteral("Повторить действие"))) return;
-    if (State.Redo()) LearningChanged();
+    if (State.Redo()) Host.LearningChanged();
 }
 
-TEditMenu TMainFlow::EditMenu() const {
+TEditMenu TEditFlow::EditMenu() const {
     TEditMenu m;
     const TLearningHistory& h = State.History();
     if (h.CanUndo()) m.UndoCaption = QStringLiteral("Отменить: ") + h.UndoAction();
@@ -53,12 +44,12 @@ TEditMenu TMainFlow::EditMenu() const {
     return m;
 }
 
-void TMainFlow::KeepLocked(std::vector<int>& RtNums) {
+void TEditFlow::KeepLocked(std::vector<int>& RtNums) {
     const auto locked =
         std::count_if(RtNums.begin(), RtNums.end(), [this](int n) { return State.IsLocked(n); });
     if (locked == 0) return;
     // The safe answer is the default one: No keeps what the user locked.
-    if (Window.AskYesNo(
+    if (Dialogs.AskYesNo(
             QStringLiteral("Очистить также обучение заблокированных точек (%1)?").arg(locked)))
         return;
     RtNums.erase(
@@ -66,8 +57,8 @@ void TMainFlow::KeepLocked(std::vector<int>& RtNums) {
         RtNums.end());
 }
 
-void TMainFlow::ClearAllLearning() {
-    if (!Window.AskYesNo(QStringLiteral("Вы действительно хотите очистить все обучение?"))) return;
+void TEditFlow::ClearAllLearning() {
+    if (!Dialogs.AskYesNo(QStringLiteral("Вы действительно хотите очистить все обучение?"))) return;
     // Every point goes, its counts of refused samples with it (points without any are skipped).
     std::vector<int> points;
     for (int n = 0; n < kRtCount; ++n)
@@ -85,11 +76,11 @@ void TMainFlow::ClearAllLearning() {
                                 }),
                  points.end());
     State.ClearPoints(points, kActionClearAll);
-    LearningChanged();
+    Host.LearningChanged();
 }
 
-void TMainFlow::ClearPointLearning() {
-    const int rtNum = RtNumOf(Follow.SelectedRow(), Follow.SelectedCol());
+void TEditFlow::ClearPointLearning() {
+    const int rtNum = RtNumOf(Selection.Cell().Row, Selection.Cell().Col);
     const TObjRt& rt = State.GetRtList().GetByNum(static_cast<uint8_t>(rtNum));
     if (rt.GetHitCount() == 0) return;
     const bool following = Follow.Pause();
@@ -97,15 +88,14 @@ void TMainFlow::ClearPointLearning() {
         State.IsLocked(rtNum)
             ? QStringLiteral("Точка заблокирована. Все равно очистить ее обучение?")
             : QStringLiteral("Вы уверенны что хотите очистить обучение этой РТ?");
-    if (Window.AskYesNo(question)) {
+    if (Dialogs.AskYesNo(question)) {
         State.ClearPoints({rtNum}, kActionClearPoint);
-        SaveSessionInBackgroundOrSay();
-        PointChanged(rtNum);
+        Host.PointChanged(rtNum);
     }
     Follow.Resume(following);
 }
 
-void TMainFlow::ClearSelectedLearning(const TCellMenu& Menu) {
+void TEditFlow::ClearSelectedLearning(const TCellMenu& Menu) {
     if (!StillThere(Menu.Points)) return;
     std::vector<int> points;
     for (const TPointTarget& p : Menu.Points)
@@ -113,52 +103,49 @@ void TMainFlow::ClearSelectedLearning(const TCellMenu& Menu) {
             points.push_back(p.RtNum);
     if (points.empty()) return;
     const bool following = Follow.Pause();
-    if (Window.AskYesNo(
+    if (Dialogs.AskYesNo(
             QStringLiteral("Вы уверенны что хотите очистить обучение выбранных РТ (%1)?")
                 .arg(points.size()))) {
         KeepLocked(points);
         if (!points.empty()) {
             State.ClearPoints(points, kActionClearSelected);
-            LearningChanged();
+            Host.LearningChanged();
         }
     }
     Follow.Resume(following);
 }
 
-void TMainFlow::BlockSelected(int Col1, int Row1, int Col2, int Row2) {
-    const auto inGrid = [](int v) { return std::clamp(v, 0, kGridSize - 1); };
-    BlockLeft = inGrid(std::min(Col1, Col2));
-    BlockRight = inGrid(std::max(Col1, Col2));
-    BlockTop = inGrid(std::min(Row1, Row2));
-    BlockBottom = inGrid(std::max(Row1, Row2));
+void TEditFlow::BlockSelected(int Col1, int Row1, int Col2, int Row2) {
+    Selection.SelectBlock(Col1, Row1, Col2, Row2);
 }
 
-std::vector<TPointTarget> TMainFlow::SelectedPoints() const {
+std::vector<TPointTarget> TEditFlow::SelectedPoints() const {
     std::vector<TPointTarget> out;
-    for (int row = BlockTop; row <= BlockBottom; ++row)
-        for (int col = BlockLeft; col <= BlockRight; ++col) {
+    const TGridBlock& block = Selection.Block();
+    for (int row = block.Top; row <= block.Bottom; ++row)
+        for (int col = block.Left; col <= block.Right; ++col) {
             const TObjRt& rt = State.GetRtList().GetByNum(static_cast<uint8_t>(RtNumOf(row, col)));
             out.push_back({rt.RtNum, rt.RtRpm, rt.RtDros});
         }
     return out;
 }
 
-bool TMainFlow::StillThere(const std::vector<TPointTarget>& Points) {
+bool TEditFlow::StillThere(const std::vector<TPointTarget>& Points) {
     for (const TPointTarget& p : Points) {
         const TObjRt& rt = State.GetRtList().GetByNum(static_cast<uint8_t>(p.RtNum & 255));
         if (p.RtNum < 0 || p.RtNum >= kRtCount || rt.RtRpm != p.Rpm || rt.RtDros != p.Dros) {
-            Window.ShowMessage(QStringLiteral("Сетка режимных точек изменилась, пока было открыто "
-                                              "меню: точка %1 x %2% больше не существует.\rНичего "
-                                              "не изменено.")
-                                   .arg(p.Rpm)
-                                   .arg(p.Dros));
+            Dialogs.ShowMessage(QStringLiteral("Сетка режимных точек изменилась, пока было открыто "
+                                               "меню: точка %1 x %2% больше не существует.\rНичего "
+                                               "не изменено.")
+                                    .arg(p.Rpm)
+                                    .arg(p.Dros));
             return false;
         }
     }
     return true;
 }
 
-TCellMenu TMainFlow::CellMenu() const {
+TCellMenu TEditFlow::CellMenu() const {
     TCellMenu m;
     m.Points = SelectedPoints();
     m.Block = m.Points.size() > 1;
@@ -173,15 +160,15 @@ TCellMenu TMainFlow::CellMenu() const {
     return m;
 }
 
-void TMainFlow::SetLocked(const TCellMenu& Menu) {
+void TEditFlow::SetLocked(const TCellMenu& Menu) {
     if (Menu.Points.empty() || !StillThere(Menu.Points)) return;
     std::vector<int> points;
     for (const TPointTarget& p : Menu.Points)
         points.push_back(p.RtNum);
     State.SetLocked(points, Menu.Lock, Menu.Lock ? kActionLock : kActionUnlock);
-    LearningChanged();
+    Host.LearningChanged();
 }
 
-bool TMainFlow::CellLocked(int Col, int Row) const {
+bool TEditFlow::CellLocked(int Col, int Row) const {
     return State.IsLocked(RtNumOf(Row & 15, Col & 15));
 }
