@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
@@ -21,6 +22,8 @@
 
 int main(int argc, char** argv) {
     bool demo = false;
+    // Each demo start drives another way, unless a test fixes the drive.
+    auto demoSeed = static_cast<uint32_t>(QRandomGenerator::global()->generate());
     QString shotFile;
     bool exitWhenShown = false;
     int shotAfterMs = 0;
@@ -29,6 +32,13 @@ int main(int argc, char** argv) {
         const QByteArray arg(argv[i]);
         if (arg == "--demo") {
             demo = true;
+        } else if (arg == "--demo-seed" && i + 1 < argc) {
+            bool ok = false;
+            demoSeed = QByteArray(argv[++i]).toUInt(&ok);
+            if (!ok) {
+                std::fprintf(stderr, "orvalis: --demo-seed takes a whole number 0..4294967295\n");
+                return 2;
+            }
         } else if (arg == "--exit-when-shown") {
             // For the start-up benchmark: report the resident memory once shown, then close.
             exitWhenShown = true;
@@ -55,10 +65,11 @@ int main(int argc, char** argv) {
                 }
             }
         } else if (arg == "--help" || arg == "-h") {
-            std::printf("usage: orvalis [--demo] [--screenshot FILE.png SECONDS]\n"
+            std::printf("usage: orvalis [--demo [--demo-seed N]] [--screenshot FILE.png SECONDS]\n"
                         "              [--screenshot-window NAME FILE.png [SECONDS]]\n  --demo  "
                         "against a simulated ECU, in a "
-                        "program folder of its own\n  NAME    %s\n",
+                        "program folder of its own\n  --demo-seed N  the same drive on every "
+                        "start\n  NAME    %s\n",
                         qPrintable(ShotWindowNames().join(QStringLiteral(", "))));
             return 0;
         } else {
@@ -93,7 +104,7 @@ int main(int argc, char** argv) {
         firstPlace.moveCenter(screen->availableGeometry().center());
     TDemoEcu ecu;
     QString demoError;
-    if (demo && !ecu.Start(DemoProgramFolder(), &demoError)) demo = false;
+    if (demo && !ecu.Start(DemoProgramFolder(), demoSeed, &demoError)) demo = false;
     TFMain window(TMainFlowMaker::FromProgramFolder(firstPlace), demo);
     if (demo) window.Flow().UseDevice(ecu.Device());
     window.Startup();
