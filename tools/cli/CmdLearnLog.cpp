@@ -7,13 +7,14 @@
 #include "UObjSettings.h"
 #include "UObjStudy.h"
 #include "URelearn.h"
+#include "URtNodeFit.h"
 
 #include <QJsonArray>
 #include <memory>
 
 // learn --log FILE [--format 1|2] [--firmware FILE | --session BASE] [--config FILE] [--cte
 // OUT.cte]
-//       [--trusted-only] [--fill N] [--smooth] [--limit P] [--json]
+//       [--node-fit] [--trusted-only] [--fill N] [--smooth] [--limit P] [--json]
 int CmdLearnLog(const QStringList& arguments) {
     QStringList args = arguments;
     const bool json = TakeFlag(args, QStringLiteral("--json"));
@@ -32,7 +33,9 @@ int CmdLearnLog(const QStringList& arguments) {
         return UsageError(QStringLiteral("an option lacks its value"), "learn");
     if (!args.isEmpty())
         return UsageError(QStringLiteral("unexpected argument %1").arg(args.first()), "learn");
-    if (prepare.AnyOn() && !hasCte)
+    TPrepareOptions steps = prepare; // node fit also changes the JSON's points
+    steps.NodeFit = false;
+    if (steps.AnyOn() && !hasCte)
         return UsageError(QStringLiteral("--trusted-only, --fill, --smooth and --limit need --cte"),
                           "learn");
     if (hasSession && hasFirmware)
@@ -102,7 +105,10 @@ int CmdLearnLog(const QStringList& arguments) {
         o.insert(QStringLiteral("Rejected"), static_cast<double>(result.BadLines));
         o.insert(QStringLiteral("Kept"), static_cast<double>(kept));
         o.insert(QStringLiteral("Notes"), QJsonArray::fromStringList(notes));
-        o.insert(QStringLiteral("Points"), PointsToJson(points, state->GetSettings().Study.MinHit));
+        const int32_t minHit = state->GetSettings().Study.MinHit;
+        o.insert(
+            QStringLiteral("Points"),
+            PointsToJson(prepare.NodeFit ? NodeFitted(points, state->GetLocks()) : points, minHit));
         OutJson(o);
     } else {
         if (!result.LayoutName.isEmpty()) Out(QStringLiteral("layout: %1").arg(result.LayoutName));

@@ -1,5 +1,7 @@
 #include "UCteExport.h"
 
+#include "URtNodeFit.h"
+
 #include "NumberFormat.h"
 #include "TextCodec.h"
 #include "UGridGeometry.h"
@@ -49,8 +51,8 @@ QStringList BuildCteLines(const TObjRtList& points, TCteTables tables) {
 
 TPreparedCte PrepareCte(const TObjRtList& points, const TPrepareOptions& options, int32_t minHit,
                         const TRtLocks& locks) {
-    return {PrepareTable(PrepareInputOf(points, TPrepareTable::Pcn, minHit, locks), options),
-            PrepareTable(PrepareInputOf(points, TPrepareTable::Bcn, minHit, locks), options)};
+    return {PrepareLearnedTable(points, TPrepareTable::Pcn, options, minHit, locks),
+            PrepareLearnedTable(points, TPrepareTable::Bcn, options, minHit, locks)};
 }
 
 QStringList BuildCteLines(const TPreparedCte& prepared, TCteTables tables) {
