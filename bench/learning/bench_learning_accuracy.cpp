@@ -159,6 +159,40 @@ double GridPos(const std::array<int32_t, 16>& g, double v) {
     return 15;
 }
 
+// The four nodes around a place and their bilinear weights, as the ECU reads a table.
+struct TCell {
+    int Nodes[4];
+    double Weights[4];
+};
+TCell CellAt(const std::array<int32_t, 16>& Rpm, const std::array<int32_t, 16>& Dros, double AtRpm,
+             double AtThrottle) {
+    const double x = GridPos(Rpm, AtRpm), y = GridPos(Dros, AtThrottle);
+    const int i0 = std::min(static_cast<int>(x), 14), j0 = std::min(static_cast<int>(y), 14);
+    const double fx = x - i0, fy = y - j0;
+    return {{RtNumOf(i0, j0), RtNumOf(i0 + 1, j0), RtNumOf(i0, j0 + 1), RtNumOf(i0 + 1, j0 + 1)},
+            {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy}};
+}
+
+// A table as the ECU uses it, against the truth at each place in a cell whose four corners are
+// trusted.
+void AddUsed(const std::array<bool, kRtCount>& Trusted, const std::array<double, kRtCount>& Values,
+             bool Bcn, const TEcuEngineModel& Model, const std::vector<TPlace>& Places,
+             TTableError& Out) {
+    for (const TPlace& p : Places) {
+        const TCell cell = CellAt(Model.GridRpm(), Model.GridDros(), p.Rpm, p.Throttle);
+        bool all = true;
+        double v = 0;
+        for (int c = 0; c < 4; ++c) {
+            const auto k = static_cast<size_t>(cell.Nodes[c]);
+            all = all && Trusted[k];
+            v += cell.Weights[c] * Values[k];
+        }
+        if (all)
+            Out.Add(-1, v,
+                    Bcn ? Model.TrueAirAt(p.Rpm, p.Throttle) : Model.TruePcnAt(p.Rpm, p.Throttle));
+    }
+}
+
 // The learned table as the ECU uses it, against the truth at each place in a cell whose four
 // corners are trusted: the sums of squared % errors.
 struct TAsUsed {
@@ -171,31 +205,89 @@ void AddAsUsed(const TObjRtList& Points, int32_t MinHit, bool Bcn, const TEcuEng
     for (int n = 0; n < kRtCount; ++n) {
         const TObjRt& rt = Points.GetByNum(static_cast<uint8_t>(n));
         const TRtTier tier = Bcn ? rt.GetTier(MinHit) : rt.GetPcnTier(MinHit);
-        trusted[static_cast<size_t>(n)] = rt.GetHitCount() > 0 && tier == TRtTier::Sure;
+        trusted[static_cast<size_t>(n)] = RtTrusted(rt.GetHitCount(), tier);
         learned[static_cast<size_t>(n)] = Bcn ? rt.GetBcnLog() : rt.GetPcnLog();
         firmware[static_cast<size_t>(n)] = Bcn ? rt.GetBcnProg() : rt.GetPcnProg();
     }
-    for (const TPlace& p : Places) {
-        const double x = GridPos(Model.GridRpm(), p.Rpm), y = GridPos(Model.GridDros(), p.Throttle);
-        const int i0 = std::min(static_cast<int>(x), 14), j0 = std::min(static_cast<int>(y), 14);
-        const double fx = x - i0, fy = y - j0;
-        const int corners[4] = {RtNumOf(i0, j0), RtNumOf(i0 + 1, j0), RtNumOf(i0, j0 + 1),
-                                RtNumOf(i0 + 1, j0 + 1)};
-        const double w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
-        bool all = true;
-        double l = 0, f = 0;
-        for (int c = 0; c < 4; ++c) {
-            const auto k = static_cast<size_t>(corners[c]);
-            all = all && trusted[k];
-            l += w[c] * learned[k];
-            f += w[c] * firmware[k];
-        }
-        if (!all) continue;
-        const double truth =
-            Bcn ? Model.TrueAirAt(p.Rpm, p.Throttle) : Model.TruePcnAt(p.Rpm, p.Throttle);
-        Out.Learned.Add(-1, l, truth);
-        Out.Firmware.Add(-1, f, truth);
+    AddUsed(trusted, learned, Bcn, Model, Places, Out.Learned);
+    AddUsed(trusted, firmware, Bcn, Model, Places, Out.Firmware);
+}
+
+// The bilinear least-squares fit of the BCN: the node values that the kept samples, each read
+// as the ECU reads the table (bilinearly from the four nodes around it), match best, pulled
+// toward the node-fit value (the firmware's where a node has none) as much as kPull samples
+// would. Measured here against node fit before it goes into the tuner.
+constexpr double kPull = 3;
+std::array<double, kRtCount> LeastSquaresBcn(const TObjRtList& Points) {
+    const TObjRtList carried = NodeFitted(Points);
+    std::array<int32_t, 16> rpm{}, dros{};
+    for (int i = 0; i < 16; ++i) {
+        rpm[static_cast<size_t>(i)] = Points.GetByNum(static_cast<uint8_t>(RtNumOf(i, 0))).RtRpm;
+        dros[static_cast<size_t>(i)] = Points.GetByNum(static_cast<uint8_t>(RtNumOf(0, i))).RtDros;
     }
+    std::vector<double> m(kRtCount * kRtCount, 0.0), v(kRtCount, 0.0);
+    for (int n = 0; n < kRtCount; ++n) {
+        const TObjRt& c = carried.GetByNum(static_cast<uint8_t>(n));
+        const double target = c.GetHitCount() ? c.GetBcnLog() : c.GetBcnProg();
+        m[static_cast<size_t>(n * kRtCount + n)] += kPull;
+        v[static_cast<size_t>(n)] += kPull * target;
+    }
+    for (const TObjRt& rt : Points.Items)
+        for (const TObjLogItem& s : rt.LogList.Items) {
+            const TCell cell = CellAt(rpm, dros, s.ItemRPM, s.ItemDros);
+            const int* c = cell.Nodes;
+            const double* w = cell.Weights;
+            for (int a = 0; a < 4; ++a) {
+                v[static_cast<size_t>(c[a])] += w[a] * std::nearbyint(s.ItemFlowAirCycle);
+                for (int b = 0; b < 4; ++b)
+                    m[static_cast<size_t>(c[a] * kRtCount + c[b])] += w[a] * w[b];
+            }
+        }
+    // Symmetric and positive definite: Gaussian elimination needs no pivoting.
+    for (int k = 0; k < kRtCount; ++k)
+        for (int r = k + 1; r < kRtCount; ++r) {
+            const double f =
+                m[static_cast<size_t>(r * kRtCount + k)] / m[static_cast<size_t>(k * kRtCount + k)];
+            if (f == 0) continue;
+            for (int col = k; col < kRtCount; ++col)
+                m[static_cast<size_t>(r * kRtCount + col)] -=
+                    f * m[static_cast<size_t>(k * kRtCount + col)];
+            v[static_cast<size_t>(r)] -= f * v[static_cast<size_t>(k)];
+        }
+    std::array<double, kRtCount> b{};
+    for (int k = kRtCount - 1; k >= 0; --k) {
+        double sum = v[static_cast<size_t>(k)];
+        for (int col = k + 1; col < kRtCount; ++col)
+            sum -= m[static_cast<size_t>(k * kRtCount + col)] * b[static_cast<size_t>(col)];
+        b[static_cast<size_t>(k)] = sum / m[static_cast<size_t>(k * kRtCount + k)];
+    }
+    return b;
+}
+
+// The least-squares BCN at the node-fit trusted nodes and as used, beside node fit's.
+struct TLeastSquares {
+    TTableError AtNodes, FitAtNodes;
+    TAsUsed Used, FitUsed;
+};
+void AddLeastSquares(const TObjRtList& Points, int32_t MinHit, const TEcuEngineModel& Model,
+                     const std::vector<TPlace>& Places, TLeastSquares& Out) {
+    const std::array<double, kRtCount> ls = LeastSquaresBcn(Points);
+    const TObjRtList carried = NodeFitted(Points);
+    std::array<bool, kRtCount> trusted{};
+    for (int n = 0; n < kRtCount; ++n) {
+        const TObjRt& rt = carried.GetByNum(static_cast<uint8_t>(n));
+        const size_t sn = static_cast<size_t>(n);
+        trusted[sn] = RtTrusted(rt.GetHitCount(), rt.GetTier(MinHit));
+        if (!trusted[sn]) continue;
+        const double truth = Model.TrueBcn(RtRpmIndex(n), RtDrosIndex(n));
+        Out.AtNodes.Add(n, ls[sn], truth);
+        Out.FitAtNodes.Add(n, rt.GetBcnLog(), truth);
+    }
+    std::array<double, kRtCount> fit{};
+    for (int n = 0; n < kRtCount; ++n)
+        fit[static_cast<size_t>(n)] = carried.GetByNum(static_cast<uint8_t>(n)).GetBcnLog();
+    AddUsed(trusted, ls, true, Model, Places, Out.Used.Learned);
+    AddUsed(trusted, fit, true, Model, Places, Out.FitUsed.Learned);
 }
 
 // One table's figures over several seeds together.
@@ -251,6 +343,7 @@ int RunMatrix(int Seeds, const std::vector<double>& Durations) {
     for (const TDriver& d : kDrivers)
         for (const double seconds : Durations) {
             TPooled pooled[2][2]; // [node fit][table: 0 PCN, 1 BCN]
+            TLeastSquares leastSquares;
             int trusted[2] = {0, 0}, learned = 0;
             for (int seed = 1; seed <= Seeds; ++seed) {
                 const TEcuEngineModel engine(ModelOf(d, static_cast<uint32_t>(seed)));
@@ -277,6 +370,7 @@ int RunMatrix(int Seeds, const std::vector<double>& Durations) {
                     AddAsUsed(points, minHit, false, engine, places, pooled[fit][0].Used);
                     AddAsUsed(points, minHit, true, engine, places, pooled[fit][1].Used);
                 }
+                AddLeastSquares(state->GetRtList(), minHit, engine, places, leastSquares);
             }
             for (int fit = 0; fit < 2; ++fit) {
                 std::printf("\n%s, %.0f s, %s: %d points learned, %d trusted (BCN rule)\n", d.Name,
@@ -286,6 +380,12 @@ int RunMatrix(int Seeds, const std::vector<double>& Durations) {
                 pooled[fit][0].Print("PCN");
                 pooled[fit][1].Print("BCN");
             }
+            std::printf("  BCN by bilinear least squares (pulled toward node fit by %.0f "
+                        "samples), at node fit's trusted nodes: %.2f %% (node fit %.2f %%); as "
+                        "used: %.2f %% (node fit %.2f %%) over %d samples\n",
+                        kPull, leastSquares.AtNodes.Rms(), leastSquares.FitAtNodes.Rms(),
+                        leastSquares.Used.Learned.Rms(), leastSquares.FitUsed.Learned.Rms(),
+                        leastSquares.Used.Learned.Points);
             std::fflush(stdout);
         }
     return 0;

@@ -20,15 +20,15 @@ inline constexpr int32_t kLimitPercentMin = 1;
 inline constexpr int32_t kLimitPercentMax = 100;
 
 struct TPrepareOptions {
-    // Before the steps: the learned BCN carried to the nodes by the firmware's shape
-    // (URtNodeFit.h), with its own standard errors and tiers.
-    bool NodeFit = false;
     bool TrustedOnly = false;
     bool Fill = false;
     int32_t FillRadius = 1;
     bool Smooth = false;
     bool Limit = false;
     int32_t LimitPercent = 15;
+    // Before the steps: the learned BCN carried to the nodes by the firmware's shape
+    // (URtNodeFit.h), with its own standard errors and tiers.
+    bool NodeFit = false;
 
     bool AnyOn() const { return NodeFit || TrustedOnly || Fill || Smooth || Limit; }
     bool operator==(const TPrepareOptions&) const = default;
