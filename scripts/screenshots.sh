@@ -26,7 +26,7 @@ demo() {
         printf '[InterfaceUser]\r\nForm.Width=1040\r\nForm.Height=%s\r\n' "${HEIGHT:-700}"
         for line in "$@"; do printf '%s\r\n' "$line"; done
     } >"$XDG_DATA_HOME/orvalis-demo/config.ini"
-    shoot --demo --screenshot "$out" "$seconds"
+    shoot --demo --demo-seed 1 --screenshot "$out" "$seconds"
     echo "$out"
 }
 
@@ -42,7 +42,7 @@ wait "$bcn"
 
 # The point view of the point the drive filled most, from a fresh demo folder.
 export XDG_DATA_HOME="$scratch/data-rt"
-shoot --demo --screenshot-window rt docs/point-view.png "${2:-20}"
+shoot --demo --demo-seed 1 --screenshot-window rt docs/point-view.png "${2:-20}"
 echo "docs/point-view.png"
 
 # Locked points and "Правка" on the step, after a short drive.
@@ -50,7 +50,7 @@ export XDG_DATA_HOME="$scratch/data-locks"
 mkdir -p "$XDG_DATA_HOME/orvalis-demo"
 printf '[InterfaceUser]\r\nForm.Width=1040\r\nForm.Height=700\r\n' \
     >"$XDG_DATA_HOME/orvalis-demo/config.ini"
-shoot --demo --screenshot-window locks docs/locks-and-undo.png 60
+shoot --demo --demo-seed 1 --screenshot-window locks docs/locks-and-undo.png 60
 echo "docs/locks-and-undo.png"
 
 # The settings and export windows as a first start shows them.

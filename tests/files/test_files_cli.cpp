@@ -6,6 +6,7 @@
 #include "UObjFileLogImport.h"
 #include "UObjSessions.h"
 #include "URelearn.h"
+#include "URtNodeFit.h"
 #include "USilentSessionView.h"
 
 #include <QJsonArray>
@@ -254,6 +255,32 @@ TEST_F(FilesCliTest, LearnFromAGeneralLog) {
         EXPECT_EQ(ReadBytes(Path("p.cte")), ReadBytes(Path("w.cte")));
         EXPECT_NE(ReadBytes(Path("p.cte")), ReadBytes(Path("g.cte")));
     }
+    // Node fit: the same carried values in --cte (as the window writes them) and in --json's
+    // points, their errors and tiers by the same rule.
+    r = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("g.log"),
+             QStringLiteral("--node-fit"), QStringLiteral("--json"), QStringLiteral("--cte"),
+             Path("n.cte")},
+            Dir.path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    {
+        // The window's re-learning, as above.
+        TTunerState state(std::make_unique<TObjSettings>(QString(), false));
+        TRelearn run(state, Path("g.log"));
+        ASSERT_TRUE(run.Run().Finished && run.Commit());
+        state.GetSettings().Prepare.NodeFit = true;
+        ASSERT_TRUE(ExportCte(state, Path("nw.cte"), TCteTables::Both));
+        EXPECT_EQ(ReadBytes(Path("n.cte")), ReadBytes(Path("nw.cte")));
+        const TObjRtList fitted = NodeFitted(state.GetRtList());
+        const QJsonArray points = r.Json().value(QStringLiteral("Points")).toArray();
+        ASSERT_EQ(points.size(), 256);
+        for (int n = 0; n < 256; ++n) {
+            const QJsonObject p = points[n].toObject();
+            const TObjRt& rt = fitted.Items[static_cast<size_t>(n)];
+            EXPECT_EQ(p.value(QStringLiteral("GetBcnLog")).toInt(), rt.GetBcnLog()) << n;
+            EXPECT_DOUBLE_EQ(p.value(QStringLiteral("SeBcn")).toDouble(), rt.SeBcn()) << n;
+            EXPECT_EQ(p.value(QStringLiteral("Tier")).toString(), RtTierText(rt.GetTier(5))) << n;
+        }
+    }
 
     r = Cli({QStringLiteral("learn"), QStringLiteral("--log"), Path("g.log"),
              QStringLiteral("--format"), QStringLiteral("1")},
@@ -352,6 +379,8 @@ TEST_F(FilesCliTest, ExportPreparesAsTheWindowDoes) {
           QStringLiteral("4")},
          TPrepareOptions{false, true, 3, false, true, 4}},
         {{QStringLiteral("--smooth")}, TPrepareOptions{false, false, 1, true, false, 15}},
+        {{QStringLiteral("--node-fit"), QStringLiteral("--trusted-only")},
+         TPrepareOptions{true, false, 1, false, false, 15, true}},
     };
     for (const auto& c : cases) {
         window.GetSettings().Prepare = c.Options;

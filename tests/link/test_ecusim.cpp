@@ -168,10 +168,10 @@ TEST(EcuModel, TruthTablesAsCalibrationExportOfBothTables) {
     EXPECT_EQ(lines[258], QString());
     EXPECT_EQ(lines[259], QStringLiteral("[279E7F4E]"));
     EXPECT_EQ(lines[260], QStringLiteral("Name=Базовое цикловое наполнение"));
-    EXPECT_EQ(lines[261], QStringLiteral("X1Z1=%1").arg(model.TrueBcn(0, 0)));
-    EXPECT_EQ(lines[262], QStringLiteral("X1Z2=%1").arg(model.TrueBcn(0, 1)));
-    EXPECT_EQ(lines[277], QStringLiteral("X2Z1=%1").arg(model.TrueBcn(1, 0)));
-    EXPECT_EQ(lines[516], QStringLiteral("X16Z16=%1").arg(model.TrueBcn(15, 15)));
+    EXPECT_EQ(lines[261], QStringLiteral("X1Z1=%1").arg(std::lround(model.TrueBcn(0, 0))));
+    EXPECT_EQ(lines[262], QStringLiteral("X1Z2=%1").arg(std::lround(model.TrueBcn(0, 1))));
+    EXPECT_EQ(lines[277], QStringLiteral("X2Z1=%1").arg(std::lround(model.TrueBcn(1, 0))));
+    EXPECT_EQ(lines[516], QStringLiteral("X16Z16=%1").arg(std::lround(model.TrueBcn(15, 15))));
     EXPECT_EQ(lines[517], QString());
 
     // Read back, both tables are the model's truth; the PCN is the firmware's scaled by the
@@ -181,7 +181,7 @@ TEST(EcuModel, TruthTablesAsCalibrationExportOfBothTables) {
     ASSERT_TRUE(ReadCteTables(path, truth, &error)) << error.toStdString();
     for (int n = 0; n < kRtCount; ++n) {
         const int i = RtRpmIndex(n), j = RtDrosIndex(n);
-        ASSERT_EQ(truth.Bcn[static_cast<size_t>(n)], model.TrueBcn(i, j)) << n;
+        ASSERT_EQ(truth.Bcn[static_cast<size_t>(n)], std::nearbyint(model.TrueBcn(i, j))) << n;
         ASSERT_NEAR(truth.Pcn[static_cast<size_t>(n)], model.TruePcn(i, j), 1e-6) << n;
         ASSERT_NEAR(model.TruePcn(i, j), model.FirmwarePcn(i, j) * model.TrueKoef(i, j), 1e-9);
     }
@@ -206,15 +206,17 @@ TEST(EcuModel, FirmwareImageIsTheOneTheEcuRunsOn) {
             const auto k = static_cast<size_t>(CtpTableIndex(i, j));
             ASSERT_EQ(firmware.ValueBCN[k], model.FirmwareBcn(i, j)) << i << "," << j;
             ASSERT_DOUBLE_EQ(firmware.ValuePCN[k], model.FirmwarePcn(i, j)) << i << "," << j;
-            // Rich at low load, lean at high load, and the closed loop takes it back; small
-            // fillings only within the image's resolution.
+            // BCN 4-10 % more than the engine takes in, PCN up to 8 % off either way, and the
+            // closed loop takes back the PCN's; small values only within the image's
+            // resolution.
+            const double pcnError = model.FirmwarePcn(i, j) / model.TruePcn(i, j) - 1;
+            EXPECT_NEAR(model.TrueKoef(i, j), 1 / (1 + pcnError), 1e-9) << i << "," << j;
+            EXPECT_LE(std::abs(pcnError), 0.085) << i << "," << j;
             const double error = double(model.FirmwareBcn(i, j)) / model.TrueBcn(i, j) - 1;
-            EXPECT_EQ(error > 0, j <= 7) << i << "," << j << ": " << error;
-            EXPECT_EQ(model.TrueKoef(i, j) < 1, j <= 7) << i << "," << j;
             if (model.TrueBcn(i, j) < 150) continue;
             ++compared;
-            EXPECT_GE(std::abs(error), 0.045) << i << "," << j;
-            EXPECT_LE(std::abs(error), 0.125) << i << "," << j;
+            EXPECT_GE(error, 0.02) << i << "," << j;
+            EXPECT_LE(error, 0.12) << i << "," << j;
         }
     EXPECT_GT(compared, 100);
 

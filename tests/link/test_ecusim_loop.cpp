@@ -58,6 +58,9 @@ TEST(EcuClosedLoop, HeldPointsBehaveAsInARealDrive) {
     options.Warm = true;
     options.DwellSeconds = 12;
     options.Seed = 7;
+    // The loop's own settling: the engine's slow drift would carry the previous point's state
+    // into the next one's first samples as well.
+    options.SlowDrift = false;
     const TEcuEngineModel model(options);
     const double from = model.WarmupEnd() + 5;
     const std::vector<THeld> held =

@@ -186,4 +186,14 @@ TEST_F(Settings, ExportPreparationHasASectionOfItsOwn) {
     ASSERT_TRUE(ini.Load(path));
     EXPECT_FALSE(
         ini.ReadBool(QStringLiteral("ExportPrepare"), QStringLiteral("TrustedOnly"), true));
+
+    // Node fit: read and written; a value that is no number keeps the one in memory.
+    WriteConfig(QStringLiteral("[ExportPrepare]\r\nNodeFit=maybe\r\n"));
+    EXPECT_FALSE(TObjSettings(path, true).Prepare.NodeFit);
+    WriteConfig(QStringLiteral("[ExportPrepare]\r\nNodeFit=1\r\n"));
+    TObjSettings fit(path, true);
+    EXPECT_TRUE(fit.Prepare.NodeFit);
+    fit.Prepare.NodeFit = false;
+    ASSERT_TRUE(fit.ConfigSave());
+    EXPECT_FALSE(TObjSettings(path, true).Prepare.NodeFit);
 }

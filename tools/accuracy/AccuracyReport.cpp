@@ -35,7 +35,7 @@ TTableAccuracy MeasureTable(const TObjRtList& Points, int32_t MinHit, TPrepareTa
     std::array<bool, kRtCount> trusted{};
     for (int n = 0; n < kRtCount; ++n) {
         const TPrepareInputPoint& p = input.Points[static_cast<size_t>(n)];
-        trusted[static_cast<size_t>(n)] = p.Hits > 0 && p.Tier == TRtTier::Sure;
+        trusted[static_cast<size_t>(n)] = RtTrusted(p.Hits, p.Tier);
     }
     for (int n = 0; n < kRtCount; ++n) {
         const size_t sn = static_cast<size_t>(n);
@@ -53,6 +53,7 @@ TTableAccuracy MeasureTable(const TObjRtList& Points, int32_t MinHit, TPrepareTa
         a.Firmware.Add(n, p.Firmware, truth);
         a.Learned.Add(n, p.Learned, truth);
         a.WithinTwoSe += std::abs(p.Learned - truth) <= 2 * p.SeLearned;
+        if (truth != 0) a.SumRelSe += p.SeLearned / std::abs(truth) * 100;
         const TObjRt& rt = Points.GetByNum(static_cast<uint8_t>(n));
         a.WithinTwoSeIndependent += std::abs(p.Learned - truth) <= 2 * SeAsIndependent(rt, Table);
         const double excess = std::abs(a.Prepared.Points[sn].Value - truth) -
@@ -85,7 +86,7 @@ TAccuracy MeasureAccuracy(const TObjRtList& Points, int32_t MinHit, const TTable
     TAccuracy a;
     for (const TObjRt& rt : Points.Items) {
         a.Learned += rt.GetHitCount() > 0;
-        a.Trusted += rt.GetHitCount() > 0 && rt.GetTier(MinHit) == TRtTier::Sure;
+        a.Trusted += RtTrusted(rt.GetHitCount(), rt.GetTier(MinHit));
     }
     a.Pcn = MeasureTable(Points, MinHit, TPrepareTable::Pcn, Truth.Pcn);
     a.Bcn = MeasureTable(Points, MinHit, TPrepareTable::Bcn, Truth.Bcn);

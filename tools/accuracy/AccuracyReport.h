@@ -19,14 +19,20 @@ struct TTableAccuracy {
     TTableError Learned;
     int WithinTwoSe = 0;
     double Coverage() const { return Learned.Points ? double(WithinTwoSe) / Learned.Points : 0; }
+    // The standard errors' sum in % of the truth: their mean over the RMS error is the
+    // sharpness (1 when the errors are as large as they say; large when they are too shy).
+    double SumRelSe = 0;
+    double Sharpness() const {
+        return Learned.Points && Learned.Rms() > 0 ? SumRelSe / Learned.Points / Learned.Rms() : 0;
+    }
     // The same with the standard error counting every kept sample as independent.
     int WithinTwoSeIndependent = 0;
     double CoverageIfIndependent() const {
         return Learned.Points ? double(WithinTwoSeIndependent) / Learned.Points : 0;
     }
 
-    // The export window's prepared table (only trusted points, fill 1, smooth, limit 15 %)
-    // against the plain one and the firmware, per set of points.
+    // The prepared table (ExportPrepareDefaults: only trusted points, fill 1, smooth, limit
+    // 15 %) against the plain one and the firmware, per set of points.
     TPreparedTable Prepared;
     TTableError FirmwareIn[kPointSetCount];
     TTableError PlainIn[kPointSetCount];
@@ -43,7 +49,8 @@ struct TAccuracy {
     TTableAccuracy Bcn;
 };
 
-// The preparation the export window proposes: every step on, fill radius 1, limit 15 %.
+// The preparation the figures judge: every step on, fill radius 1, limit 15 % (the export
+// window starts with every step off; these are the values its fields offer once switched on).
 TPrepareOptions ExportPrepareDefaults();
 
 TAccuracy MeasureAccuracy(const TObjRtList& Points, int32_t MinHit, const TTablePair& Truth);

@@ -35,6 +35,7 @@ bool TakePrepareOptions(QStringList& Args, TPrepareOptions& Options, QString* Er
         !TakeNumber(Args, QStringLiteral("--limit"), kLimitPercentMin, kLimitPercentMax, o.Limit,
                     o.LimitPercent, Error))
         return false;
+    o.NodeFit = TakeFlag(Args, QStringLiteral("--node-fit")) || o.NodeFit;
     o.TrustedOnly = TakeFlag(Args, QStringLiteral("--trusted-only")) || o.TrustedOnly;
     o.Smooth = TakeFlag(Args, QStringLiteral("--smooth")) || o.Smooth;
     Options = o;

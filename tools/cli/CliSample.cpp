@@ -198,12 +198,14 @@ QJsonArray PointsToJson(const TObjRtList& points, int32_t MinHit) {
                           static_cast<double>(rt.Counts.Failed[c]));
         o.insert(QStringLiteral("Failed"), failed);
         const TRtSpread& s = rt.Spread;
-        const double rel = s.RelSeBcn();
+        const double rel = rt.RelSeBcn();
         o.insert(QStringLiteral("SdBcn"), s.SdBcn());
         o.insert(QStringLiteral("SdKoef"), s.SdKoef());
-        o.insert(QStringLiteral("SeBcn"), s.SeBcn());
-        o.insert(QStringLiteral("SeKoef"), s.SeKoef());
+        o.insert(QStringLiteral("SeBcn"), rt.SeBcn());
+        o.insert(QStringLiteral("SeKoef"), rt.SeKoef());
         o.insert(QStringLiteral("Windows"), static_cast<double>(s.Windows));
+        o.insert(QStringLiteral("Visits"), static_cast<double>(s.Visits));
+        o.insert(QStringLiteral("PositionShift"), rt.PositionShift());
         // JSON has no infinity: a spread around a zero mean has no relative error.
         o.insert(QStringLiteral("RelSeBcn"), std::isfinite(rel) ? QJsonValue(rel) : QJsonValue());
         o.insert(QStringLiteral("Tier"), RtTierText(rt.GetTier(MinHit)));

@@ -67,7 +67,7 @@ int CmdCompare(const QStringList& arguments) {
         const TObjRtList& points = state->GetRtList();
         sets.push_back({QStringLiteral("trusted points"), [&points, minHit](int n) {
                             const TObjRt& rt = points.GetByNum(static_cast<uint8_t>(n));
-                            return rt.GetHitCount() > 0 && rt.GetTier(minHit) == TRtTier::Sure;
+                            return RtTrusted(rt.GetHitCount(), rt.GetTier(minHit));
                         }});
         sets.push_back({QStringLiteral("learned points"), [&points](int n) {
                             return points.GetByNum(static_cast<uint8_t>(n)).GetHitCount() > 0;

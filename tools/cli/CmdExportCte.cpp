@@ -4,7 +4,8 @@
 #include "CliSession.h"
 #include "UCteExport.h"
 
-// export-cte BASE pcn|bcn|both OUT.cte [--trusted-only] [--fill N] [--smooth] [--limit P]
+// export-cte BASE pcn|bcn|both OUT.cte [--node-fit] [--trusted-only] [--fill N] [--smooth] [--limit
+// P]
 //            [--config FILE]
 int CmdExportCte(const QStringList& arguments) {
     QStringList args = arguments;

@@ -4,6 +4,7 @@
 #include "CliSession.h"
 #include "UObjSettings.h"
 #include "UObjStudy.h"
+#include "URtNodeFit.h"
 
 #include <QTextStream>
 
@@ -15,6 +16,7 @@ int CmdLearn(const QStringList& arguments) {
 
     QStringList args = arguments;
     const bool json = TakeFlag(args, QStringLiteral("--json"));
+    const bool nodeFit = TakeFlag(args, QStringLiteral("--node-fit"));
     QString firmware, config;
     bool hasFirmware = false, hasConfig = false;
     if (!TakeOption(args, QStringLiteral("--firmware"), firmware, hasFirmware) ||
@@ -76,10 +78,12 @@ int CmdLearn(const QStringList& arguments) {
         QJsonObject o;
         o.insert(QStringLiteral("Samples"), samples);
         o.insert(QStringLiteral("Rejected"), rejected);
-        o.insert(QStringLiteral("Points"), PointsToJson(points, state->GetSettings().Study.MinHit));
+        const int32_t minHit = state->GetSettings().Study.MinHit;
+        o.insert(QStringLiteral("Points"),
+                 PointsToJson(nodeFit ? NodeFitted(points, state->GetLocks()) : points, minHit));
         OutJson(o);
     } else {
-        Out(PointsToText(points).join(u'\n'));
+        Out(PointsToText(nodeFit ? NodeFitted(points, state->GetLocks()) : points).join(u'\n'));
     }
     return rejected > 0 ? 1 : 0;
 }

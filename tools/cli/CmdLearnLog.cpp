@@ -7,6 +7,7 @@
 #include "UObjSettings.h"
 #include "UObjStudy.h"
 #include "URelearn.h"
+#include "URtNodeFit.h"
 
 #include <QJsonArray>
 #include <memory>
@@ -37,7 +38,9 @@ int ReadLearnArgs(const QStringList& arguments, TLearnArgs& a) {
         return UsageError(QStringLiteral("an option lacks its value"), "learn");
     if (!args.isEmpty())
         return UsageError(QStringLiteral("unexpected argument %1").arg(args.first()), "learn");
-    if (a.Prepare.AnyOn() && !a.HasCte)
+    TPrepareOptions steps = a.Prepare; // node fit also changes the JSON's points
+    steps.NodeFit = false;
+    if (steps.AnyOn() && !a.HasCte)
         return UsageError(QStringLiteral("--trusted-only, --fill, --smooth and --limit need --cte"),
                           "learn");
     if (a.HasSession && a.HasFirmware)
@@ -88,7 +91,10 @@ void PrintLearned(const TLearnArgs& a, const TRelearnResult& result, const QStri
         o.insert(QStringLiteral("Rejected"), static_cast<double>(result.BadLines));
         o.insert(QStringLiteral("Kept"), static_cast<double>(kept));
         o.insert(QStringLiteral("Notes"), QJsonArray::fromStringList(notes));
-        o.insert(QStringLiteral("Points"), PointsToJson(points, state.GetSettings().Study.MinHit));
+        const int32_t minHit = state.GetSettings().Study.MinHit;
+        o.insert(QStringLiteral("Points"),
+                 PointsToJson(a.Prepare.NodeFit ? NodeFitted(points, state.GetLocks()) : points,
+                              minHit));
         OutJson(o);
         return;
     }
@@ -107,7 +113,7 @@ void PrintLearned(const TLearnArgs& a, const TRelearnResult& result, const QStri
 
 // learn --log FILE [--format 1|2] [--firmware FILE | --session BASE] [--config FILE] [--cte
 // OUT.cte]
-//       [--trusted-only] [--fill N] [--smooth] [--limit P] [--json]
+//       [--node-fit] [--trusted-only] [--fill N] [--smooth] [--limit P] [--json]
 int CmdLearnLog(const QStringList& arguments) {
     TLearnArgs a;
     if (const int code = ReadLearnArgs(arguments, a); code >= 0) return code;

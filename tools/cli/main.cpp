@@ -9,17 +9,18 @@ extern const TCliCommand kCliCommands[] = {
      CmdDecode},
     {"firmware", "firmware [--json] FILE\n    loads and parses a firmware image", CmdFirmware},
     {"learn",
-     "learn [--json] [--firmware FILE] [--config FILE]\n"
+     "learn [--json] [--node-fit] [--firmware FILE] [--config FILE]\n"
      "    learns from live-data blocks on standard input, one hex block per line;\n"
      "    exits 1 when a line was rejected (each is named on standard error)\n"
      "orvalis-cli learn --log FILE [--format 1|2] [--firmware FILE | --session BASE]\n"
-     "    [--config FILE] [--cte OUT.cte] [--trusted-only] [--fill 1|2|3] [--smooth]\n"
+     "    [--config FILE] [--cte OUT.cte] [--node-fit] [--trusted-only] [--fill 1|2|3] [--smooth]\n"
      "    [--limit 1..100] [--json]\n"
      "    re-learns from a recorded general log, or another program's log, under the given\n"
      "    settings; --cte writes both tables, prepared as the export window prepares them\n"
      "    (the preparation comes from these flags only, never from the settings file);\n"
      "    --session BASE re-learns into that session's points, and its locked points take\n"
-     "    no samples and keep their values in --cte",
+     "    no samples and keep their values in --cte; --node-fit carries each kept sample's\n"
+     "    air filling to its node by the firmware's shape, in --cte and in --json's points",
      CmdLearn},
     {"read-log",
      "read-log FILE [--session | --format 1|2] [--json]\n"
@@ -32,7 +33,8 @@ extern const TCliCommand kCliCommands[] = {
      "    locked points",
      CmdSessionInfo},
     {"export-cte",
-     "export-cte BASE pcn|bcn|both OUT.cte [--trusted-only] [--fill 1|2|3] [--smooth]\n"
+     "export-cte BASE pcn|bcn|both OUT.cte [--node-fit] [--trusted-only] [--fill 1|2|3] "
+     "[--smooth]\n"
      "    [--limit 1..100] [--config FILE]\n"
      "    writes the CTP export of a session, prepared as the export window prepares it; the\n"
      "    trust of the points follows MinHit of the given settings (the defaults without one)",

@@ -1,5 +1,7 @@
 #include "EcuClosedLoop.h"
 
+#include "EcuPhysics.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,40 +12,38 @@ constexpr double kHysteresis = 0.001;
 constexpr double kKoefMin = 0.75;
 constexpr double kKoefMax = 1.25;
 constexpr double kFuelCutMixture = -0.5; // far lean: only air
+// The delay is longest below this air flow (kg/h) and halves again every so much above it.
+constexpr double kDelayAirFloor = 6;
+constexpr double kDelayAirHalving = 12;
+// Model steps in one ECU cycle.
+const size_t kCycleSteps =
+    static_cast<size_t>(std::lround(EcuPhysics::kEcuCycleSeconds / EcuLoop::kStep));
 } // namespace
 
 double EcuLoop::TransportDelay(double MassAirKgH) {
-    const double above = std::max(0.0, MassAirKgH - 6);
-    return kDelayMin + (kDelayMax - kDelayMin) * 12 / (12 + above);
+    const double above = std::max(0.0, MassAirKgH - kDelayAirFloor);
+    return kDelayMin + (kDelayMax - kDelayMin) * kDelayAirHalving / (kDelayAirHalving + above);
 }
 
 TEcuClosedLoop::TEcuClosedLoop(uint32_t Seed)
-    : Random(0x9E3779B97F4A7C15ull ^ (static_cast<uint64_t>(Seed) * 0xBF58476D1CE4E5B9ull)),
+    : Random(EcuRandom::Key(Seed, 0x100, 0)), RichBefore(std::max<size_t>(kCycleSteps, 1), false),
       History(static_cast<size_t>(std::ceil(kDelayMax / EcuLoop::kStep)) + 2, 0.0) {}
 
-double TEcuClosedLoop::Gaussian() {
-    // splitmix64, two uniforms, Box-Muller: the same numbers on every platform.
-    auto next = [this] {
-        uint64_t z = (Random += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z ^= z >> 31;
-        return (static_cast<double>(z >> 11) + 0.5) / 9007199254740992.0;
-    };
-    const double u1 = next(), u2 = next();
-    return std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+bool TEcuClosedLoop::SensorRichBefore() const {
+    // The oldest of the ring: one ECU cycle before the current step.
+    return RichBefore[RichHead];
 }
 
 void TEcuClosedLoop::Step(const TEcuLoopInput& In) {
     using namespace EcuLoop;
     // The engine's needs wander a little (fuel pressure, air temperature, load).
     const double a = std::exp(-kStep / kWanderTau);
-    Wander = Wander * a + kWanderSd * std::sqrt(1 - a * a) * Gaussian();
+    Wander = Wander * a + kWanderSd * std::sqrt(1 - a * a) * Random.Normal();
 
     const double injected = In.Closed ? K : 1.0;
     double mixture = In.FuelCut ? kFuelCutMixture
                                 : injected * In.Demand * (1 + In.Extra) * (1 + Wander) - 1 +
-                                      kCycleNoiseSd * Gaussian();
+                                      kCycleNoiseSd * Random.Normal();
     Head = (Head + 1) % History.size();
     History[Head] = mixture;
 
@@ -52,8 +52,8 @@ void TEcuClosedLoop::Step(const TEcuLoopInput& In) {
         History.size() - 1, static_cast<size_t>(std::lround(TransportDelay(In.MassAir) / kStep)));
     const double arrived = History[(Head + History.size() - back) % History.size()];
     Sensed += (arrived - Sensed) * kStep / kSensorTau;
-    RichBefore[1] = RichBefore[0];
-    RichBefore[0] = Rich;
+    RichBefore[RichHead] = Rich;
+    RichHead = (RichHead + 1) % RichBefore.size();
     const bool wasRich = Rich;
     if (Sensed > kHysteresis) Rich = true;
     if (Sensed < -kHysteresis) Rich = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EcuRandom.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,6 +26,16 @@ inline constexpr double kSensorTau = 0.45;    // the sensor's and the exhaust's 
 inline constexpr double kWanderSd = 0.010;    // slow wander of the engine's needs (SD)
 inline constexpr double kWanderTau = 2.0;     // its correlation time, seconds
 inline constexpr double kCycleNoiseSd = 0.03; // cycle-to-cycle mixture noise (SD)
+// The engine's slower drift of its needs (fuel temperature and pressure, a rich or lean
+// cylinder warming): two wanders of 6 s and 25 s, together about 1 % (SD), so that samples
+// 5 s apart are not independent and a point's visits minutes apart differ.
+inline constexpr double kDriftFastSd = 0.006;
+inline constexpr double kDriftFastTau = 6.0;
+inline constexpr double kDriftSlowSd = 0.008;
+inline constexpr double kDriftSlowTau = 25.0;
+// The air-flow sensor's slow drift (warming, dirt on the hot film): 0.7 % (SD) over minutes.
+inline constexpr double kMafDriftSd = 0.007;
+inline constexpr double kMafDriftTau = 150.0;
 // Transport delay from the injector to the sensor: 0.5 s at idle air flow, down to 0.1 s.
 double TransportDelay(double MassAirKgH);
 } // namespace EcuLoop
@@ -49,22 +61,21 @@ public:
 
     // The coefficient as the ECU holds it: a multiple of 1/256.
     double Koef() const { return K; }
-    // The sensor says rich, now and one ECU cycle (20 ms) ago.
+    // The sensor says rich, now and one ECU cycle ago.
     bool SensorRich() const { return Rich; }
-    bool SensorRichBefore() const { return RichBefore[1]; }
+    bool SensorRichBefore() const;
     // The mixture leaving the engine now, relative to stoichiometric (positive: rich).
     double Mixture() const { return History.empty() ? 0 : History[Head]; }
 
 private:
-    uint64_t Random;
+    EcuRandom::TStream Random;
     double K = 1;
     double Fine = 1; // the integrator below the byte's resolution
     double Wander = 0;
     double Sensed = 0; // the delayed mixture through the sensor's lag
     bool Rich = false;
-    bool RichBefore[2] = {false, false};
+    std::vector<bool> RichBefore; // the last ECU cycle's sensor states, a ring
+    size_t RichHead = 0;
     std::vector<double> History; // mixture per step, a ring
     size_t Head = 0;
-
-    double Gaussian();
 };

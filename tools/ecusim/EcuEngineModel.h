@@ -14,16 +14,19 @@
 #include <vector>
 
 // What the engine does after the warm-up: a raster sweep over every grid node (each held for
-// DwellSeconds), or a road-like drive.
-enum class TEcuDrive { Sweep, Road };
+// DwellSeconds), or one of the road drives (TRoadStyle: on the nodes, near them with a
+// person's scatter, anywhere in the cells, quick crossings).
+enum class TEcuDrive { Sweep, Road, NearNode, FreeRoad, Quick };
 
 struct TEcuModelOptions {
-    // The exact engine: the ECU reports at once the correction the point needs, the sensor
-    // switches on a fixed beat, the air flow is measured without noise and nothing disturbs
-    // the mixture. Otherwise the closed loop runs as in a real car (TEcuClosedLoop).
+    // The exact engine: the air filling is a bilinear reading of a true table, the ECU reports
+    // at once the correction the point needs, the sensor switches on a fixed beat, the air
+    // flow is measured without noise and nothing disturbs the mixture. Otherwise the engine is
+    // physical (EcuAirModel, a smooth fuel need) and the closed loop runs as in a real car
+    // (TEcuClosedLoop), with the engine's slow drift and the air-flow sensor's.
     bool Ideal = false;
     // Start at working temperature instead of a cold start: the sweep warms up at idle first,
-    // the road drive sets off at once and warms up on the way.
+    // the road drives set off at once and warm up on the way.
     bool Warm = false;
     double StartTwat = 20;
     // From the cold start to 85 degrees, in model seconds.
@@ -31,6 +34,12 @@ struct TEcuModelOptions {
     // Time held at each grid node of the sweep, and the ramp from one node to the next.
     double DwellSeconds = 2.5;
     double RampSeconds = 0.5;
+    // Seconds the canister's vapour takes to clear after the purge valve closes; above the
+    // usual 1.5 s it leaves a tail that the purge flag no longer shows.
+    double PurgeTailSeconds = 0;
+    // The engine's slow drift of its needs and the air-flow sensor's (EcuLoop::kDrift*): off
+    // only to look at the closed loop's own dynamics.
+    bool SlowDrift = true;
     uint32_t Seed = 1;
     TEcuDrive Drive = TEcuDrive::Sweep;
 };
@@ -56,23 +65,23 @@ struct TEcuEngineState {
     bool LastAdsorber = false;
     uint8_t KoefRaw = 128; // closed-loop correction: (raw + 128) / 256
     uint8_t AlfRaw = 128;  // mixture: (raw + 128) * 14.7 / 256
-    double CycleAir = 0;   // air per cycle, the unit of BCN
+    double CycleAir = 0;   // air per cycle as measured, the unit of BCN
     double Speed = 0;
-    // The grid node the cycle is holding, or -1 while it moves between nodes.
+    // The grid node the cycle is holding (the nearest while a road drive holds a point), or
+    // -1 while it moves.
     int NodeRpm = -1;
     int NodeDros = -1;
 };
 
 // A drive cycle over the tuner's default grid: a cold start and warm-up at idle, then either
 // sweeps through every throttle column, climbing the speed nodes with a dwell at each, each
-// sweep ending in an overrun with fuel cut and a return to idle, or a road-like drive. The
-// oxygen sensor switches in closed loop, the canister is purged now and then, full throttle
-// enriches. Air per cycle comes from a known "true" filling table. The ECU runs on firmware
-// tables that miss it by a known pattern (rich at low load, lean at high load), and its closed
-// loop corrects by that much, so learning can be checked against both. The state is a
-// function of model time: the closed loop is stepped from the start to the time asked (later
-// times continue where the last call left off, an earlier one starts again), so equal options
-// give equal drives.
+// sweep ending in an overrun with fuel cut and a return to idle, or a road drive. The oxygen
+// sensor switches in closed loop, the canister is purged now and then, full throttle enriches.
+// The ECU runs on firmware tables that are the truth at the nodes times a smooth error pattern
+// and interpolates them bilinearly; its closed loop corrects the fuel, so learning can be
+// checked against both. The state is a function of model time: the closed loop is stepped
+// from the start to the time asked (later times continue where the last call left off, an
+// earlier one starts again), so equal options give equal drives.
 class TEcuEngineModel {
 public:
     explicit TEcuEngineModel(const TEcuModelOptions& Options = TEcuModelOptions());
@@ -85,12 +94,15 @@ public:
     std::vector<uint8_t> LiveData(double Seconds) const;
     static std::vector<uint8_t> EncodeLiveData(const TEcuEngineState& State);
 
-    // The truth, by RPM index and throttle index: the engine's air filling, the correction the
-    // closed loop settles on at the node with the firmware's tables, and so the PCN that needs
-    // no correction there.
-    int TrueBcn(int RpmIndex, int DrosIndex) const;
+    // The truth, by RPM index and throttle index: the engine's air filling at the node, the
+    // correction the closed loop settles on there with the firmware's tables, and so the PCN
+    // that needs no correction there.
+    double TrueBcn(int RpmIndex, int DrosIndex) const;
     double TrueKoef(int RpmIndex, int DrosIndex) const;
     double TruePcn(int RpmIndex, int DrosIndex) const;
+    // Between the nodes: the true air filling and the PCN the fuel need asks for.
+    double TrueAirAt(double Rpm, double Throttle) const;
+    double TruePcnAt(double Rpm, double Throttle) const;
     // The firmware the ECU runs on: its BCN and PCN by RPM index and throttle index, and as an
     // image that the tuner imports.
     int FirmwareBcn(int RpmIndex, int DrosIndex) const;
@@ -101,6 +113,7 @@ public:
     bool WriteFirmwareImage(const QString& Path, QString* Error = nullptr) const;
     const std::array<int32_t, 16>& GridRpm() const { return Rpm; }
     const std::array<int32_t, 16>& GridDros() const { return Dros; }
+    const TEcuModelOptions& ModelOptions() const { return Options; }
 
     double WarmupEnd() const;
     // One sweep over all sixteen throttle columns.
@@ -118,24 +131,35 @@ private:
     TEcuModelOptions Options;
     std::array<int32_t, 16> Rpm{};
     std::array<int32_t, 16> Dros{};
-    std::array<int, kRtCount> Bcn{};      // by point number (RtNumOf)
-    std::array<double, kRtCount> Ratio{}; // true over firmware filling per point
+    std::array<double, kRtCount> Bcn{};   // the true filling by point number (RtNumOf)
+    std::array<double, kRtCount> Ratio{}; // exact engine: true over firmware filling per point
     std::array<uint8_t, kRtCount> Koef{}; // that as the live-data byte carries it
     std::array<double, kRtCount> FwPcn{}; // the firmware's PCN per point
+    std::array<double, kRtCount> Pcn{};   // the true PCN per point
     TEcuFirmwareTables FirmwareTables;
     TEcuRoadDrive Road;
     mutable std::mutex RunLock;
     mutable std::unique_ptr<TLoopRun> Run;
 
+    void BuildExactTables();
+    void BuildPhysicalTables();
     double LegSeconds() const;
     double Noise(double Seconds, int Channel) const;
-    double AirAt(double Rpm, double Throttle) const;
     double FirmwareAirAt(double Rpm, double Throttle) const;
+    double FirmwarePcnAt(double Rpm, double Throttle) const;
+    bool OnRoad() const { return Options.Drive != TEcuDrive::Sweep; }
     // The drive and the exact ECU; StateAt adds the closed loop.
     TEcuEngineState IdealStateAt(double Seconds) const;
+    void SetCoolant(double Seconds, TEcuEngineState& State) const;
+    void SetSweep(double Seconds, double IdleRpm, TEcuEngineState& State) const;
+    void SetRoad(double Seconds, double IdleRpm, TEcuEngineState& State) const;
+    static void SetModes(TEcuEngineState& State);
+    void SetExactMixture(double Seconds, TEcuEngineState& State) const;
+    bool PurgeAt(double Seconds) const;
+    void SetSpeed(double Seconds, TEcuEngineState& State) const;
     void ApplyClosedLoop(double Seconds, TEcuEngineState& State) const;
     double CoolantEnd() const;
     uint8_t KoefAt(double Rpm, double Throttle) const;
     double RpmAtPosition(double Position) const;
-    void RoadAt(double Seconds, double IdleRpm, TEcuEngineState& State) const;
+    double DrosAtPosition(double Position) const;
 };

@@ -1,5 +1,6 @@
 #include "EcuRoadDrive.h"
 
+#include "EcuRandom.h"
 #include "UObjCtpProgram.h"
 
 #include <algorithm>
@@ -23,6 +24,24 @@ constexpr double kLadderHoldSeconds = 6.0;
 constexpr double kLadderPullRate = 0.4;
 constexpr double kLadderPurgeSeconds = 6.0;
 constexpr double kShiftSeconds = 0.6;
+// A person holding a point: off the node by a normal amount of this SD (cells), at most this.
+constexpr double kPersonScatter = 0.12;
+constexpr double kPersonScatterMax = 0.4;
+// Quick crossings hold each point this long.
+constexpr double kQuickMin = 2.0, kQuickMax = 6.0;
+// Throttle the scatter keeps clear of: closed (overrun) and full load enrichment.
+constexpr double kThrottleLow = 1.0, kThrottleHigh = 74.0;
+
+// A throttle Cells of a cell off a node (negative: toward the node below).
+double ThrottleOff(double Throttle, double Cells) {
+    static const TCtpTableName dros = TObjCtpProgram().ValueDros;
+    const auto at = std::find(dros.begin(), dros.end(), static_cast<int32_t>(Throttle));
+    if (at == dros.end()) return Throttle;
+    const size_t j = static_cast<size_t>(at - dros.begin());
+    const double width =
+        Cells > 0 ? (j < 15 ? dros[j + 1] - dros[j] : 0) : (j > 0 ? dros[j] - dros[j - 1] : 0);
+    return std::clamp(Throttle + Cells * width, kThrottleLow, kThrottleHigh);
+}
 
 class TLapWriter {
 public:
@@ -83,7 +102,7 @@ private:
 };
 } // namespace
 
-TEcuRoadDrive::TEcuRoadDrive() {
+TEcuRoadDrive::TEcuRoadDrive(TRoadStyle Style, uint32_t Seed) {
     TLapWriter w{Plan};
     // Open road: pulling away, then long steady stretches at one speed after another, the
     // throttle following the hills; a kick-down to overtake and the overrun after it.
@@ -180,8 +199,32 @@ TEcuRoadDrive::TEcuRoadDrive() {
     w.Coast(4, 12.4, 6, 4);
     w.Coast(2, 6, 2.3, 2);
     w.Idle(2);
+    Scatter(Style, Seed);
     for (const TRoadLeg& l : Plan)
         Lap += l.Seconds;
+}
+
+void TEcuRoadDrive::Scatter(TRoadStyle Style, uint32_t Seed) {
+    if (Style == TRoadStyle::OnNode) return;
+    using namespace EcuRandom;
+    for (size_t k = 0; k < Plan.size(); ++k) {
+        TRoadLeg& l = Plan[k];
+        if (l.Idle || l.ThrottleFrom <= 0 || l.ThrottleFrom >= 75) continue;
+        const auto slot = static_cast<int64_t>(k);
+        auto person = [&](uint64_t channel) {
+            return std::clamp(kPersonScatter * Normal(Key(Seed, channel, slot)), -kPersonScatterMax,
+                              kPersonScatterMax);
+        };
+        const bool free = Style == TRoadStyle::Free;
+        const double dThrottle = free ? 0.5 * Signed(Key(Seed, 11, slot)) : person(12);
+        l.ThrottleFrom = l.ThrottleTo = ThrottleOff(l.ThrottleFrom, dThrottle);
+        l.OffNode = true;
+        if (l.PosFrom != l.PosTo) continue; // a pull sweeps the speed anyway
+        const double dPos = free ? 0.5 * Signed(Key(Seed, 13, slot)) : person(14);
+        l.PosFrom = l.PosTo = std::clamp(l.PosFrom + dPos, 0.0, 15.0);
+        if (Style == TRoadStyle::Quick)
+            l.Seconds = kQuickMin + (kQuickMax - kQuickMin) * Unit(Key(Seed, 15, slot));
+    }
 }
 
 TRoadPoint TEcuRoadDrive::At(double Seconds) const {
@@ -199,6 +242,7 @@ TRoadPoint TEcuRoadDrive::At(double Seconds) const {
         p.Purge = l.Purge;
         p.Holding = !l.Idle && l.PosFrom == l.PosTo;
         p.Gear = l.Gear;
+        p.OffNode = l.OffNode;
         return p;
     }
     TRoadPoint p; // the very end of the lap, past rounding

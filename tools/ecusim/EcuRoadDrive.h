@@ -1,6 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
+
+// How the driver holds an operating point: on the grid's nodes (the drive as planned), near
+// them with a person's scatter (a held speed and throttle off the node by about 12 % of a cell,
+// a different amount each time), anywhere in the cells around the node, or near the nodes in
+// quick crossings of 2-6 s.
+enum class TRoadStyle { OnNode, NearNode, Free, Quick };
 
 // One stretch of the road drive. Engine speed is given as a position on the RPM grid (the node
 // index, fractional), so that a pull moving it evenly spends about as long in each operating
@@ -12,6 +19,8 @@ struct TRoadLeg {
     bool Idle = false;  // stopped at idle speed, throttle closed; the positions do not count
     bool Purge = false; // the canister is purged
     int Gear = 0;       // 0 while stopped
+    // The throttle is off its grid node on purpose (a style other than OnNode).
+    bool OffNode = false;
 };
 
 // Where the drive is at one instant.
@@ -23,6 +32,7 @@ struct TRoadPoint {
     // Engine speed held (a cruise), as opposed to a pull, a shift or a coast.
     bool Holding = false;
     int Gear = 0;
+    bool OffNode = false;
 };
 
 // A road-like lap, repeated: idle, pulling away, accelerating through the gears at part
@@ -31,7 +41,9 @@ struct TRoadPoint {
 // above idle speed except in overrun, nor opens fully below 2,000 rpm.
 class TEcuRoadDrive {
 public:
-    TEcuRoadDrive();
+    // The seed chooses where each hold of a style other than OnNode sits and how long a quick
+    // one lasts.
+    explicit TEcuRoadDrive(TRoadStyle Style = TRoadStyle::OnNode, uint32_t Seed = 1);
 
     TRoadPoint At(double Seconds) const;
     double LapSeconds() const { return Lap; }
@@ -40,4 +52,6 @@ public:
 private:
     std::vector<TRoadLeg> Plan;
     double Lap = 0;
+
+    void Scatter(TRoadStyle Style, uint32_t Seed);
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 const char* EcuSimUsage() {
     return "Usage: orvalis-ecusim [options]\n"
@@ -23,8 +24,13 @@ const char* EcuSimUsage() {
            "  --warmup-s S         warm-up time from a cold start (default 120): at idle\n"
            "                       before the sweep, on the way on the road\n"
            "  --dwell-s S          time held at each grid node of the sweep (default 2.5)\n"
-           "  --drive sweep|road   after the warm-up, sweep every grid node (default) or\n"
-           "                       drive a road-like lap\n"
+           "  --drive D            after the warm-up: sweep every grid node (sweep, the\n"
+           "                       default), or drive a road-like lap holding the points\n"
+           "                       on their nodes (road), near them with a person's\n"
+           "                       scatter (near), anywhere in the cells (free), or in\n"
+           "                       quick crossings of 2-6 s (quick)\n"
+           "  --purge-tail-s S     seconds the canister vapour takes to clear after the\n"
+           "                       purge ends (default 1.5, up to 60)\n"
            "  --time-scale X       model seconds per real second (default 1)\n"
            "  --tick-ms N          advance the model N ms per live-data answer instead\n"
            "  --seed N             seed of faults and wobble (default 1)\n"
@@ -50,6 +56,20 @@ bool ToInt(const std::string& text, long long& v) {
     return errno == 0 && end && *end == '\0';
 }
 } // namespace
+
+bool EcuDriveFromName(const std::string& Name, TEcuDrive& Out) {
+    static const std::pair<const char*, TEcuDrive> names[] = {{"sweep", TEcuDrive::Sweep},
+                                                              {"road", TEcuDrive::Road},
+                                                              {"near", TEcuDrive::NearNode},
+                                                              {"free", TEcuDrive::FreeRoad},
+                                                              {"quick", TEcuDrive::Quick}};
+    for (const auto& [name, drive] : names)
+        if (Name == name) {
+            Out = drive;
+            return true;
+        }
+    return false;
+}
 
 bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std::string* Error) {
     std::string unused;
@@ -87,11 +107,13 @@ bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std
         auto seconds = [&](double& s, double lo, double hi) {
             std::string v;
             if (!value(v)) return false;
-            if (!ToDouble(v, s) || s < lo || s > hi) {
+            double read = 0;
+            if (!ToDouble(v, read) || read < lo || read > hi) {
                 error = a + " takes a number from " + std::to_string(lo) + " to " +
                         std::to_string(hi) + ", not \"" + v + "\"";
                 return false;
             }
+            s = read;
             return true;
         };
         long long n = 0;
@@ -138,14 +160,12 @@ bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std
         } else if (a == "--drive") {
             std::string v;
             if (!value(v)) return false;
-            if (v == "sweep") {
-                Out.Sim.Model.Drive = TEcuDrive::Sweep;
-            } else if (v == "road") {
-                Out.Sim.Model.Drive = TEcuDrive::Road;
-            } else {
-                error = "--drive takes sweep or road, not \"" + v + "\"";
+            if (!EcuDriveFromName(v, Out.Sim.Model.Drive)) {
+                error = "--drive takes sweep, road, near, free or quick, not \"" + v + "\"";
                 return false;
             }
+        } else if (a == "--purge-tail-s") {
+            if (!seconds(Out.Sim.Model.PurgeTailSeconds, 0, 60)) return false;
         } else if (a == "--firmware") {
             if (!value(Out.Firmware)) return false;
         } else if (a == "--truth-cte") {

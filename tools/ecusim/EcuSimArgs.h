@@ -16,3 +16,5 @@ struct TEcuSimArgs {
 // Reads the command line (without the program name); false with the reason on bad input.
 bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std::string* Error);
 const char* EcuSimUsage();
+// "sweep", "road", "near", "free", "quick"; false for any other name.
+bool EcuDriveFromName(const std::string& Name, TEcuDrive& Out);

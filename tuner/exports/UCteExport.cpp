@@ -1,5 +1,8 @@
 #include "UCteExport.h"
 
+#include "UCteRead.h"
+#include "URtNodeFit.h"
+
 #include "NumberFormat.h"
 #include "TextCodec.h"
 #include "UGridGeometry.h"
@@ -7,16 +10,22 @@
 #include <QDir>
 #include <QFileInfo>
 
+QString CteSectionId(bool Pcn) {
+    return Pcn ? QStringLiteral("[454C2B1C]") : QStringLiteral("[279E7F4E]");
+}
+
 namespace {
 // Section of 256 values, X = RPM index + 1 outer, Z = throttle index + 1 inner.
 template <typename TValueOf>
 void AppendSection(QStringList& lines, bool pcn, const TValueOf& valueOf) {
-    lines.append(pcn ? QStringLiteral("[454C2B1C]") : QStringLiteral("[279E7F4E]"));
+    lines.append(CteSectionId(pcn));
     lines.append(pcn ? QStringLiteral("Name=Поправка циклового наполнения")
                      : QStringLiteral("Name=Базовое цикловое наполнение"));
-    for (int a = 1; a <= kGridSize; ++a)
-        for (int b = 1; b <= kGridSize; ++b)
-            lines.append(QStringLiteral("X%1Z%2=").arg(a).arg(b) + valueOf(RtNumOf(a - 1, b - 1)));
+    for (int a = 0; a < kGridSize; ++a)
+        for (int b = 0; b < kGridSize; ++b) {
+            const int n = RtNumOf(a, b);
+            lines.append(CtePointName(n) + u'=' + valueOf(n));
+        }
 }
 
 void AppendSection(QStringList& lines, const TObjRtList& points, bool pcn) {
@@ -49,8 +58,8 @@ QStringList BuildCteLines(const TObjRtList& points, TCteTables tables) {
 
 TPreparedCte PrepareCte(const TObjRtList& points, const TPrepareOptions& options, int32_t minHit,
                         const TRtLocks& locks) {
-    return {PrepareTable(PrepareInputOf(points, TPrepareTable::Pcn, minHit, locks), options),
-            PrepareTable(PrepareInputOf(points, TPrepareTable::Bcn, minHit, locks), options)};
+    return {PrepareLearnedTable(points, TPrepareTable::Pcn, options, minHit, locks),
+            PrepareLearnedTable(points, TPrepareTable::Bcn, options, minHit, locks)};
 }
 
 QStringList BuildCteLines(const TPreparedCte& prepared, TCteTables tables) {

@@ -10,6 +10,8 @@
 // The learned tables as a CTP calibration export (.cte): INI-like sections of 256 values,
 // X = RPM index + 1 outer, Z = throttle index + 1 inner.
 enum class TCteTables { Pcn, Bcn, Both };
+// The section line of the PCN table, or of the BCN table; the reader knows them by these.
+QString CteSectionId(bool Pcn);
 
 // Lines without line ends; with both tables the PCN section, an empty line, the BCN section.
 QStringList BuildCteLines(const TObjRtList& points, TCteTables tables);

@@ -66,10 +66,10 @@ QByteArray RtTablesCsv(const TObjRtList& Points, int32_t MinHit) {
             row << QString::number(f);
         const bool spread = s.Count >= 2;
         row << (spread ? Number(s.SdBcn(), 2) : QString())
-            << (spread ? Number(s.SeBcn(), 2) : QString())
-            << (spread ? Number(s.RelSeBcn() * 100, 2) : QString())
+            << (spread ? Number(rt.SeBcn(), 2) : QString())
+            << (spread ? Number(rt.RelSeBcn() * 100, 2) : QString())
             << (spread ? Number(s.SdKoef(), 4) : QString())
-            << (spread && s.MeanKoef > 0 ? Number(s.SeKoef() / s.MeanKoef * 100, 2) : QString())
+            << (spread && s.MeanKoef > 0 ? Number(rt.SeKoef() / s.MeanKoef * 100, 2) : QString())
             << QString::number(s.Windows) << Field(RtTierText(rt.GetTier(MinHit)));
         text += row.join(u',') + QStringLiteral("\r\n");
     }

@@ -3,6 +3,7 @@
 #include "NumberFormat.h"
 #include "UFuncOther.h"
 #include "UPreparedHint.h"
+#include "URtNodeFit.h"
 
 #include <cmath>
 #include <utility>
@@ -311,8 +312,8 @@ void TGridModel::UpdatePrepared() {
     const TPrepareTable table =
         GridStatus == kViewPcnPrepared ? TPrepareTable::Pcn : TPrepareTable::Bcn;
     Prepared =
-        PrepareTable(PrepareInputOf(RtList, table, Study.MinHit, Locks ? *Locks : TRtLocks{}),
-                     PrepareOptions ? *PrepareOptions : TPrepareOptions{});
+        PrepareLearnedTable(RtList, table, PrepareOptions ? *PrepareOptions : TPrepareOptions{},
+                            Study.MinHit, Locks ? *Locks : TRtLocks{});
 }
 
 double TGridModel::PreparedDiff(int RtNum) const {

@@ -21,16 +21,23 @@ QString FailureText(const TRtFailure& f, uint32_t seen, const QString& between) 
            QStringLiteral(" (") + Share(f.Count, seen) + u')';
 }
 
-QString RelativeErrorText(const TRtSpread& s) {
-    const double rel = s.RelSeBcn();
+QString RelativeErrorText(const TObjRt& Rt) {
+    const double rel = Rt.RelSeBcn();
     if (!std::isfinite(rel)) return QStringLiteral("?");
     return Rounded(rel * 100, 1) + u'%';
 }
 
 // The learned PCN's standard error relative to it: the mean coefficient's.
-QString PcnErrorText(const TRtSpread& s) {
-    if (s.MeanKoef <= 0) return QStringLiteral("?");
-    return Rounded(s.SeKoef() / s.MeanKoef * 100, 1) + u'%';
+QString PcnErrorText(const TObjRt& Rt) {
+    if (Rt.Spread.MeanKoef <= 0) return QStringLiteral("?");
+    return Rounded(Rt.SeKoef() / Rt.Spread.MeanKoef * 100, 1) + u'%';
+}
+
+// Why a point with samples enough is not trusted for its places.
+QString PositionText(const TObjRt& Rt) {
+    return QStringLiteral("БЦН смещён местом записей на %1%, больше своей ошибки: записи сняты "
+                          "в стороне от узла, точка не надёжна")
+        .arg(Rounded(Rt.PositionShift() * 100, 1));
 }
 } // namespace
 
@@ -65,12 +72,14 @@ QString RtCellHint(const TObjRt& Rt, int32_t MinHit) {
     }
     if (s.Count >= 2) {
         lines << QStringLiteral("Разброс наполнения: %1, ошибка БЦН: %2 (%3)")
-                     .arg(Rounded(s.SdBcn(), 2), Rounded(s.SeBcn(), 2), RelativeErrorText(s));
+                     .arg(Rounded(s.SdBcn(), 2), Rounded(Rt.SeBcn(), 2), RelativeErrorText(Rt));
         lines << QStringLiteral("Разброс коэф. коррекции: %1, ошибка ПЦН: %2")
-                     .arg(Rounded(s.SdKoef(), 4), PcnErrorText(s));
-        lines << QStringLiteral("Независимых замеров (по %1 с): %2")
+                     .arg(Rounded(s.SdKoef(), 4), PcnErrorText(Rt));
+        lines << QStringLiteral("Независимых замеров (по %1 с): %2, заездов в точку: %3")
                      .arg(kSpreadWindow / 100)
-                     .arg(s.Windows);
+                     .arg(s.Windows)
+                     .arg(s.Visits);
+        if (Rt.PositionBiased()) lines << PositionText(Rt);
     }
     lines << QStringLiteral("Достоверность: ") + RtTierText(Rt.GetTier(MinHit));
     return lines.join(u'\n');
@@ -91,6 +100,7 @@ QString RtSummaryText(const TObjRt& Rt, int32_t MinHit) {
         text += QStringLiteral(" Не прошли: ") + parts.join(QStringLiteral(", ")) + u'.';
     }
     text += QStringLiteral(" Достоверность: ") + RtTierText(Rt.GetTier(MinHit));
-    if (s.Count >= 2) text += QStringLiteral(" (ошибка БЦН ") + RelativeErrorText(s) + u')';
+    if (s.Count >= 2) text += QStringLiteral(" (ошибка БЦН ") + RelativeErrorText(Rt) + u')';
+    if (Rt.PositionBiased()) text += QStringLiteral(". ") + PositionText(Rt);
     return text + u'.';
 }

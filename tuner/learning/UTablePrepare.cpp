@@ -169,16 +169,17 @@ TPrepareInput PrepareInputOf(const TObjRtList& Points, TPrepareTable Table, int3
         TPrepareInputPoint& p = in.Points[static_cast<size_t>(n)];
         p.Locked = Locks[static_cast<size_t>(n)];
         p.Hits = rt.GetHitCount();
-        p.Tier = rt.GetTier(MinHit);
         if (Table == TPrepareTable::Bcn) {
+            p.Tier = rt.GetTier(MinHit);
             p.Firmware = rt.GetBcnProg();
             p.Learned = rt.GetBcnLog();
-            p.SeLearned = rt.Spread.SeBcn();
+            p.SeLearned = rt.SeBcn();
         } else {
+            p.Tier = rt.GetPcnTier(MinHit);
             p.Firmware = rt.GetPcnProg();
             p.Learned = rt.GetPcnLog();
             // The learned PCN is the firmware's times the mean coefficient.
-            p.SeLearned = std::abs(p.Firmware) * rt.Spread.SeKoef();
+            p.SeLearned = std::abs(p.Firmware) * rt.SeKoef();
         }
     }
     return in;
@@ -200,7 +201,7 @@ TPreparedTable PrepareTable(const TPrepareInput& In, const TPrepareOptions& O) {
         if (!O.AnyOn()) continue;
 
         TWork& k = w[sn];
-        k.Trusted = p.Hits > 0 && p.Tier == TRtTier::Sure && p.Firmware > 0;
+        k.Trusted = RtTrusted(p.Hits, p.Tier) && p.Firmware > 0;
         k.Own = p.Firmware > 0 && p.Hits > 0 && (k.Trusted || !O.TrustedOnly);
         if (!k.Own) {
             // Without a firmware value there is no factor: the point keeps the firmware's.

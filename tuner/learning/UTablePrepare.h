@@ -26,8 +26,11 @@ struct TPrepareOptions {
     bool Smooth = false;
     bool Limit = false;
     int32_t LimitPercent = 15;
+    // Before the steps: the learned BCN carried to the nodes by the firmware's shape
+    // (URtNodeFit.h), with its own standard errors and tiers.
+    bool NodeFit = false;
 
-    bool AnyOn() const { return TrustedOnly || Fill || Smooth || Limit; }
+    bool AnyOn() const { return NodeFit || TrustedOnly || Fill || Smooth || Limit; }
     bool operator==(const TPrepareOptions&) const = default;
 };
 

@@ -12,6 +12,7 @@ int32_t ReadInRange(const TIniFile& ini, const char* key, int32_t v, int32_t low
 } // namespace
 
 void LoadPrepareOptions(const TIniFile& Ini, TPrepareOptions& O) {
+    O.NodeFit = Ini.ReadBool(kSection, QStringLiteral("NodeFit"), O.NodeFit);
     O.TrustedOnly = Ini.ReadBool(kSection, QStringLiteral("TrustedOnly"), O.TrustedOnly);
     O.Fill = Ini.ReadBool(kSection, QStringLiteral("Fill"), O.Fill);
     O.FillRadius = ReadInRange(Ini, "FillRadius", O.FillRadius, kFillRadiusMin, kFillRadiusMax);
@@ -24,6 +25,7 @@ void LoadPrepareOptions(const TIniFile& Ini, TPrepareOptions& O) {
 void SavePrepareOptions(TIniFile& Ini, const TPrepareOptions& O) {
     // A file that never had the section keeps its usual sections only while all is off.
     if (O == TPrepareOptions{} && !Ini.SectionExists(kSection)) return;
+    Ini.WriteBool(kSection, QStringLiteral("NodeFit"), O.NodeFit);
     Ini.WriteBool(kSection, QStringLiteral("TrustedOnly"), O.TrustedOnly);
     Ini.WriteBool(kSection, QStringLiteral("Fill"), O.Fill);
     Ini.WriteInteger(kSection, QStringLiteral("FillRadius"), O.FillRadius);

@@ -17,9 +17,9 @@ struct TDemoEcu::TImpl {
 TDemoEcu::TDemoEcu() : Impl(std::make_unique<TImpl>()) {}
 TDemoEcu::~TDemoEcu() = default;
 
-bool TDemoEcu::Start(const QString& Folder, QString* Error) {
+bool TDemoEcu::Start(const QString& Folder, uint32_t Seed, QString* Error) {
 #ifdef ORVALIS_HAS_ECUSIM
-    Impl->Server = std::make_unique<TEcuPtyServer>(DemoEcuOptions());
+    Impl->Server = std::make_unique<TEcuPtyServer>(DemoEcuOptions(Seed));
     const QString firmware = QDir(Folder).filePath(QStringLiteral("demo-ecu.bin"));
     QString why;
     if (!Impl->Server->Model().WriteFirmwareImage(firmware, &why)) {
@@ -37,6 +37,7 @@ bool TDemoEcu::Start(const QString& Folder, QString* Error) {
     return true;
 #else
     Q_UNUSED(Folder);
+    Q_UNUSED(Seed);
     if (Error) *Error = QStringLiteral("симулятор ЭБУ недоступен на этой платформе");
     return false;
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 // Demo mode: a simulated ECU on a pseudo-terminal inside the process, on a road-like drive
@@ -11,8 +12,9 @@ public:
     TDemoEcu();
     ~TDemoEcu();
     // Writes the firmware image into Folder (once: an equal file stays) and starts the
-    // simulator; false with the reason when this platform or machine cannot.
-    bool Start(const QString& Folder, QString* Error = nullptr);
+    // simulator on the drive Seed chooses; false with the reason when this platform or
+    // machine cannot.
+    bool Start(const QString& Folder, uint32_t Seed, QString* Error = nullptr);
     QString Device() const;
     // The image written by Start.
     QString FirmwarePath() const;

@@ -86,6 +86,10 @@ void TFExport::Export() {
 QWidget* TFExport::BuildPrepareGroup() {
     auto* group = new QGroupBox(QStringLiteral("Подготовка таблиц"));
     auto* g = new QVBoxLayout(group);
+    NodeFitBox = new QCheckBox(QStringLiteral("Перенести записи к узлам"));
+    NodeFitBox->setToolTip(QStringLiteral(
+        "БЦН каждой записи переносится к узлу по форме таблицы прошивки: запись, снятая в "
+        "стороне от узла, не сдвигает его значение"));
     TrustedOnlyBox = new QCheckBox(QStringLiteral("Только надёжные точки"));
     FillBox = new QCheckBox(QStringLiteral("Заполнить соседние точки, радиус"));
     FillRadiusSpin = new QSpinBox;
@@ -108,13 +112,14 @@ QWidget* TFExport::BuildPrepareGroup() {
         r->addStretch(1);
         return r;
     };
+    g->addWidget(NodeFitBox);
     g->addWidget(TrustedOnlyBox);
     g->addLayout(row(FillBox, FillRadiusSpin));
     g->addWidget(SmoothBox);
     g->addLayout(row(LimitBox, LimitSpin));
     g->addWidget(CountsLabel);
 
-    for (QCheckBox* box : {TrustedOnlyBox, FillBox, SmoothBox, LimitBox})
+    for (QCheckBox* box : {NodeFitBox, TrustedOnlyBox, FillBox, SmoothBox, LimitBox})
         connect(box, &QCheckBox::toggled, this, [this] { OptionsEdited(); });
     for (QSpinBox* spin : {FillRadiusSpin, LimitSpin})
         connect(spin, &QSpinBox::valueChanged, this, [this] { OptionsEdited(); });
@@ -125,6 +130,7 @@ QWidget* TFExport::BuildPrepareGroup() {
 void TFExport::ShowOptions() {
     const TPrepareOptions& o = ExportFlow.Options();
     Loading = true;
+    NodeFitBox->setChecked(o.NodeFit);
     TrustedOnlyBox->setChecked(o.TrustedOnly);
     FillBox->setChecked(o.Fill);
     FillRadiusSpin->setValue(o.FillRadius);
@@ -138,6 +144,7 @@ void TFExport::ShowOptions() {
 void TFExport::OptionsEdited() {
     if (Loading) return;
     TPrepareOptions& o = ExportFlow.Options();
+    o.NodeFit = NodeFitBox->isChecked();
     o.TrustedOnly = TrustedOnlyBox->isChecked();
     o.Fill = FillBox->isChecked();
     o.FillRadius = FillRadiusSpin->value();

@@ -32,6 +32,7 @@ public:
     QRadioButton* ChoiceBoth = nullptr;
     QPushButton* ExportButton = nullptr;
     QPushButton* CancelButton = nullptr;
+    QCheckBox* NodeFitBox = nullptr;
     QCheckBox* TrustedOnlyBox = nullptr;
     QCheckBox* FillBox = nullptr;
     QSpinBox* FillRadiusSpin = nullptr;

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
@@ -24,6 +25,8 @@ namespace {
 // What the command line asks for.
 struct TTunerArgs {
     bool Demo = false;
+    // Each demo start drives another way, unless a test fixes the drive.
+    uint32_t DemoSeed = static_cast<uint32_t>(QRandomGenerator::global()->generate());
     bool ExitWhenShown = false;
     QString ShotFile;
     int ShotAfterMs = 0;
@@ -36,6 +39,13 @@ int ReadArgs(int argc, char** argv, TTunerArgs& Args) {
         const QByteArray arg(argv[i]);
         if (arg == "--demo") {
             Args.Demo = true;
+        } else if (arg == "--demo-seed" && i + 1 < argc) {
+            bool ok = false;
+            Args.DemoSeed = QByteArray(argv[++i]).toUInt(&ok);
+            if (!ok) {
+                std::fprintf(stderr, "orvalis: --demo-seed takes a whole number 0..4294967295\n");
+                return 2;
+            }
         } else if (arg == "--exit-when-shown") {
             // For the start-up benchmark: report the resident memory once shown, then close.
             Args.ExitWhenShown = true;
@@ -62,10 +72,11 @@ int ReadArgs(int argc, char** argv, TTunerArgs& Args) {
                 }
             }
         } else if (arg == "--help" || arg == "-h") {
-            std::printf("usage: orvalis [--demo] [--screenshot FILE.png SECONDS]\n"
+            std::printf("usage: orvalis [--demo [--demo-seed N]] [--screenshot FILE.png SECONDS]\n"
                         "              [--screenshot-window NAME FILE.png [SECONDS]]\n  --demo  "
                         "against a simulated ECU, in a "
-                        "program folder of its own\n  NAME    %s\n",
+                        "program folder of its own\n  --demo-seed N  the same drive on every "
+                        "start\n  NAME    %s\n",
                         qPrintable(ShotWindowNames().join(QStringLiteral(", "))));
             return 0;
         } else {
@@ -151,7 +162,7 @@ int main(int argc, char** argv) {
         firstPlace.moveCenter(screen->availableGeometry().center());
     TDemoEcu ecu;
     QString demoError;
-    if (demo && !ecu.Start(DemoProgramFolder(), &demoError)) demo = false;
+    if (demo && !ecu.Start(DemoProgramFolder(), args.DemoSeed, &demoError)) demo = false;
     TQtUserDialogs dialogs;
     TFMain window(TMainFlowMaker::FromProgramFolder(firstPlace), dialogs, demo);
     dialogs.SetOwner(&window);
