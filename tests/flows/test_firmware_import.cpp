@@ -1,5 +1,6 @@
 #include "FlowTestSupport.h"
 #include "IniFile.h"
+#include "TestFirmware.h"
 #include "TestSupport.h"
 #include "UFuncOther.h"
 
@@ -10,6 +11,7 @@
 namespace T = FirmwareImportText;
 
 namespace {
+// Named as the real images of these kinds are; the tests write their own.
 const char* kEqualGrid = "firmware/cmgt_dm_bir_olt__i205dm53.bir"; // the built-in grid
 const char* kOtherGrid = "firmware/cmgt_j7es__j7es.bin";
 const char* kPacked = "firmware/cmgt_dm_bir_olt__j7es_packed_42058.bin";
@@ -28,7 +30,23 @@ protected:
         Import = std::make_unique<TFirmwareImport>(*State, Windows);
     }
 
-    QString Real(const char* name) const { return RealDataDir() + QLatin1String(name); }
+    // A firmware of the named kind, written by the test into a folder of its own: on the
+    // built-in grid, on another, or an image of a packed one's size.
+    QString Real(const char* name) {
+        const QString path = Work.filePath(QStringLiteral("made/") + QLatin1String(name));
+        if (QFile::exists(path)) return path;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (qstrcmp(name, kPacked) == 0) {
+            QByteArray packed(42058, '\0');
+            for (qsizetype i = 0; i < packed.size(); ++i)
+                packed[i] = static_cast<char>(i * 131 % 251);
+            EXPECT_TRUE(WriteBytes(path, packed));
+        } else {
+            EXPECT_TRUE(WriteTestFirmware(path, qstrcmp(name, kEqualGrid) == 0 ? TTestGrid::Same
+                                                                               : TTestGrid::Other));
+        }
+        return path;
+    }
 
     // A copy of a real file in a folder of our own, under the given name.
     QString Place(const char* real, const QString& name) {
@@ -76,7 +94,6 @@ protected:
 } // namespace
 
 TEST_F(ImportTest, EqualGridKeepsLearningAsksNothingAndTakesTheFirmwareValues) {
-    ORVALIS_REQUIRE_REALDATA();
     Learn();
     Windows.OpenAnswers = {Real(kEqualGrid)};
     Import->MenuImportFirmware();
@@ -106,7 +123,6 @@ TEST_F(ImportTest, EqualGridKeepsLearningAsksNothingAndTakesTheFirmwareValues) {
 }
 
 TEST_F(ImportTest, DifferentGridAsksOnlyWhenLearningWouldBeLost) {
-    ORVALIS_REQUIRE_REALDATA();
     struct Case {
         bool learned;
         bool answer;
@@ -146,7 +162,6 @@ TEST_F(ImportTest, DifferentGridAsksOnlyWhenLearningWouldBeLost) {
 }
 
 TEST_F(ImportTest, BadFilesChangeNothingAndSayWhy) {
-    ORVALIS_REQUIRE_REALDATA();
     Learn();
     const QString garbage = Work.filePath(QStringLiteral("short.bin"));
     WriteBytes(garbage, QByteArray(65535, 'x'));
@@ -174,7 +189,6 @@ TEST_F(ImportTest, BadFilesChangeNothingAndSayWhy) {
 }
 
 TEST_F(ImportTest, FileVanishingBehindTheMapChooserIsReported) {
-    ORVALIS_REQUIRE_REALDATA();
     Learn();
     const QString fw = Place(kEqualGrid, QStringLiteral("fw.bin"));
     const TTunerSnapshot before = Snapshot();
@@ -191,7 +205,6 @@ TEST_F(ImportTest, CancelledDialogStopsAndASecondImportWaitsForTheFirst) {
 
     // The event loop runs inside the flow (map chooser, unpacker): the menu chosen again then
     // does nothing.
-    ORVALIS_REQUIRE_REALDATA();
     Windows.Calls.clear();
     Windows.OpenAnswers = {Real(kEqualGrid), Real(kOtherGrid)};
     Windows.OnMapChooser = [this] {
@@ -206,7 +219,6 @@ TEST_F(ImportTest, CancelledDialogStopsAndASecondImportWaitsForTheFirst) {
 }
 
 TEST_F(ImportTest, PackedImageWithoutTryUnpackGetsThePlainMessage) {
-    ORVALIS_REQUIRE_REALDATA();
     State->GetSettings().CtpImport.TryUnpack = false;
     EXPECT_FALSE(Import->ImportFirmware(Real(kPacked), false));
     EXPECT_TRUE(Windows.Questions.isEmpty());
@@ -217,7 +229,6 @@ TEST_F(ImportTest, PackedImageWithoutTryUnpackGetsThePlainMessage) {
 
 #ifdef Q_OS_UNIX
 TEST_F(ImportTest, PackedImageUnpackedByTheOutsideProgram) {
-    ORVALIS_REQUIRE_REALDATA();
     Learn();
     // The firmware's name has blanks and "&"; each argument must reach the program whole.
     const QString fw = Place(kPacked, QStringLiteral("my fw & co; $x.bin"));
@@ -252,7 +263,6 @@ TEST_F(ImportTest, PackedImageUnpackedByTheOutsideProgram) {
 }
 
 TEST_F(ImportTest, UnpackerFailuresAreReportedAndChangeNothing) {
-    ORVALIS_REQUIRE_REALDATA();
     Learn();
     const QString fw = Place(kPacked, QStringLiteral("fw.bin"));
     const QString packedText =
@@ -307,3 +317,21 @@ TEST_F(ImportTest, UnpackerFailuresAreReportedAndChangeNothing) {
     }
 }
 #endif
+
+// The real images from the field import as the made ones do.
+TEST_F(ImportTest, RealImagesOfBothGrids) {
+    ORVALIS_REQUIRE_REALDATA();
+    Learn();
+    EXPECT_TRUE(Import->ImportFirmware(RealDataDir() + QLatin1String(kEqualGrid), false));
+    EXPECT_EQ(State->GetActiveCtpProgram().ProgName,
+              QStringLiteral("cmgt_dm_bir_olt__i205dm53.bir"));
+    EXPECT_EQ(Hits(), 3u);
+    Windows.Answers = {true};
+    EXPECT_TRUE(Import->ImportFirmware(RealDataDir() + QLatin1String(kOtherGrid), false));
+    EXPECT_EQ(State->GetActiveCtpProgram().ProgName, QStringLiteral("cmgt_j7es__j7es.bin"));
+    EXPECT_EQ(State->GetRtList().GetByNum(0).GetHitCount(), 2u);
+    EXPECT_EQ(State->GetRtList().GetByNum(5 * 16 + 6).GetHitCount(), 0u);
+    Windows.Answers = {};
+    EXPECT_FALSE(Import->ImportFirmware(
+        RealDataDir() + QStringLiteral("firmware/cmgt_dm_bir_olt__j7es_packed_42058.bin"), false));
+}

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -210,20 +211,40 @@ TEST_F(SettingsTest, CancelAfterApplyKeepsWhatWasApplied) {
     EXPECT_FALSE(Model->TryUnpack);
 }
 
+// Index of the entry with this text; -1 when there is none.
+static int EntryAt(const std::vector<TPortEntry>& Items, const QString& Text) {
+    for (size_t i = 0; i < Items.size(); ++i)
+        if (Items[i].Text == Text) return static_cast<int>(i);
+    return -1;
+}
+
 TEST_F(SettingsTest, PortListNumbersFoundPortsAndTypedDevices) {
     Model->SetFoundPorts({Found(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R USB UART")),
                           Found(QStringLiteral("/dev/ttyACM0"))});
     S().ComPort.Port = 3;
     Model->LoadControls();
+#ifdef Q_OS_WIN
+    // The documented list in full, then what was found.
     ASSERT_EQ(Model->PortItems.size(), 12u);
     EXPECT_EQ(Model->PortItems[0].Text, QStringLiteral("COM 1"));
     EXPECT_EQ(Model->PortItems[9].Text, QStringLiteral("COM 10"));
-    EXPECT_EQ(Model->PortItems[10].Text, QStringLiteral("/dev/ttyUSB0 — FT232R USB UART"));
-    EXPECT_EQ(Model->PortItems[11].Text, QStringLiteral("/dev/ttyACM0"));
     EXPECT_EQ(Model->PortIndex, 2);
+    const QString com3 = QStringLiteral("COM 3"), com5 = QStringLiteral("COM 5");
+#else
+    // No "COM n" whose device is not there: only the one the settings name, with its device.
+    const QString com3 = QStringLiteral("COM 3 — /dev/ttyS2");
+    const QString com5 = QStringLiteral("COM 5 — /dev/ttyS4");
+    EXPECT_EQ(Model->PortItems.size(), 3u);
+    EXPECT_EQ(Model->PortIndex, EntryAt(Model->PortItems, com3));
+#endif
+    const int usb = EntryAt(Model->PortItems, QStringLiteral("/dev/ttyUSB0 — FT232R USB UART"));
+    const int acm = EntryAt(Model->PortItems, QStringLiteral("/dev/ttyACM0"));
+    ASSERT_GE(usb, 0);
+    ASSERT_EQ(acm, usb + 1);
+    EXPECT_EQ(Model->PortItems[static_cast<size_t>(Model->PortIndex)].Text, com3);
 
     // A found port: stored as the device, the number stays as it was.
-    Model->PortIndex = 10;
+    Model->PortIndex = usb;
     Model->StoreControls();
     EXPECT_EQ(S().ComPort.Device, QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(S().ComPort.Port, 3);
@@ -231,8 +252,10 @@ TEST_F(SettingsTest, PortListNumbersFoundPortsAndTypedDevices) {
 
     // A typed path that does not exist: kept, with a note for the window.
     Model->LoadControls();
-    EXPECT_EQ(Model->PortIndex, 10);
-    EXPECT_EQ(Model->SetPortText(QStringLiteral(" /dev/no-such-adapter ")), 12);
+    EXPECT_EQ(Model->PortIndex, usb);
+    const size_t before = Model->PortItems.size();
+    EXPECT_EQ(Model->SetPortText(QStringLiteral(" /dev/no-such-adapter ")),
+              static_cast<int>(before));
     EXPECT_TRUE(Model->PortProblem().contains(QStringLiteral("/dev/no-such-adapter")));
     Model->StoreControls();
     EXPECT_EQ(S().ComPort.Device, QStringLiteral("/dev/no-such-adapter"));
@@ -243,12 +266,17 @@ TEST_F(SettingsTest, PortListNumbersFoundPortsAndTypedDevices) {
 
     // Typed numbers and empty text.
     EXPECT_EQ(Model->SetPortText(QString()), Model->PortIndex);
-    EXPECT_EQ(Model->SetPortText(QStringLiteral("com5")), 4);
-    EXPECT_TRUE(Model->PortProblem().isEmpty());
+    const int typed = Model->SetPortText(QStringLiteral("com5"));
+    EXPECT_EQ(Model->PortItems[static_cast<size_t>(typed)].Text, com5);
+#ifndef Q_OS_WIN
+    if (!QFileInfo::exists(QStringLiteral("/dev/ttyS4"))) {
+        EXPECT_TRUE(Model->PortProblem().contains(QStringLiteral("/dev/ttyS4")));
+    }
+#endif
     Model->StoreControls();
     EXPECT_EQ(S().ComPort.Port, 5);
     EXPECT_TRUE(S().ComPort.Device.isEmpty()); // the number decides again
-    EXPECT_EQ(Model->SetPortText(QStringLiteral("/dev/ttyACM0")), 11);
+    EXPECT_EQ(Model->SetPortText(QStringLiteral("/dev/ttyACM0")), acm);
 }
 
 // The devices a user can tell apart: USB adapters first with what the system knows of them,
@@ -274,13 +302,15 @@ TEST_F(SettingsTest, PortListShowsAdaptersFirstAndHidesEmptyLegacyPorts) {
     Model->SetFoundPorts({legacy, board, ftdi, arduino});
     Model->LoadControls();
     QStringList found;
-    for (size_t i = 10; i < Model->PortItems.size(); ++i)
+    const size_t first = Model->PortItems.size() - 3;
+    for (size_t i = first; i < Model->PortItems.size(); ++i)
         found << Model->PortItems[i].Text;
+    // A legacy port with hardware shows its number beside the device.
     EXPECT_EQ(found, (QStringList{device + " — FT232R USB UART (FTDI, 0403:6001, № A50285BI)",
-                                  "/dev/ttyACM0 (2341:0043)", "/dev/ttyS0 — 16550A"}));
+                                  "/dev/ttyACM0 (2341:0043)", "COM 1 — /dev/ttyS0 — 16550A"}));
 
     // Chosen from the list: the device path is stored.
-    Model->PortIndex = 10;
+    Model->PortIndex = static_cast<int>(first);
     Model->StoreControls();
     EXPECT_EQ(S().ComPort.Device, device);
 
@@ -302,14 +332,16 @@ TEST_F(SettingsTest, PortListShowsAdaptersFirstAndHidesEmptyLegacyPorts) {
     ASSERT_GE(Model->PortIndex, 0);
     EXPECT_EQ(Model->PortItems[static_cast<size_t>(Model->PortIndex)].Device,
               QStringLiteral("/dev/ttyS5"));
-    EXPECT_EQ(Model->PortItems.size(), 14u);
+    EXPECT_EQ(Model->PortItems[static_cast<size_t>(Model->PortIndex)].Text,
+              QStringLiteral("COM 6 — /dev/ttyS5"));
+    EXPECT_EQ(Model->PortItems.size(), first + 4);
 }
 
 TEST_F(SettingsTest, PortOutsideTheListIsKeptOrLeftUnselected) {
     S().ComPort.Port = 15;
     ShowAndApply();
-    EXPECT_EQ(Model->PortItems[static_cast<size_t>(Model->PortIndex)].Text,
-              QStringLiteral("COM 15"));
+    EXPECT_TRUE(Model->PortItems[static_cast<size_t>(Model->PortIndex)].Text.startsWith(
+        QStringLiteral("COM 15")));
     EXPECT_EQ(S().ComPort.Port, 15);
     S().ComPort.Port = 0;
     ShowAndApply();

@@ -9,7 +9,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QStandardPaths>
+
 #include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifdef ORVALIS_CLI_BINARY
 namespace {
@@ -103,6 +112,119 @@ TEST_F(CliDiag, MissingPortGivesUpAndFails) {
     const TDiagOutput out = ParseJsonLines(Cli.readAllStandardOutput());
     EXPECT_EQ(out.Statuses, (std::vector<int>{61, 131, 71, 131, 71, 131, 62, 63}))
         << CodesText(out.Statuses);
+    EXPECT_TRUE(out.Points.isEmpty()); // no table of zeros after the error
+}
+
+// Runs where no ECU ever answered fail, say why in Russian and print no table: a device that is
+// no serial port, a pseudo-terminal with nobody behind it (stopped by --seconds).
+TEST_F(CliDiag, NoAnswerFailsWithoutATable) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const QString silent = QString::fromLocal8Bit(ptsname(master));
+    const struct {
+        QString Device;
+        const char* Says;
+    } cases[] = {
+        {QStringLiteral("/dev/null"), "не последовательный порт"},
+        {silent, "ЭБУ не ответил"},
+    };
+    for (const auto& c : cases) {
+        Run({"--device", c.Device, "--seconds", "1"});
+        ASSERT_TRUE(Cli.waitForFinished(15000));
+        const QString out =
+            QString::fromUtf8(Cli.readAllStandardOutput() + Cli.readAllStandardError());
+        EXPECT_EQ(Cli.exitCode(), 1) << c.Device.toStdString();
+        EXPECT_TRUE(out.contains(QString::fromUtf8(c.Says))) << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("Inappropriate"))) << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("RtNum RtRpm"))) << out.toStdString();
+    }
+    ::close(master);
+}
+
+// The permission branch run for real: a pseudo-terminal owned by a group, opened by the tool
+// from a process dropped to an unprivileged user, with and without that group.
+TEST_F(CliDiag, PermissionReasonsForAnUnprivilegedUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the device to a group and drop to a user";
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
+    if (setpriv.isEmpty() && runuser.isEmpty())
+        GTEST_SKIP() << "neither setpriv nor runuser (util-linux) is installed: the branch for "
+                        "a user without the device's group is not run";
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "no user nobody";
+    const uid_t user = nobody->pw_uid;
+    const gid_t own = nobody->pw_gid; // the user's own group: listed for it
+    const group* ownGroup = getgrgid(own);
+    ASSERT_NE(ownGroup, nullptr);
+    const QString ownName = QString::fromLocal8Bit(ownGroup->gr_name);
+    // A group the user is not listed in.
+    const group* otherGroup = getgrnam("dialout");
+    if (!otherGroup) otherGroup = getgrnam("uucp");
+    const gid_t other = otherGroup ? otherGroup->gr_gid : 0;
+    const QString otherName = otherGroup ? QString::fromLocal8Bit(otherGroup->gr_name) : QString();
+    ASSERT_TRUE(QFile::setPermissions(
+        Home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const QByteArray slave = ptsname(master);
+    // As the user with its groups: Groups empty drops every group but the one given.
+    const auto runAs = [&](gid_t Group) {
+        QStringList args;
+        QString program;
+        if (!setpriv.isEmpty()) {
+            program = setpriv;
+            args << QStringLiteral("--reuid=%1").arg(user)
+                 << QStringLiteral("--regid=%1").arg(Group) << QStringLiteral("--clear-groups");
+        } else {
+            program = runuser;
+            args << QStringLiteral("-u") << QString::fromLocal8Bit(nobody->pw_name)
+                 << QStringLiteral("-g") << QString::fromLocal8Bit(getgrgid(Group)->gr_name)
+                 << QStringLiteral("--");
+        }
+        args << QStringLiteral(ORVALIS_CLI_BINARY) << QStringLiteral("diag")
+             << QStringLiteral("--device") << QString::fromLocal8Bit(slave)
+             << QStringLiteral("--seconds") << QStringLiteral("1");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVALIS_HOME"), Home.path());
+        env.insert(QStringLiteral("HOME"), Home.path());
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(Home.path());
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(15000));
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    };
+    const QString denied = QStringLiteral("Не удалось отрыть COM порт");
+
+    ASSERT_EQ(::chown(slave.constData(), 0, own), 0);
+    ASSERT_EQ(::chmod(slave.constData(), 0660), 0);
+    // Listed in the group, but this process runs without it: a new login lets it in.
+    const group* daemon = getgrnam("daemon");
+    const QString without = runAs(daemon && daemon->gr_gid != own ? daemon->gr_gid : own - 1);
+    EXPECT_TRUE(without.contains(QStringLiteral("вы уже в группе ") + ownName +
+                                 QStringLiteral(", но это действует только после нового входа")))
+        << without.toStdString();
+    // With the group the device opens: nothing about access.
+    const QString with = runAs(own);
+    EXPECT_FALSE(with.contains(denied)) << with.toStdString();
+    EXPECT_TRUE(with.contains(QStringLiteral("ЭБУ не ответил"))) << with.toStdString();
+
+    // Not listed in the device's group: how to join it.
+    if (otherGroup) {
+        ASSERT_EQ(::chown(slave.constData(), 0, other), 0);
+        const QString stranger = runAs(own);
+        EXPECT_TRUE(stranger.contains(QStringLiteral("устройство принадлежит группе ") + otherName +
+                                      QStringLiteral("; выполните «sudo usermod -aG ") + otherName))
+            << stranger.toStdString();
+    }
+    ::close(master);
 }
 
 // Whatever this machine has: one entry per device, its text beginning with the device path.

@@ -55,21 +55,23 @@ void Kill(QProcess& Process) {
     Process.kill(); // SIGKILL
     Process.waitForFinished(10000);
 }
-} // namespace
 
-TEST(KilledTuner, TheNextStartContinuesItsSession) {
+// Runs the helper with Args until its session log holds Least samples and then for Ms more,
+// kills it, and checks that the next start continues that session with what its log holds.
+void KillAndContinue(const QStringList& Args, int Least, int Ms) {
     QTemporaryDir home;
     QDir(home.path()).mkpath(QStringLiteral("sessions"));
     QDir(home.path()).mkpath(QStringLiteral("logs"));
     qputenv("ORVALIS_HOME", QFile::encodeName(home.path()));
     QProcess tuner;
     tuner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tuner.start(QStringLiteral(ORVALIS_KILL_HELPER), {});
+    tuner.start(QStringLiteral(ORVALIS_KILL_HELPER), Args);
     ASSERT_TRUE(tuner.waitForStarted(10000));
     ASSERT_TRUE(tuner.waitForReadyRead(20000));
     const QString base = QString::fromLocal8Bit(tuner.readLine()).trimmed().section(u' ', 1);
     ASSERT_FALSE(base.isEmpty());
-    const bool drove = WaitFor([&] { return SamplesIn(base) >= 200; }, 30000);
+    const bool drove = WaitFor([&] { return SamplesIn(base) >= Least; }, 30000);
+    if (drove) QThread::msleep(static_cast<unsigned long>(Ms));
     Kill(tuner);
     ASSERT_TRUE(drove);
     const int inLog = SamplesIn(base);
@@ -78,6 +80,18 @@ TEST(KilledTuner, TheNextStartContinuesItsSession) {
     EXPECT_EQ(session, base);
     EXPECT_EQ(hits, static_cast<uint32_t>(inLog));
     qunsetenv("ORVALIS_HOME");
+}
+} // namespace
+
+TEST(KilledTuner, TheNextStartContinuesItsSession) {
+    KillAndContinue({}, 200, 0);
+}
+
+// Killed while it undoes and redoes a clearing of the whole learning, each followed by a save:
+// both session files stay whole, the next start continues the session.
+TEST(KilledTuner, TheNextStartContinuesItsSessionAfterAKillInAnUndo) {
+    for (int ms : {300, 700, 1100})
+        KillAndContinue({QStringLiteral("--undo")}, 1, ms);
 }
 
 #ifdef ORVALIS_TUNER

@@ -1,6 +1,7 @@
 // The main flow's menu commands with files, headless: the re-learning run driven from a timer,
 // the grid's picture written whole or not at all, the firmware import it hosts.
 #include "MainFlowTest.h"
+#include "TestFirmware.h"
 #include "TestSupport.h"
 #include "UGridGeometry.h"
 #include "UMainFlow.h"
@@ -128,8 +129,8 @@ TEST_F(MainFlowFiles, GridPictureIsWrittenWholeOrNotAtAll) {
 }
 
 TEST_F(MainFlowFiles, HostsTheFirmwareImportAndThePointView) {
-    ORVALIS_REQUIRE_REALDATA();
-    Window.OpenAnswer = RealDataDir() + QStringLiteral("firmware/cmgt_j7es__j7es.bin");
+    Window.OpenAnswer = InHome(QStringLiteral("cmgt_j7es__j7es.bin"));
+    ASSERT_TRUE(WriteTestFirmware(Window.OpenAnswer, TTestGrid::Other));
     Flow->MenuImportFirmware();
     EXPECT_FALSE(Flow->ImportBusy());
     EXPECT_EQ(Window.MapChoosers, 1);
@@ -151,10 +152,10 @@ TEST_F(MainFlowFiles, HostsTheFirmwareImportAndThePointView) {
 
 // "Текущая точка" shows the imported firmware's values of the selected point at once.
 TEST_F(MainFlowFiles, FirmwareImportShowsTheNewValuesOfTheSelectedPoint) {
-    ORVALIS_REQUIRE_REALDATA();
     Flow->CellSelected(3, 2);
     const TCurrentPointTexts before = Window.Point;
-    Window.OpenAnswer = RealDataDir() + QStringLiteral("firmware/cmgt_j7es__j7es.bin");
+    Window.OpenAnswer = InHome(QStringLiteral("cmgt_j7es__j7es.bin"));
+    ASSERT_TRUE(WriteTestFirmware(Window.OpenAnswer, TTestGrid::Other));
     Flow->MenuImportFirmware();
     ASSERT_EQ(Window.Panels[static_cast<int>(TStatusPanel::Firmware)],
               QStringLiteral("cmgt_j7es__j7es.bin"));

@@ -3,6 +3,7 @@
 // session files alike; locked points keep their learning.
 #include "IniFile.h"
 #include "MainFlowTest.h"
+#include "TestFirmware.h"
 #include "TestSupport.h"
 #include "UGridGeometry.h"
 #include "UMainFlow.h"
@@ -100,9 +101,12 @@ TEST_F(MainFlowUndo, EveryActionIsUndoneAndRedoneToTheByte) {
         QString Menu; // the step's name in "Правка"
         std::function<void()> Run;
     };
-    const QString firmware = RealDataDir().isEmpty()
-                                 ? QString()
-                                 : RealDataDir() + QStringLiteral("firmware/cmgt_j7es__j7es.bin");
+    // A firmware on another grid, made here, and the real one where it is there.
+    const QString firmware = InHome(QStringLiteral("other-grid.bin"));
+    ASSERT_TRUE(WriteTestFirmware(firmware, TTestGrid::Other));
+    const QString real = RealDataDir().isEmpty()
+                             ? QString()
+                             : RealDataDir() + QStringLiteral("firmware/cmgt_j7es__j7es.bin");
     const std::vector<TAction> actions = {
         {"clear all", QStringLiteral("очистка обучения"),
          [&] {
@@ -148,11 +152,17 @@ TEST_F(MainFlowUndo, EveryActionIsUndoneAndRedoneToTheByte) {
              Window.Answers = {true};
              Flow->MenuImportFirmware();
          }},
+        {"real firmware import", QStringLiteral("импорт прошивки"),
+         [&] {
+             Window.OpenAnswer = real;
+             Window.Answers = {true};
+             Flow->MenuImportFirmware();
+         }},
     };
     ASSERT_TRUE(In().Sessions.SaveSession());
     for (const TAction& a : actions) {
         SCOPED_TRACE(a.Name);
-        if (a.Menu == QStringLiteral("импорт прошивки") && firmware.isEmpty()) continue;
+        if (std::string(a.Name) == "real firmware import" && real.isEmpty()) continue;
         const TLearning before = Take();
         a.Run();
         const TLearning after = Take();

@@ -1,6 +1,7 @@
 // A tuner without its window on a live drive until it is killed: the main flow on the program
 // folder of ORVALIS_HOME, started as the window starts it, a live sample every few milliseconds
 // in points all over the grid, every sample kept. It prints the current session's base path.
+// With --undo it also clears the learning once and then undoes and redoes that without pause.
 #include "FakeMainWindow.h"
 #include "MainFlowProbe.h"
 #include "UMainFlow.h"
@@ -34,5 +35,20 @@ int main(int argc, char** argv) {
         in.Diagnostic.ReadMessage(r);
     });
     drive.start(2);
+
+    int edits = 0;
+    QTimer undo;
+    QObject::connect(&undo, &QTimer::timeout, [&] {
+        if (edits == 0) {
+            window.Answers = {true};
+            flow->ClearAllLearning();
+        } else if (edits % 2 == 1) {
+            flow->Undo();
+        } else {
+            flow->Redo();
+        }
+        ++edits;
+    });
+    if (argc > 1 && qstrcmp(argv[1], "--undo") == 0) undo.start(3);
     return QCoreApplication::exec();
 }

@@ -71,6 +71,7 @@ inline const std::vector<TDocumentedSetting>& DocumentedSettings() {
         {"Session", "AutoOpen", 'b', "1", [](S s) -> void* { return &s.Session.AutoOpen; }},
         {"Session", "LastName", 't', "", [](S s) -> void* { return &s.Session.LastName; }},
         {"Session", "MaxCount", 'i', "20", [](S s) -> void* { return &s.Session.MaxCount; }, 2, 999, 1},
+        {"Session", "UndoSamples", 'i', "1000000", [](S s) -> void* { return &s.Session.UndoSamples; }},
         {"CtpImport", "TryUnpack", 'b', "1", [](S s) -> void* { return &s.CtpImport.TryUnpack; }},
         {"CtpImport", "UnpackerProg", 't', nullptr, [](S s) -> void* { return &s.CtpImport.UnpackerProg; }},
         {"Log", "AutoSave", 'b', "1", [](S s) -> void* { return &s.Log.AutoSave; }},

@@ -104,6 +104,14 @@ void ExpectAllConditionsShown(TFMain& Main) {
         EXPECT_TRUE(study.viewport()->rect().contains(shown))
             << study.CheckBox(row)->text().toStdString() << " at " << shown.bottom() << " in "
             << study.viewport()->height();
+        // Two values of a row read as two: at least a blank of their font apart.
+        if (const QLabel* second = study.Value(row, 1)) {
+            const QLabel* first = study.Value(row, 0);
+            const int gap = second->geometry().left() - first->geometry().left() -
+                            first->fontMetrics().horizontalAdvance(first->text());
+            EXPECT_GE(gap, first->fontMetrics().horizontalAdvance(u' '))
+                << study.CheckBox(row)->text().toStdString();
+        }
     }
 }
 } // namespace
@@ -322,6 +330,7 @@ TEST(TextFits, EditMenuAndLockMarks) {
         const QImage shot = main.Grid()->grab().toImage();
         ASSERT_FALSE(shot.isNull());
         EXPECT_FALSE(main.Grid()->TextOverLockMark()) << "F" << key - Qt::Key_F1 + 1;
+        EXPECT_FALSE(main.Grid()->LockMarkLeftOut()) << "F" << key - Qt::Key_F1 + 1;
         EXPECT_GE(main.Grid()->SmallestTextPixels(), 8) << "F" << key - Qt::Key_F1 + 1;
     }
     qunsetenv("ORVALIS_HOME");

@@ -179,7 +179,11 @@ int CmdDiag(const QStringList& arguments) {
         state->SetGeneralLog(
             std::make_unique<TObjFileLog>(logPath, false, &state->GetSettings().Log));
     TObjDiagnostic diagnostic(*state, view);
-    diagnostic.OnResult = [json](const TDiagnosticResult& r) {
+    bool opened = false;   // the port opened at least once
+    bool answered = false; // an ECU took up the connection at least once
+    diagnostic.OnResult = [json, &opened, &answered](const TDiagnosticResult& r) {
+        if (r.Status == StatusComOpened) opened = true;
+        if (r.Status == StatusEcuConnected || r.Status == StatusNewData) answered = true;
         if (r.Status == StatusNewData) return;
         if (json) {
             JsonLine({{QStringLiteral("event"), QStringLiteral("status")},
@@ -218,6 +222,12 @@ int CmdDiag(const QStringList& arguments) {
     std::signal(SIGTERM, SIG_DFL);
     state->StopGeneralLog();
 
+    // Without an answer the tables hold nothing but zeros: the reason above is what matters.
+    if (!answered) {
+        Err(opened ? QStringLiteral("orvalis-cli diag: ЭБУ не ответил, данных нет")
+                   : QStringLiteral("orvalis-cli diag: порт не открылся, данных нет"));
+        return 1;
+    }
     if (json) {
         JsonLine({{QStringLiteral("event"), QStringLiteral("points")},
                   {QStringLiteral("samples"), view.Samples},
@@ -227,6 +237,6 @@ int CmdDiag(const QStringList& arguments) {
         Line(QStringLiteral("samples %1, kept %2").arg(view.Samples).arg(view.Kept));
         Line(PointsToText(state->GetRtList()).join(u'\n'));
     }
-    // A run that gave up by itself (no port, no answer) is a failure; a stop is not.
+    // A run that gave up by itself is a failure; a stop after answers is not.
     return stopped ? 0 : 1;
 }

@@ -24,13 +24,25 @@ QString ExistingOrWorking(const QString& shown) {
     return IncludeTrailing(QDir::toNativeSeparators(QDir::currentPath()));
 }
 
-// "COM 1" up to the last port the table allows.
+// On Windows "COM 1" up to the last port the table allows are always offered. Elsewhere a
+// number names a legacy port that mostly does not exist: only those found with hardware behind
+// them are offered, and the one the settings name, with the device beside the number.
 int ComEntries(TObjSettings& s) {
+#ifdef Q_OS_WIN
     return FindSetting(s, &s.ComPort.Port)->Max;
+#else
+    Q_UNUSED(s);
+    return 0;
+#endif
 }
 
 TPortEntry ComEntry(int n) {
+#ifdef Q_OS_WIN
     return TPortEntry{QStringLiteral("COM %1").arg(n), n, QString()};
+#else
+    return TPortEntry{QStringLiteral("COM %1 — ").arg(n) + TObjSettings::PortNumberToDevice(n), n,
+                      QString()};
+#endif
 }
 
 // Where a device name without a folder is looked for by the serial port.
@@ -121,6 +133,10 @@ int TSettingsModel::AddPortEntry(const TPortEntry& Entry) {
         const TPortEntry& e = PortItems[i];
         if (Entry.Number > 0 ? e.Number == Entry.Number : e.Device == Entry.Device)
             return static_cast<int>(i);
+        // A number whose device is listed already: the listed entry stands for it.
+        if (Entry.Number > 0 && !e.Device.isEmpty() &&
+            e.Device == TObjSettings::PortNumberToDevice(Entry.Number))
+            return static_cast<int>(i);
     }
     PortItems.push_back(Entry);
     return static_cast<int>(PortItems.size() - 1);
@@ -134,9 +150,11 @@ TPortEntry TSettingsModel::DeviceEntry(const QString& Device) const {
             continue;
         TPortInfo shown = p;
         shown.Device = Device;
-        return TPortEntry{PortText(shown), 0, Device};
+        return TPortEntry{PortEntryText(shown), 0, Device};
     }
-    return TPortEntry{Device, 0, Device};
+    TPortInfo bare;
+    bare.Device = Device;
+    return TPortEntry{PortEntryText(bare), 0, Device};
 }
 
 void TSettingsModel::LoadPort() {
@@ -144,7 +162,7 @@ void TSettingsModel::LoadPort() {
     for (int n = 1; n <= ComEntries(Settings); ++n)
         PortItems.push_back(ComEntry(n));
     for (const TPortInfo& p : ListedPorts(FoundPorts, Settings.PortDeviceName()))
-        AddPortEntry(TPortEntry{PortText(p), 0, p.Device});
+        AddPortEntry(TPortEntry{PortEntryText(p), 0, p.Device});
 
     const TSettingsComPort& c = Settings.ComPort;
     if (!c.Device.isEmpty()) {
@@ -193,12 +211,14 @@ QString TSettingsModel::PortProblem() const {
     if (PortIndex < 0 || PortIndex >= static_cast<int>(PortItems.size()))
         return QStringLiteral("Порт не выбран.");
     const TPortEntry& e = PortItems[static_cast<size_t>(PortIndex)];
-    if (e.Device.isEmpty()) return QString();
 #ifdef Q_OS_WIN
+    Q_UNUSED(e);
     return QString();
 #else
-    if (QFileInfo::exists(DevicePath(e.Device))) return QString();
-    return QStringLiteral("Устройство ") + u'"' + e.Device + u'"' +
+    const QString device =
+        e.Device.isEmpty() ? TObjSettings::PortNumberToDevice(e.Number) : e.Device;
+    if (QFileInfo::exists(DevicePath(device))) return QString();
+    return QStringLiteral("Устройство ") + u'"' + device + u'"' +
            QStringLiteral(" сейчас не найдено.");
 #endif
 }

@@ -72,9 +72,8 @@ void TObjStudy::ReadMessageParseRT(TObjLogItem& LogItem, const TObjCtpProgram& P
     LogItem.AdditRtNum = static_cast<uint8_t>(RtNumOf(i, j));
 }
 
-void TObjStudy::ReadMessageCheckStudy(TObjLogItem& LogItem, const TObjCtpProgram& Program,
-                                      const TSettingsStudy& Study,
-                                      const TSettingsControl& Control) {
+bool TObjStudy::NearNode(const TObjLogItem& LogItem, const TObjCtpProgram& Program,
+                         const TSettingsStudy& Study) {
     const auto& V = Program.ValueRPM;
     const auto& D = Program.ValueDros;
     const int i = LogItem.AdditRtRpm & 15;
@@ -82,7 +81,7 @@ void TObjStudy::ReadMessageCheckStudy(TObjLogItem& LogItem, const TObjCtpProgram
     const int64_t r = LogItem.ItemRPM;
     const int64_t d = LogItem.ItemDros;
 
-    // 1. Radius around the node, towards the neighbour on the sample's side.
+    // Towards the neighbour on the sample's side.
     const int64_t Vi = V[static_cast<size_t>(i)];
     const bool rpmAbove = Vi > r;
     const int64_t W = V[static_cast<size_t>(Neighbour(i, rpmAbove))];
@@ -95,7 +94,41 @@ void TObjStudy::ReadMessageCheckStudy(TObjLogItem& LogItem, const TObjCtpProgram
     const int64_t E = D[static_cast<size_t>(Neighbour(j, drosAbove))];
     const int64_t C = DivRoundUp(std::llabs(Dj - E) * Study.RpmDrosRadiusDros, 200);
     const bool drosOk = drosAbove ? d >= Dj - C : d <= Dj + C;
-    LogItem.StudyRpmDrosRadius = rpmOk && drosOk;
+    return rpmOk && drosOk;
+}
+
+void TObjStudy::JudgeOwnFlags(TObjLogItem& LogItem, const TSettingsStudy& Study) {
+    LogItem.StudyO2Start = LogItem.FlagO2Start && LogItem.FlagO2Zone;
+    // round(ALF * 10) = 147 with halves to even: 146.5 gives 146 and 147.5 gives 148. The
+    // product of a float by 10 is exact in double.
+    const double alf10 = static_cast<double>(LogItem.ItemALF) * 10;
+    LogItem.StudyAlf = alf10 > 146.5 && alf10 < 147.5;
+    LogItem.StudyEngine = LogItem.FlagEngine;
+    LogItem.StudyTWAT = LogItem.ItemTWAT >= Study.Twat;
+    LogItem.StudyAdsorber = !LogItem.FlagAdsorber;
+    LogItem.StudyFuel = !LogItem.FlagFuelBlock;
+}
+
+bool TObjStudy::MeetsSwitchedOn(const TObjLogItem& LogItem, const TSettingsControl& Control) {
+    // A condition that is switched off never blocks learning.
+    bool save = true;
+    save = save && (LogItem.StudyEngine || !Control.EngineWork);
+    save = save && (LogItem.StudyRpmDrosStan || !Control.StanRpmDros);
+    save = save && (LogItem.StudyRpmDrosRadius || !Control.RadiusRpmDros);
+    save = save && (LogItem.StudyO2Stan || !Control.StanO2);
+    save = save && (LogItem.StudyO2Start || !Control.O2Start);
+    save = save && (LogItem.StudyAlf || !Control.Alf);
+    save = save && (LogItem.StudyTWAT || !Control.TWAT);
+    save = save && (LogItem.StudyAdsorber || !Control.Adsorber);
+    save = save && (LogItem.StudyFuel || !Control.Fuel);
+    return save;
+}
+
+void TObjStudy::ReadMessageCheckStudy(TObjLogItem& LogItem, const TObjCtpProgram& Program,
+                                      const TSettingsStudy& Study,
+                                      const TSettingsControl& Control) {
+    // 1. Radius around the node.
+    LogItem.StudyRpmDrosRadius = NearNode(LogItem, Program, Study);
 
     // 2. Stationarity of speed and throttle: samples in a row in one point.
     if (LogItem.AdditRtNum == StudyLastRt) {
@@ -121,26 +154,16 @@ void TObjStudy::ReadMessageCheckStudy(TObjLogItem& LogItem, const TObjCtpProgram
     LogItem.StudyO2Stan = n >= Study.O2CountSwitch;
 
     // 4..9. Flags and values of the sample itself.
-    LogItem.StudyO2Start = LogItem.FlagO2Start && LogItem.FlagO2Zone;
-    // round(ALF * 10) = 147 with halves to even: 146.5 gives 146 and 147.5 gives 148. The
-    // product of a float by 10 is exact in double.
-    const double alf10 = static_cast<double>(LogItem.ItemALF) * 10;
-    LogItem.StudyAlf = alf10 > 146.5 && alf10 < 147.5;
-    LogItem.StudyEngine = LogItem.FlagEngine;
-    LogItem.StudyTWAT = LogItem.ItemTWAT >= Study.Twat;
-    LogItem.StudyAdsorber = !LogItem.FlagAdsorber;
-    LogItem.StudyFuel = !LogItem.FlagFuelBlock;
+    JudgeOwnFlags(LogItem, Study);
+    // 10.
+    LogItem.AdditIsSave = MeetsSwitchedOn(LogItem, Control);
+}
 
-    // 10. A condition that is switched off never blocks learning.
-    bool save = true;
-    save = save && (LogItem.StudyEngine || !Control.EngineWork);
-    save = save && (LogItem.StudyRpmDrosStan || !Control.StanRpmDros);
-    save = save && (LogItem.StudyRpmDrosRadius || !Control.RadiusRpmDros);
-    save = save && (LogItem.StudyO2Stan || !Control.StanO2);
-    save = save && (LogItem.StudyO2Start || !Control.O2Start);
-    save = save && (LogItem.StudyAlf || !Control.Alf);
-    save = save && (LogItem.StudyTWAT || !Control.TWAT);
-    save = save && (LogItem.StudyAdsorber || !Control.Adsorber);
-    save = save && (LogItem.StudyFuel || !Control.Fuel);
-    LogItem.AdditIsSave = save;
+void TObjStudy::JudgeOnGrid(TObjLogItem& LogItem, const TObjCtpProgram& Program,
+                            const TSettingsStudy& Study, const TSettingsControl& Control) {
+    ReadMessageParseRT(LogItem, Program);
+    LogItem.StudyRpmDrosRadius = NearNode(LogItem, Program, Study);
+    JudgeOwnFlags(LogItem, Study);
+    LogItem.AdditLocked = false;
+    LogItem.AdditIsSave = MeetsSwitchedOn(LogItem, Control);
 }

@@ -24,4 +24,19 @@ public:
     // The nine conditions into the Study fields and AdditIsSave. Needs ReadMessageParseRT first.
     void ReadMessageCheckStudy(TObjLogItem& LogItem, const TObjCtpProgram& Program,
                                const TSettingsStudy& Study, const TSettingsControl& Control);
+    // A sample that arrived on another grid, judged again on Program's: its point, the radius
+    // around it and the conditions of the sample itself. The two conditions that follow the
+    // stream (stationarity, the oxygen sensor's switching) keep the verdict the sample had on
+    // arrival: the samples around it are not held, so they cannot be judged again.
+    static void JudgeOnGrid(TObjLogItem& LogItem, const TObjCtpProgram& Program,
+                            const TSettingsStudy& Study, const TSettingsControl& Control);
+
+private:
+    // Within the radius around its node, towards the neighbour on the sample's side.
+    static bool NearNode(const TObjLogItem& LogItem, const TObjCtpProgram& Program,
+                         const TSettingsStudy& Study);
+    // The conditions of the sample's own flags and values (4..9).
+    static void JudgeOwnFlags(TObjLogItem& LogItem, const TSettingsStudy& Study);
+    // Every condition that is switched on is met.
+    static bool MeetsSwitchedOn(const TObjLogItem& LogItem, const TSettingsControl& Control);
 };

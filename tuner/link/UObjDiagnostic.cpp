@@ -48,6 +48,8 @@ bool TObjDiagnostic::Start() {
     LogSession.clear();
     Close();
     FlagThread = FlagOpened = FlagConnected = FlagSession = FlagError = false;
+    PortFailureText.clear();
+    PortOpenedOnce = false;
     Study.Reset();
     if (OpenThread()) return true;
     Close();
@@ -131,8 +133,18 @@ void TObjDiagnostic::ReadMessage(const TDiagnosticResult& DiagnPacket) {
     HandleResult(ThreadGeneration, DiagnPacket);
 }
 
+void TObjDiagnostic::NotePortOutcome(uint8_t Status, const QString& Error) {
+    if (Status == StatusComOpened) {
+        PortOpenedOnce = true;
+        PortFailureText.clear();
+    } else if (Status == StatusComOpenError && !PortOpenedOnce) {
+        PortFailureText = Error;
+    }
+}
+
 void TObjDiagnostic::HandleResult(uint64_t Generation, const TDiagnosticResult& Result) {
     if (OnResult) OnResult(Result);
+    NotePortOutcome(Result.Status, Result.ErrorStr);
     const QString stamp = u'[' + (Result.Status == StatusNewData ? QString() : NowText());
     if (const QString error = ErrorTextOf(Result.Status); !error.isEmpty())
         LogError(stamp, error, Result.ErrorStr);

@@ -50,6 +50,9 @@ public:
     void Close();
     // A worker exists: starting, running or shutting down.
     bool Busy() const { return ThreadHandle != nullptr; }
+    // Why the port of the last run would not open, when it never did: the reason and what to
+    // do; empty once it opened.
+    const QString& PortFailure() const { return PortFailureText; }
 
     void ReadMessage(const TDiagnosticResult& DiagnPacket);
     void ReadMessageNewData(const TDiagnosticData& Content, uint32_t Lenght);
@@ -72,8 +75,11 @@ private:
     QObject ResultContext;
     // Which worker posted a result: a late "finished" of an old worker must not end a new one.
     uint64_t ThreadGeneration = 0;
+    QString PortFailureText;
+    bool PortOpenedOnce = false;
 
     bool OpenThread();
+    void NotePortOutcome(uint8_t Status, const QString& Error);
     void AddLogLine(const QString& Text);
     void RestartTextRule();
     void SetStatusLineOff();

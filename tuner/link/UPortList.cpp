@@ -1,5 +1,6 @@
 #include "UPortList.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -17,6 +18,23 @@ QString PortText(const TPortInfo& Port) {
     if (!details.isEmpty())
         text += QStringLiteral(" (") + details.join(QStringLiteral(", ")) + u')';
     return text;
+}
+
+QString LegacyPortName(const QString& Device) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(Device);
+    return QString();
+#else
+    static const QRegularExpression legacy(QStringLiteral("^/dev/ttyS(\\d{1,5})$"));
+    const auto m = legacy.match(Device);
+    if (!m.hasMatch()) return QString();
+    return QStringLiteral("COM %1").arg(m.captured(1).toInt() + 1);
+#endif
+}
+
+QString PortEntryText(const TPortInfo& Port) {
+    const QString legacy = LegacyPortName(Port.Device);
+    return legacy.isEmpty() ? PortText(Port) : legacy + QStringLiteral(" — ") + PortText(Port);
 }
 
 std::vector<TPortInfo> ListedPorts(const std::vector<TPortInfo>& Found, const QString& Named) {

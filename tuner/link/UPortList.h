@@ -21,6 +21,12 @@ struct TPortInfo {
 // system knows nothing more.
 QString PortText(const TPortInfo& Port);
 
+// "COM n" for the legacy serial port the tuner's port number n stands for (/dev/ttyS(n-1) on
+// Linux); empty for any other device and on Windows, where the device is named so already.
+QString LegacyPortName(const QString& Device);
+// The port list's text: PortText, after "COM n — " where the device is a legacy port.
+QString PortEntryText(const TPortInfo& Port);
+
 // The ports worth offering: USB adapters first, then the rest in the system's order; legacy
 // ports without hardware are left out unless Named is one of them.
 std::vector<TPortInfo> ListedPorts(const std::vector<TPortInfo>& Found, const QString& Named);

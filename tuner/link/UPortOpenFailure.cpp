@@ -33,6 +33,8 @@ QString PortOpenReason(const TPortOpenFailure& Failure) {
         return QStringLiteral("это папка, а не последовательный порт");
     case K::NotADevice:
         return QStringLiteral("это файл, а не последовательный порт");
+    case K::NotASerialPort:
+        return QStringLiteral("это устройство, но не последовательный порт");
     case K::Other:
         break;
     }
@@ -97,6 +99,11 @@ TPortOpenFailure DiagnoseOpenFailure(const QString& Device, bool DeniedOrBusy, b
     // another program holds its lock file).
     if (DeniedOrBusy) {
         f.Kind = K::Busy;
+        return f;
+    }
+    // The port's settings are refused: the device is no terminal.
+    if (SystemMessage == qt_error_string(ENOTTY)) {
+        f.Kind = K::NotASerialPort;
         return f;
     }
 #else

@@ -5,12 +5,13 @@
 // Why a serial device would not open.
 struct TPortOpenFailure {
     enum class TKind {
-        NotFound,   // no such device (unplugged, or a wrong path)
-        Permission, // the user may not read and write it
-        Busy,       // another program holds it
-        Directory,  // the path names a folder
-        NotADevice, // the path names a plain file or something else that is no terminal
-        Other,      // the system's own message tells
+        NotFound,       // no such device (unplugged, or a wrong path)
+        Permission,     // the user may not read and write it
+        Busy,           // another program holds it
+        Directory,      // the path names a folder
+        NotADevice,     // the path names a plain file or something else that is no terminal
+        NotASerialPort, // a device, but no terminal (/dev/null)
+        Other,          // the system's own message tells
     };
     TKind Kind = TKind::Other;
     // Permission: the group that owns the device, when members of that group may use it.

@@ -184,6 +184,12 @@ void TMainFlow::StartDemo(const QString& FirmwarePath) {
 void TMainFlow::StartDiagnostics() {
     // The second "Старт" while a worker still starts or shuts down does nothing.
     if (DiagnosticRunning || Diagnostic.Busy()) return;
+    // Live samples would go into the run's copy of the points, and be lost at its end.
+    if (Runner.Running()) {
+        Window.ShowMessage(
+            QStringLiteral("Запустить диагностику сейчас нельзя: идет обучение по логу."));
+        return;
+    }
     Diagnostic.Start();
 }
 
@@ -279,6 +285,9 @@ void TMainFlow::DiagnosticRunningChanged(bool Running) {
     Grid.LiveMarker = false;
     // Drawn again without the live marker.
     if (!Running) RefreshGrid(true);
+    // The status bar has room for the start of the error only: the reason and the fix are told.
+    if (!Running && !Diagnostic.PortFailure().isEmpty())
+        Window.ShowMessage(QStringLiteral("Диагностика не запущена.\r") + Diagnostic.PortFailure());
 }
 
 void TMainFlow::ConnectionChanged(const QString& Connection, const QString& Error) {

@@ -40,6 +40,8 @@ struct TSettingsSession {
     QString LastName;
     bool AutoOpen = true;
     int32_t MaxCount = 20;
+    // The samples the undo history may hold, all steps together: about a long session's own.
+    int32_t UndoSamples = 1000000;
 };
 
 struct TSettingsPathes {

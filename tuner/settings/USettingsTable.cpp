@@ -165,6 +165,8 @@ const TSettingDesc kTable[] = {
     {.Section = "Session", .Key = "MaxCount", .Type = T::Integer,
      .Field = F<&S::Session, &Ses::MaxCount>, .Default = 20, .Control = C::Spin,
      .Page = P::Sessions, .Min = 2, .Max = 999},
+    {.Section = "Session", .Key = "UndoSamples", .Type = T::Integer,
+     .Field = F<&S::Session, &Ses::UndoSamples>, .Default = 1000000},
 
     {.Section = "CtpImport", .Key = "TryUnpack", .Type = T::Boolean,
      .Field = F<&S::CtpImport, &Imp::TryUnpack>, .Default = 1, .Control = C::Check,

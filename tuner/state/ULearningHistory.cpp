@@ -44,11 +44,39 @@ void SwapStepPoint(TObjRt& Current, TLearningStep::TPoint& Step) {
     Step.MarkCounts = Current.Counts;
 }
 
-void TLearningHistory::Record(TLearningStep Step) {
-    Redos.clear();
+size_t TLearningStep::HeldSamples() const {
+    size_t n = Refused.size();
+    for (const TPoint& p : Points)
+        n += p.Other.LogList.Items.size();
+    return n;
+}
+
+void TLearningHistory::Dispose(std::deque<TLearningStep>& Steps) {
+    if (Steps.empty()) return;
+    Disposal.Dispose(std::make_unique<std::deque<TLearningStep>>(std::move(Steps)));
+    Steps.clear();
+}
+
+size_t TLearningHistory::HeldSamples() const {
+    size_t n = 0;
+    for (const TLearningStep& s : Undos)
+        n += s.HeldSamples();
+    for (const TLearningStep& s : Redos)
+        n += s.HeldSamples();
+    return n;
+}
+
+void TLearningHistory::Record(TLearningStep Step, size_t MaxSamples) {
+    Dispose(Redos);
     Undos.push_back(std::move(Step));
-    while (Undos.size() > Depth)
+    std::deque<TLearningStep> dropped;
+    size_t held = HeldSamples();
+    while (Undos.size() > Depth || (held > MaxSamples && Undos.size() > 1)) {
+        held -= Undos.front().HeldSamples();
+        dropped.push_back(std::move(Undos.front()));
         Undos.pop_front();
+    }
+    Dispose(dropped);
 }
 
 void TLearningHistory::Undone() {
@@ -62,6 +90,6 @@ void TLearningHistory::Redone() {
 }
 
 void TLearningHistory::Clear() {
-    Undos.clear();
-    Redos.clear();
+    Dispose(Undos);
+    Dispose(Redos);
 }

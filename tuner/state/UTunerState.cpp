@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <iterator>
 
 QString CleanFileNamePart(QString text) {
     text.replace(u' ', u'-');
@@ -70,11 +72,11 @@ void TTunerState::UseImportedProgram(std::unique_ptr<TObjCtpProgram> Program) {
     step.OtherModel = std::move(ImportedCtpProgram);
     UseModel(std::move(Program), true);
     RtList->ImportCtpProgram(GetActiveCtpProgram());
-    for (TLearningStep::TPoint& p : step.Points) {
-        p.Mark = RtList->Items[static_cast<size_t>(p.RtNum)].LogList.Items.size();
-        p.MarkCounts = RtList->Items[static_cast<size_t>(p.RtNum)].Counts;
-    }
-    Steps.Record(std::move(step));
+    step.Regrid = !step.Points.empty();
+    if (step.Regrid)
+        for (const TObjRt& rt : RtList->Items)
+            step.Marks.push_back(TRtMark::Of(rt));
+    Record(std::move(step));
 }
 
 std::unique_ptr<TObjRtList> TTunerState::UseSessionModel(std::unique_ptr<TObjCtpProgram> Model,
@@ -104,7 +106,7 @@ void TTunerState::ClearPoints(const std::vector<int>& RtNums, const QString& Act
         if (rt.GetHitCount() == 0 && rt.Counts == TRtCounts{}) continue;
         step.Points.push_back(TakePoint(n));
     }
-    if (!step.Points.empty()) Steps.Record(std::move(step));
+    if (!step.Points.empty()) Record(std::move(step));
 }
 
 void TTunerState::ReplacePoint(int RtNum, TObjRt Point, const QString& Action) {
@@ -119,7 +121,7 @@ void TTunerState::ReplacePoint(int RtNum, TObjRt Point, const QString& Action) {
     p.Mark = rt.LogList.Items.size();
     p.MarkCounts = rt.Counts;
     step.Points.push_back(std::move(p));
-    Steps.Record(std::move(step));
+    Record(std::move(step));
 }
 
 void TTunerState::ReplacePoints(TObjRtList& Points, const QString& Action) {
@@ -136,7 +138,7 @@ void TTunerState::ReplacePoints(TObjRtList& Points, const QString& Action) {
         p.MarkCounts = rt.Counts;
         step.Points.push_back(std::move(p));
     }
-    Steps.Record(std::move(step));
+    Record(std::move(step));
 }
 
 void TTunerState::SetLocked(const std::vector<int>& RtNums, bool Locked, const QString& Action) {
@@ -149,10 +151,99 @@ void TTunerState::SetLocked(const std::vector<int>& RtNums, bool Locked, const Q
     step.SwapsLocks = true;
     step.OtherLocks = Locks;
     Locks = next;
-    Steps.Record(std::move(step));
+    Record(std::move(step));
+}
+
+void TTunerState::Record(TLearningStep Step) {
+    Steps.Record(std::move(Step), static_cast<size_t>(std::max(0, Settings->Session.UndoSamples)));
+}
+
+std::vector<TObjLogItem> TTunerState::TakeLaterSamples(TLearningStep& Step) {
+    size_t total = Step.Refused.size();
+    for (size_t n = 0; n < RtList->Items.size() && n < Step.Marks.size(); ++n)
+        total += RtList->Items[n].LogList.Items.size() -
+                 std::min(RtList->Items[n].LogList.Items.size(), Step.Marks[n].Items);
+    std::vector<TObjLogItem> later;
+    later.reserve(total);
+    // The refused ones were counted at their points as rejected: that count goes with them.
+    for (TObjLogItem& item : Step.Refused) {
+        TRtCounts c;
+        c.Count(item, Step.RefusedControl);
+        TRtCounts& at = RtList->Items[item.AdditRtNum].Counts;
+        at.Seen -= std::min(at.Seen, c.Seen);
+        at.Locked -= std::min(at.Locked, c.Locked);
+        for (size_t k = 0; k < at.Failed.size(); ++k)
+            at.Failed[k] -= std::min(at.Failed[k], c.Failed[k]);
+        later.push_back(std::move(item));
+    }
+    Step.Refused.clear();
+    for (size_t n = 0; n < RtList->Items.size() && n < Step.Marks.size(); ++n) {
+        TObjRt& rt = RtList->Items[n];
+        const TRtMark& mark = Step.Marks[n];
+        auto& items = rt.LogList.Items;
+        if (items.size() <= mark.Items) continue;
+        const auto from = items.begin() + static_cast<std::ptrdiff_t>(mark.Items);
+        const auto kept = static_cast<uint32_t>(items.size() - mark.Items);
+        std::move(from, items.end(), std::back_inserter(later));
+        items.erase(from, items.end());
+        rt.ArrayBCN.resize(std::min(rt.ArrayBCN.size(), mark.Items));
+        rt.ArrayKoef.resize(std::min(rt.ArrayKoef.size(), mark.Items));
+        rt.HitCount = mark.Hits;
+        rt.Spread = mark.Spread;
+        // A kept sample counted as seen and kept, nothing more; what the point refused since
+        // stays counted where it was refused.
+        rt.Counts.Seen -= std::min(rt.Counts.Seen, kept);
+        rt.Counts.Kept -= std::min(rt.Counts.Kept, kept);
+    }
+    // In the order they arrived: the time counter, and the order taken where it ties.
+    std::vector<std::pair<uint32_t, uint32_t>> order(later.size());
+    for (size_t k = 0; k < later.size(); ++k)
+        order[k] = {later[k].CounterTime, static_cast<uint32_t>(k)};
+    if (std::is_sorted(order.begin(), order.end())) return later;
+    std::sort(order.begin(), order.end());
+    std::vector<TObjLogItem> sorted;
+    sorted.reserve(later.size());
+    for (const auto& o : order)
+        sorted.push_back(std::move(later[o.second]));
+    return sorted;
+}
+
+void TTunerState::SwapGrid(TLearningStep& Step) {
+    std::vector<TObjLogItem> later = TakeLaterSamples(Step);
+    std::swap(ImportedCtpProgram, Step.OtherModel);
+    std::swap(CtpProgramImported, Step.OtherImported);
+    for (TLearningStep::TPoint& p : Step.Points)
+        std::swap(RtList->Items[static_cast<size_t>(p.RtNum)], p.Other);
+    RtList->ImportCtpProgram(GetActiveCtpProgram());
+    if (Step.SwapsLocks) std::swap(Locks, Step.OtherLocks);
+    Step.Marks.clear();
+    for (const TObjRt& rt : RtList->Items)
+        Step.Marks.push_back(TRtMark::Of(rt));
+    const TObjCtpProgram& program = GetActiveCtpProgram();
+    Step.RefusedControl = Settings->Control;
+    for (TObjLogItem& item : later) {
+        TObjStudy::JudgeOnGrid(item, program, Settings->Study, Step.RefusedControl);
+        KeepOrCount(item, *RtList, Step.RefusedControl);
+        if (!item.AdditIsSave) Step.Refused.push_back(std::move(item));
+    }
+}
+
+void TTunerState::KeepOrCount(TObjLogItem& LogItem, TObjRtList& Points,
+                              const TSettingsControl& Control) {
+    TObjRt& rt = Points.GetByNum(LogItem.AdditRtNum);
+    if (LogItem.AdditIsSave && Locks[LogItem.AdditRtNum]) {
+        LogItem.AdditIsSave = false;
+        LogItem.AdditLocked = true;
+    }
+    rt.AddLogItem(LogItem);
+    rt.Counts.Count(LogItem, Control);
 }
 
 void TTunerState::Swap(TLearningStep& Step) {
+    if (Step.Regrid) {
+        SwapGrid(Step);
+        return;
+    }
     if (Step.SwapsModel) {
         std::swap(ImportedCtpProgram, Step.OtherModel);
         std::swap(CtpProgramImported, Step.OtherImported);
@@ -187,13 +278,7 @@ void TTunerState::ProcessLogItem(TObjLogItem& LogItem, TObjStudy& Study, const T
     const TSettingsControl& control = Road.Control ? *Road.Control : Settings->Control;
     TObjStudy::ReadMessageParseRT(LogItem, program);
     Study.ReadMessageCheckStudy(LogItem, program, Settings->Study, control);
-    TObjRt& rt = (Road.Replay ? *Road.Replay : *RtList).GetByNum(LogItem.AdditRtNum);
-    if (LogItem.AdditIsSave && Locks[LogItem.AdditRtNum]) {
-        LogItem.AdditIsSave = false;
-        LogItem.AdditLocked = true;
-    }
-    rt.AddLogItem(LogItem);
-    rt.Counts.Count(LogItem, control);
+    KeepOrCount(LogItem, Road.Replay ? *Road.Replay : *RtList, control);
     if (Road.Replay) return;
     StatusLine = StudyStatusLine(LogItem, CtpProgramImported);
     AddSessionLogItem(LogItem);

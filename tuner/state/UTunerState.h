@@ -59,7 +59,8 @@ public:
     void ReplacePoints(TObjRtList& Points, const QString& Action);
     void SetLocked(const std::vector<int>& RtNums, bool Locked, const QString& Action);
     // The last step taken back, or the last taken back done again; false when there is none.
-    // Samples kept since the step stay.
+    // Samples kept since the step stay: across a firmware import that moved grid nodes, every
+    // sample kept since is sorted into the grid that comes back and judged there as a live one.
     bool Undo();
     bool Redo();
     const TLearningHistory& History() const { return Steps; }
@@ -122,6 +123,13 @@ private:
     void UseModel(std::unique_ptr<TObjCtpProgram> Model, bool Imported);
     // Swaps the state with a step's other side (undo and redo alike).
     void Swap(TLearningStep& Step);
+    // The same for a step that moves grid nodes: the samples taken since the last swap leave
+    // their points before it and are sorted into the grid in force after it.
+    void SwapGrid(TLearningStep& Step);
+    std::vector<TObjLogItem> TakeLaterSamples(TLearningStep& Step);
+    void Record(TLearningStep Step);
+    // A judged sample goes to its point (unless the point is locked) and is counted there.
+    void KeepOrCount(TObjLogItem& LogItem, TObjRtList& Points, const TSettingsControl& Control);
     TLearningStep::TPoint TakePoint(int RtNum);
 };
 

@@ -117,6 +117,7 @@ void TGridWidget::paintEvent(QPaintEvent* Event) {
     if (Event->rect().contains(rect())) {
         SmallestPixels = 0;
         TextOverLock = false;
+        LockLeftOut = false;
     }
     for (int r = 0; r < kCells; ++r)
         for (int c = 0; c < kCells; ++c)
@@ -127,52 +128,54 @@ void TGridWidget::paintEvent(QPaintEvent* Event) {
 void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) const {
     const QRect rect = CellRect(c, r);
     if (rect.width() <= 0 || rect.height() <= 0) return;
-    p.fillRect(rect, ToQColor(Model.CellColor(c, r)));
+    const bool locked = DrawCellGround(p, rect, c, r);
+    if (IsDataGridCell(c, r) && MarkedOf &&
+        MarkedOf(PointIndexOfGridCell(c), PointIndexOfGridCell(r)))
+        DrawTrustMark(p, rect);
+    // The lock mark goes in last, beside the ink of the text and the arrow.
+    QRect ink;
+    const TCellMarkerText marked = ParseCellMarker(Model.CellText(c, r));
+    if (!marked.Text.isEmpty()) {
+        const TTextInk text =
+            DrawCellText(p, fonts, rect, marked, Model.IsBoldCell(c, r, DiagnosticRunning));
+        ink = text.Ink;
+        if (marked.Marker != TCellMarker::None)
+            ink = ink.united(DrawArrow(p, rect, marked.Marker, text.Width, text.FontHeight));
+    }
+    if (locked) DrawLockBeside(p, rect, ink);
+}
 
+bool TGridWidget::DrawCellGround(QPainter& p, const QRect& rect, int c, int r) const {
+    p.fillRect(rect, ToQColor(Model.CellColor(c, r)));
     if (c == SelectedCol() && r == SelectedRow()) {
         // A 2-pixel black frame inside the cell; the inside keeps its colour.
         p.setPen(QPen(Qt::black, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRect(rect.adjusted(1, 1, -1, -1));
     }
+    if (!IsDataGridCell(c, r)) return false;
+    const QRect block = SelectedBlock();
+    if (block.width() * block.height() > 1 && block.contains(c, r))
+        p.fillRect(rect, QColor(0x33, 0x66, 0xCC, 70)); // the selected block, see-through
+    return LockedOf && LockedOf(PointIndexOfGridCell(c), PointIndexOfGridCell(r));
+}
 
-    bool locked = false;
-    if (IsDataGridCell(c, r)) {
-        const QRect block = SelectedBlock();
-        if (block.width() * block.height() > 1 && block.contains(c, r))
-            p.fillRect(rect, QColor(0x33, 0x66, 0xCC, 70)); // the selected block, see-through
-        locked = LockedOf && LockedOf(PointIndexOfGridCell(c), PointIndexOfGridCell(r));
-    }
-    // The lock mark goes in last, in the bottom left corner below the text's ink.
-    QRect ink;
-    struct TLockLast {
-        const TGridWidget& Grid;
-        QPainter& P;
-        const QRect& Cell;
-        const QRect& Ink;
-        bool Locked;
-        ~TLockLast() {
-            if (Locked) Grid.DrawLockBelow(P, Cell, Ink);
-        }
-    } lockLast{*this, p, rect, ink, locked};
-    if (IsDataGridCell(c, r) && MarkedOf &&
-        MarkedOf(PointIndexOfGridCell(c), PointIndexOfGridCell(r))) {
-        // A point that is not sure yet: a small triangle in the top right corner.
-        const QPoint corner = rect.topRight();
-        const QPoint tri[3] = {corner, corner - QPoint(7, 0), corner + QPoint(0, 7)};
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xC0, 0x60, 0x00));
-        p.drawPolygon(tri, 3);
-    }
-    const TCellMarkerText marked = ParseCellMarker(Model.CellText(c, r));
-    if (marked.Text.isEmpty()) return;
-    const bool isBold = Model.IsBoldCell(c, r, DiagnosticRunning);
+void TGridWidget::DrawTrustMark(QPainter& p, const QRect& rect) const {
+    // A point that is not sure yet: a small triangle in the top right corner.
+    const QPoint corner = rect.topRight();
+    const QPoint tri[3] = {corner, corner - QPoint(7, 0), corner + QPoint(0, 7)};
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xC0, 0x60, 0x00));
+    p.drawPolygon(tri, 3);
+}
+
+TGridWidget::TTextInk TGridWidget::DrawCellText(QPainter& p, const TPaintFonts& fonts,
+                                                const QRect& rect, const TCellMarkerText& marked,
+                                                bool isBold) const {
     QFont font = isBold ? fonts.Bold : fonts.Normal;
     int fontHeight = font.pixelSize();
     QRect textRect = rect;
-    const int left = rect.left();
-    const bool marker = marked.Marker != TCellMarker::None;
-    if (marker) textRect.setLeft(left + 6);
+    if (marked.Marker != TCellMarker::None) textRect.setLeft(rect.left() + 6);
     // Laid-out texts are kept: shaping the same few numbers again on every repaint is what
     // a live grid would otherwise spend its time on.
     const QString key = (isBold ? QLatin1Char('b') : QLatin1Char('n')) + marked.Text;
@@ -187,66 +190,76 @@ void TGridWidget::DrawCell(QPainter& p, const TPaintFonts& fonts, int c, int r) 
     int w = static_cast<int>(std::ceil(cached->size().width()));
     const int avail = textRect.width() - 2;
     p.setPen(Qt::black);
+    QRect ink;
     if (avail < w && w > 0) {
         // A text too wide shrinks rather than being clipped by the grid lines.
         fontHeight = std::max(1, static_cast<int>(std::nearbyint(double(avail) / w * fontHeight)));
         font.setPixelSize(fontHeight);
         SmallestPixels = SmallestPixels ? std::min(SmallestPixels, fontHeight) : fontHeight;
-        w = QFontMetrics(font).horizontalAdvance(marked.Text);
+        const QFontMetrics fm(font);
+        w = fm.horizontalAdvance(marked.Text);
         p.setFont(font);
         p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, marked.Text);
-        if (locked) {
-            const QFontMetrics fm(font);
-            const int x = textRect.left() + (textRect.width() - w) / 2;
-            const int base = textRect.top() + (textRect.height() - fm.height()) / 2 + fm.ascent();
-            ink = fm.tightBoundingRect(marked.Text).translated(x, base);
-        }
+        const int x = textRect.left() + (textRect.width() - w) / 2;
+        const int base = textRect.top() + (textRect.height() - fm.height()) / 2 + fm.ascent();
+        ink = fm.tightBoundingRect(marked.Text).translated(x, base);
     } else {
         SmallestPixels = SmallestPixels ? std::min(SmallestPixels, fontHeight) : fontHeight;
         p.setFont(font);
         const QSizeF size = cached->size();
         const double x = textRect.left() + (textRect.width() - size.width()) / 2.0;
-        p.drawStaticText(QPointF(x, textRect.top() + (textRect.height() - size.height()) / 2.0),
-                         *cached);
-        if (locked) {
-            const QFontMetrics fm(font);
-            const double top = textRect.top() + (textRect.height() - size.height()) / 2.0;
-            ink = fm.tightBoundingRect(marked.Text)
-                      .translated(static_cast<int>(x), static_cast<int>(top) + fm.ascent());
-        }
+        const double top = textRect.top() + (textRect.height() - size.height()) / 2.0;
+        p.drawStaticText(QPointF(x, top), *cached);
+        const QFontMetrics fm(font);
+        ink = fm.tightBoundingRect(marked.Text)
+                  .translated(static_cast<int>(x), static_cast<int>(top) + fm.ascent());
     }
-    if (!marker) return;
-    const int x = left + static_cast<int>(std::nearbyint((rect.right() - left - w) / 2.0)) - 3;
+    return {ink, w, fontHeight};
+}
+
+QRect TGridWidget::DrawArrow(QPainter& p, const QRect& rect, TCellMarker Marker, int TextWidth,
+                             int FontHeight) const {
+    // Left of the text, as tall as the font, pointing the way the value moved.
+    const int left = rect.left();
+    const int x =
+        left + static_cast<int>(std::nearbyint((rect.right() - left - TextWidth) / 2.0)) - 3;
     const int y = rect.top() +
-                  static_cast<int>(std::nearbyint((rect.bottom() - rect.top() - fontHeight) / 2.0));
+                  static_cast<int>(std::nearbyint((rect.bottom() - rect.top() - FontHeight) / 2.0));
     p.setPen(QPen(Qt::black, 1));
-    ink = ink.united(QRect(x - 2, y, 5, fontHeight + 1));
-    p.drawLine(x, y, x, y + fontHeight);
-    if (marked.Marker == TCellMarker::Up) {
+    p.drawLine(x, y, x, y + FontHeight);
+    if (Marker == TCellMarker::Up) {
         p.drawLine(x, y, x - 2, y + 6);
         p.drawLine(x, y, x + 2, y + 6);
     } else {
-        p.drawLine(x, y + fontHeight, x - 2, y + fontHeight - 6);
-        p.drawLine(x, y + fontHeight, x + 2, y + fontHeight - 6);
+        p.drawLine(x, y + FontHeight, x - 2, y + FontHeight - 6);
+        p.drawLine(x, y + FontHeight, x + 2, y + FontHeight - 6);
     }
+    return QRect(x - 2, y, 5, FontHeight + 1);
 }
 
-void TGridWidget::DrawLockBelow(QPainter& p, const QRect& cell, const QRect& ink) const {
-    // A dashed frame on the cell's edge, which no text reaches, and a padlock in the left corner
-    // with the more room beside the text's ink: below it, or above where a difference view's
-    // arrow reaches down; up to 9 pixels tall, and left out where less than 4 are free.
+void TGridWidget::DrawLockBeside(QPainter& p, const QRect& cell, const QRect& ink) const {
+    // A dashed frame on the cell's edge, which no text reaches, and a padlock in a bottom corner
+    // (or top left) with the room beside the ink of the text and a difference view's arrow: the
+    // left corner first, the right one where the arrow takes the left; up to 9 pixels tall.
     p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1, Qt::DashLine));
     p.setBrush(Qt::NoBrush);
     p.drawRect(cell.adjusted(0, 0, -1, -1));
-    const bool clear = ink.isNull() || ink.left() > cell.left() + kLockWidth + 2;
-    const int below = clear ? cell.height() - 3 : cell.bottom() - ink.bottom() - 2;
-    const int above = clear ? 0 : ink.top() - cell.top() - 3;
-    const int h = std::min(std::max(below, above), 9);
-    if (h < 4) return;
-    const QRect mark(cell.left() + 2, below >= above ? cell.bottom() - 1 - h : cell.top() + 2,
-                     kLockWidth, h);
-    if (!ink.isNull() && mark.intersects(ink)) TextOverLock = true;
-    DrawLock(p, mark);
+    QRect best;
+    for (const int x : {cell.left() + 2, cell.right() - 1 - kLockWidth}) {
+        const bool clear = ink.isNull() || ink.left() > x + kLockWidth || ink.right() < x;
+        const int below = clear ? cell.height() - 3 : cell.bottom() - ink.bottom() - 2;
+        // The top right corner is the trust mark's.
+        const int above = clear || x != cell.left() + 2 ? 0 : ink.top() - cell.top() - 3;
+        const int h = std::min(std::max(below, above), 9);
+        if (h > best.height())
+            best = QRect(x, below >= above ? cell.bottom() - 1 - h : cell.top() + 2, kLockWidth, h);
+    }
+    if (best.height() < 4) {
+        LockLeftOut = true;
+        return;
+    }
+    if (!ink.isNull() && best.intersects(ink)) TextOverLock = true;
+    DrawLock(p, best);
 }
 
 void TGridWidget::DrawLock(QPainter& p, const QRect& mark) const {

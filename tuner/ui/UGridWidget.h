@@ -42,6 +42,8 @@ public:
     int SmallestTextPixels() const { return SmallestPixels; }
     // Whether the last full paint drew a cell's text over its lock mark.
     bool TextOverLockMark() const { return TextOverLock; }
+    // Whether the last full paint left a locked cell without its padlock, for want of room.
+    bool LockMarkLeftOut() const { return LockLeftOut; }
 
 signals:
     void CellSelected(int GridCol, int GridRow);
@@ -65,8 +67,8 @@ private:
     bool Dragging = false;
     void ExtendBlock(int GridCol, int GridRow);
     void DrawLock(class QPainter& P, const QRect& Mark) const;
-    // The lock mark of a cell whose text's ink is Ink (null: no text).
-    void DrawLockBelow(class QPainter& P, const QRect& Cell, const QRect& Ink) const;
+    // The lock mark of a cell whose text's and arrow's ink is Ink (null: no text).
+    void DrawLockBeside(class QPainter& P, const QRect& Cell, const QRect& Ink) const;
 
     int ColumnLeft(int GridCol) const;
     int RowTop(int GridRow) const;
@@ -78,5 +80,20 @@ private:
     int CachedPixelSize = 0;
     mutable int SmallestPixels = 0;
     mutable bool TextOverLock = false;
+    mutable bool LockLeftOut = false;
     void DrawCell(class QPainter& P, const TPaintFonts& Fonts, int GridCol, int GridRow) const;
+    // The cell's colour, the selection and the block; whether its point is locked.
+    bool DrawCellGround(class QPainter& P, const QRect& Cell, int GridCol, int GridRow) const;
+    void DrawTrustMark(class QPainter& P, const QRect& Cell) const;
+    // Where the text's ink went, how wide the text is and the pixel size it got.
+    struct TTextInk {
+        QRect Ink;
+        int Width = 0;
+        int FontHeight = 0;
+    };
+    TTextInk DrawCellText(class QPainter& P, const TPaintFonts& Fonts, const QRect& Cell,
+                          const TCellMarkerText& Marked, bool Bold) const;
+    // A difference view's arrow; the rectangle it takes.
+    QRect DrawArrow(class QPainter& P, const QRect& Cell, TCellMarker Marker, int TextWidth,
+                    int FontHeight) const;
 };

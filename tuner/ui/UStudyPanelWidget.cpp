@@ -3,6 +3,7 @@
 #include "UStatusPictures.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
@@ -52,6 +53,8 @@ TStudyPanelWidget::TStudyPanelWidget(const TStudyPanel& Panel, QWidget* Parent)
         w.Value1->setFont(valueFont);
         line->addWidget(w.Value1);
         if (!row.Value2.isEmpty()) {
+            // Two numbers side by side must not read as one ("1630 10%").
+            line->addSpacing(QFontMetrics(valueFont).horizontalAdvance(QStringLiteral("  ")));
             w.Value2 = new QLabel(row.Value2, inner);
             w.Value2->setFont(valueFont);
             line->addWidget(w.Value2);
