@@ -17,11 +17,9 @@ void Append(TFrameBytes& list, const uint8_t* bytes, int count) {
 }
 } // namespace
 
-bool ReadAnswer(IByteSource& Source, const TDiagnosticFrame& Request, int RequestSize,
-                TDiagnosticFrame& Answer, TFrameBytes& AnswerBytes, QString& LastError) {
-    Answer = TDiagnosticFrame{};
-    AnswerBytes = TFrameBytes{};
-
+namespace {
+// The echo of the request dropped, then the answer's first three bytes.
+bool ReadHead(IByteSource& Source, int RequestSize, TFrameBytes& AnswerBytes, QString& LastError) {
     // The adapter echoes the request; the first three answer bytes follow it. One read takes
     // both where they fit the receive accumulator; the echo of a longer request (up to the 256
     // bytes a frame may have) is dropped in pieces first.
@@ -41,17 +39,13 @@ bool ReadAnswer(IByteSource& Source, const TDiagnosticFrame& Request, int Reques
         return false;
     }
     Append(AnswerBytes, head.data() + echo, 3);
+    return true;
+}
 
-    const uint8_t format = AnswerBytes.Bytes[0];
-    if ((format & 0xC0) != 0x80) {
-        LastError = QStringLiteral("Первый байт не верен");
-        return false;
-    }
-    Answer.Format = format;
-    Answer.Target = AnswerBytes.Bytes[1];
-    Answer.Source = AnswerBytes.Bytes[2];
-
-    int length = format & 0x3F;
+// The length from the format byte, or from the byte after the header when that says 0.
+bool ReadLength(IByteSource& Source, TDiagnosticFrame& Answer, TFrameBytes& AnswerBytes,
+                QString& LastError) {
+    int length = Answer.Format & 0x3F;
     if (length != 0) {
         Answer.LongLength = 0;
     } else {
@@ -66,7 +60,13 @@ bool ReadAnswer(IByteSource& Source, const TDiagnosticFrame& Request, int Reques
         return false;
     }
     Answer.Length = static_cast<uint8_t>(length);
+    return true;
+}
 
+// The data and the checksum, which must add up.
+bool ReadBody(IByteSource& Source, TDiagnosticFrame& Answer, TFrameBytes& AnswerBytes,
+              QString& LastError) {
+    const int length = Answer.Length;
     TDiagnosticData body{};
     if (!Source.ReadBytes(length, body.data(), LastError)) {
         LastError =
@@ -91,6 +91,28 @@ bool ReadAnswer(IByteSource& Source, const TDiagnosticFrame& Request, int Reques
             QStringLiteral("Не верная контрольная сумма (%1/%2)").arg(checksum).arg(computed);
         return false;
     }
+    return true;
+}
+} // namespace
+
+bool ReadAnswer(IByteSource& Source, const TDiagnosticFrame& Request, int RequestSize,
+                TDiagnosticFrame& Answer, TFrameBytes& AnswerBytes, QString& LastError) {
+    Answer = TDiagnosticFrame{};
+    AnswerBytes = TFrameBytes{};
+    if (!ReadHead(Source, RequestSize, AnswerBytes, LastError)) return false;
+
+    const uint8_t format = AnswerBytes.Bytes[0];
+    if ((format & 0xC0) != 0x80) {
+        LastError = QStringLiteral("Первый байт не верен");
+        return false;
+    }
+    Answer.Format = format;
+    Answer.Target = AnswerBytes.Bytes[1];
+    Answer.Source = AnswerBytes.Bytes[2];
+    if (!ReadLength(Source, Answer, AnswerBytes, LastError) ||
+        !ReadBody(Source, Answer, AnswerBytes, LastError))
+        return false;
+
     if (Answer.Service == 0x7F) {
         LastError = QStringLiteral("Ошибка ЭБУ (") + ByteToHex(Answer.Data[1]) + u')';
         return false;

@@ -109,6 +109,66 @@ const std::vector<QString>& ForeignRequiredFields() {
     return fields;
 }
 
+namespace {
+// A line "caption | field | kind [| inverted]" of a layout; false with the reason.
+bool ParseColumnLine(const QString& line, TForeignColumn& column, QString& why) {
+    QStringList parts = line.split(u'|');
+    for (QString& part : parts)
+        part = part.trimmed();
+    if (parts.size() < 3 || parts.size() > 4) {
+        why = QStringLiteral("ожидается \"заголовок | поле | вид\", у флага можно "
+                             "\"| inverted\" в конце");
+        return false;
+    }
+    column.Caption = parts[0];
+    if (column.Caption.isEmpty()) {
+        why = QStringLiteral("пустой заголовок");
+        return false;
+    }
+    const TNamedField* field = FindField(parts[1]);
+    if (!field) {
+        why = QStringLiteral("неизвестное поле \"%1\"").arg(parts[1]);
+        return false;
+    }
+    column.FieldName = parts[1];
+    column.Field = field->Field;
+    if (!FindKind(parts[2], column.Kind)) {
+        why = QStringLiteral("неизвестный вид \"%1\" (real, integer, flag, seconds)").arg(parts[2]);
+        return false;
+    }
+    if (!KindFits(column.Kind, column.Field)) {
+        why = QStringLiteral("вид \"%1\" не подходит полю %2").arg(parts[2], column.FieldName);
+        return false;
+    }
+    if (parts.size() == 4) {
+        if (parts[3] != QLatin1String("inverted")) {
+            why = QStringLiteral("\"%1\" в конце строки: там может быть только inverted")
+                      .arg(parts[3]);
+            return false;
+        }
+        if (column.Kind != TForeignKind::Flag) {
+            why = QStringLiteral("inverted бывает только у вида flag");
+            return false;
+        }
+        column.Inverted = true;
+    }
+    return true;
+}
+
+// The fields without which a sample can be neither placed in its point nor learned from, that
+// the layout lacks.
+QStringList MissingRequiredFields(const TForeignLayout& layout) {
+    QStringList missing;
+    for (const QString& name : ForeignRequiredFields()) {
+        const bool has =
+            std::any_of(layout.Columns.cbegin(), layout.Columns.cend(),
+                        [&name](const TForeignColumn& c) { return c.FieldName == name; });
+        if (!has) missing << name;
+    }
+    return missing;
+}
+} // namespace
+
 bool ParseForeignLayouts(const QString& text, const QString& source, TForeignLayoutTable& table,
                          QString* error) {
     TForeignLayoutTable result = table;
@@ -138,37 +198,8 @@ bool ParseForeignLayouts(const QString& text, const QString& source, TForeignLay
             return fail(lineNo,
                         QStringLiteral("заголовок до названия формата в квадратных скобках"));
 
-        QStringList parts = line.split(u'|');
-        for (QString& part : parts)
-            part = part.trimmed();
-        if (parts.size() < 3 || parts.size() > 4)
-            return fail(lineNo,
-                        QStringLiteral("ожидается \"заголовок | поле | вид\", у флага можно "
-                                       "\"| inverted\" в конце"));
         TForeignColumn column;
-        column.Caption = parts[0];
-        if (column.Caption.isEmpty()) return fail(lineNo, QStringLiteral("пустой заголовок"));
-        const TNamedField* field = FindField(parts[1]);
-        if (!field) return fail(lineNo, QStringLiteral("неизвестное поле \"%1\"").arg(parts[1]));
-        column.FieldName = parts[1];
-        column.Field = field->Field;
-        if (!FindKind(parts[2], column.Kind))
-            return fail(lineNo, QStringLiteral("неизвестный вид \"%1\" (real, integer, flag, "
-                                               "seconds)")
-                                    .arg(parts[2]));
-        if (!KindFits(column.Kind, column.Field))
-            return fail(
-                lineNo,
-                QStringLiteral("вид \"%1\" не подходит полю %2").arg(parts[2], column.FieldName));
-        if (parts.size() == 4) {
-            if (parts[3] != QLatin1String("inverted"))
-                return fail(lineNo,
-                            QStringLiteral("\"%1\" в конце строки: там может быть только inverted")
-                                .arg(parts[3]));
-            if (column.Kind != TForeignKind::Flag)
-                return fail(lineNo, QStringLiteral("inverted бывает только у вида flag"));
-            column.Inverted = true;
-        }
+        if (QString why; !ParseColumnLine(line, column, why)) return fail(lineNo, why);
         TForeignLayout& layout = result.Layouts[added.back().Index];
         const bool twice =
             std::any_of(layout.Columns.cbegin(), layout.Columns.cend(),
@@ -182,13 +213,7 @@ bool ParseForeignLayouts(const QString& text, const QString& source, TForeignLay
     // Without these a sample can be neither placed in its point nor learned from.
     for (const TLayoutStart& start : added) {
         const TForeignLayout& layout = result.Layouts[start.Index];
-        QStringList missing;
-        for (const QString& name : ForeignRequiredFields()) {
-            const bool has =
-                std::any_of(layout.Columns.cbegin(), layout.Columns.cend(),
-                            [&name](const TForeignColumn& c) { return c.FieldName == name; });
-            if (!has) missing << name;
-        }
+        const QStringList missing = MissingRequiredFields(layout);
         if (!missing.isEmpty())
             return fail(start.Line, QStringLiteral("в формате \"%1\" нет полей %2")
                                         .arg(layout.Name, missing.join(QStringLiteral(", "))));
