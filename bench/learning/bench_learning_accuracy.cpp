@@ -335,6 +335,14 @@ void PrintMatrixHeader() {
                 "samples", "untrusted next to trusted: plain -> prepared");
 }
 
+// The run learned, or null after saying why.
+std::unique_ptr<TTunerState> Learn(const TEcuEngineModel& Engine, const TEcuLearningRun& Run) {
+    QString error;
+    auto state = RunEcuLearning(Engine, Run, &error);
+    if (!state) std::fprintf(stderr, "bench_learning_accuracy: %s\n", qPrintable(error));
+    return state;
+}
+
 int RunMatrix(int Seeds, const std::vector<double>& Durations) {
     std::printf("trusted nodes of seeds 1-%d together, RMS %% off the truth; \"used\": the "
                 "tables interpolated at every closed-loop sample of a second drive (seed + 100) "
@@ -351,12 +359,8 @@ int RunMatrix(int Seeds, const std::vector<double>& Durations) {
                 const std::vector<TPlace> places = ClosedLoopPlaces(second, 600);
                 TEcuLearningRun run;
                 run.Seconds = seconds;
-                QString error;
-                const auto state = RunEcuLearning(engine, run, &error);
-                if (!state) {
-                    std::fprintf(stderr, "bench_learning_accuracy: %s\n", qPrintable(error));
-                    return 1;
-                }
+                const auto state = Learn(engine, run);
+                if (!state) return 1;
                 const int32_t minHit = state->GetSettings().Study.MinHit;
                 const TTablePair truth = EcuTruthTables(engine);
                 for (int fit = 0; fit < 2; ++fit) {
@@ -454,12 +458,8 @@ int RunDetail(uint32_t seed, const std::vector<double>& durations) {
             TBiasFinder bias(engine);
             if (v == 0 || variants[v].PurgeTail > 0)
                 run.OnSample = [&bias](const TObjLogItem& s) { bias.Add(s); };
-            QString error;
-            const auto state = RunEcuLearning(engine, run, &error);
-            if (!state) {
-                std::fprintf(stderr, "bench_learning_accuracy: %s\n", qPrintable(error));
-                return 1;
-            }
+            const auto state = Learn(engine, run);
+            if (!state) return 1;
             const int32_t minHit = state->GetSettings().Study.MinHit;
             const TAccuracy a = MeasureAccuracy(state->GetRtList(), minHit, EcuTruthTables(engine));
             const TRtDrift drift = state->GetRtList().Drift();

@@ -9,19 +9,27 @@
 #include <cmath>
 #include <map>
 
-// Steep at small openings (the throttle alone limits the flow, so the filling falls as
-// 1 / speed), saturating at large ones, smooth in speed; and curved between the grid's nodes,
-// so that a bilinear table is wrong there however right its nodes are.
+// Steep at small openings, where the throttle alone limits the flow (the filling then falls
+// as 1 / speed and grows with the plate's open area, faster than linearly), bending over once
+// the manifold fills and saturating at large openings; smooth in speed. So a bilinear table is
+// off between its nodes however right the nodes are.
 TEST(EcuAirModel, FillingIsCurvedAsAnEngines) {
     using EcuAir::CycleAir;
     for (const double rpm : {900.0, 2000.0, 4000.0, 6000.0}) {
         const double slopeSmall = (CycleAir(rpm, 6) - CycleAir(rpm, 2)) / 4;
         const double slopeLarge = (CycleAir(rpm, 80) - CycleAir(rpm, 60)) / 20;
-        EXPECT_GT(slopeSmall, 10 * slopeLarge) << rpm;
+        EXPECT_GT(slopeSmall, 5 * slopeLarge) << rpm;
         EXPECT_LT(CycleAir(rpm, 100) / CycleAir(rpm, 80) - 1, 0.03) << rpm;
-        for (double t = 1; t < 99; t += 7) // concave all the way
-            EXPECT_LT(CycleAir(rpm, t - 1) + CycleAir(rpm, t + 1), 2 * CycleAir(rpm, t))
-                << rpm << " rpm, " << t << " %";
+        // The bend: convex while choked, concave after, once.
+        int turns = 0;
+        double last = 1;
+        for (double t = 1; t < 99; t += 1) {
+            const double bend = CycleAir(rpm, t - 1) + CycleAir(rpm, t + 1) - 2 * CycleAir(rpm, t);
+            turns += (bend < 0) != (last < 0);
+            last = bend;
+            if (t > 30) EXPECT_LT(bend, 0) << rpm << " rpm, " << t << " %";
+        }
+        EXPECT_EQ(turns, 1) << rpm;
     }
     // A closed throttle chokes: the air per cycle falls as 1 / speed.
     EXPECT_NEAR(CycleAir(3000, 0) * 3000 / (CycleAir(1500, 0) * 1500), 1.0, 0.08);
@@ -30,11 +38,13 @@ TEST(EcuAirModel, FillingIsCurvedAsAnEngines) {
         const double a = CycleAir(rpm - 50, 30), b = CycleAir(rpm, 30), c = CycleAir(rpm + 50, 30);
         EXPECT_LT(std::abs(a + c - 2 * b), 0.01 * b) << rpm;
     }
-    // Half-way between the 4 % and 6 % nodes the truth lies well above their mean.
+    // Between the 10 % and 14 % nodes at 1,950 rpm the truth lies above their mean, between
+    // 0 and 2 % below it.
     const TEcuEngineModel model;
-    const double between = model.TrueAirAt(1950, 5);
-    const double mean = (model.TrueBcn(7, 2) + model.TrueBcn(7, 3)) / 2;
-    EXPECT_GT(between / mean - 1, 0.01);
+    EXPECT_GT(model.TrueAirAt(1950, 12) / ((model.TrueBcn(7, 5) + model.TrueBcn(7, 6)) / 2) - 1,
+              0.01);
+    EXPECT_LT(model.TrueAirAt(1950, 1) / ((model.TrueBcn(7, 0) + model.TrueBcn(7, 1)) / 2) - 1,
+              -0.01);
     EXPECT_DOUBLE_EQ(model.TrueBcn(7, 2), CycleAir(1950, 4));
 }
 
@@ -45,6 +55,7 @@ struct THolds {
     double MeanOff = 0, LargestOff = 0;
     double Shortest = 1e9, Longest = 0;
     int Count = 0;
+    int Replanned = 0; // holds neither of the plan's lengths (2 s cruises, 6 s stretches)
 };
 
 THolds HoldsOf(TEcuDrive Drive, uint32_t Seed) {
@@ -75,6 +86,7 @@ THolds HoldsOf(TEcuDrive Drive, uint32_t Seed) {
         h.LargestOff = std::max({h.LargestOff, off, tOff});
         h.Shortest = std::min(h.Shortest, l.Seconds);
         h.Longest = std::max(h.Longest, l.Seconds);
+        h.Replanned += l.Seconds != 2 && l.Seconds != 6;
         ++h.Count;
     }
     h.MeanOff /= std::max(h.Count, 1);
@@ -98,7 +110,8 @@ TEST(EcuDrivers, HoldPointsAsTheirFlagSays) {
     // Quick crossings: holds of 2-6 s.
     EXPECT_GE(quick.Shortest, 2.0);
     EXPECT_LE(quick.Longest, 6.0);
-    EXPECT_GT(nearNode.Longest, 6.0);
+    EXPECT_GT(quick.Replanned, quick.Count * 9 / 10);
+    EXPECT_EQ(nearNode.Replanned, 0);
     // The seed chooses the drive: another seed holds elsewhere, the same one the same.
     EXPECT_NE(HoldsOf(TEcuDrive::NearNode, 2).MeanOff, nearNode.MeanOff);
     EXPECT_EQ(HoldsOf(TEcuDrive::NearNode, 1).MeanOff, nearNode.MeanOff);

@@ -24,7 +24,8 @@ double LearnedPcnError(bool Cold, const std::function<void(TObjSettings&)>& Conf
     if (!state) return 0;
     const TAccuracy a = MeasureAccuracy(state->GetRtList(), state->GetSettings().Study.MinHit,
                                         EcuTruthTables(model));
-    EXPECT_GT(a.Trusted, 30);
+    // Enough trusted points to compare (the cold start trusts fewer: one visit each).
+    EXPECT_GT(a.Trusted, 15);
     return a.Pcn.Learned.Rms();
 }
 } // namespace

@@ -11,10 +11,13 @@ void TObjRt::AddLogItem(const TObjLogItem& LogItem) {
     const double rounded = std::nearbyint(static_cast<double>(LogItem.ItemFlowAirCycle));
     const int64_t whole = std::fabs(rounded) < 9.0e18 ? static_cast<int64_t>(rounded) : 0;
     AddLearning(static_cast<uint16_t>(whole), LogItem.ItemKoef, LogItem.CounterTime);
-    // The sample's place in cells from the node toward the neighbour on its side.
+    // The sample's place in cells from the node toward the neighbour on its side. A place
+    // at or past the neighbour cannot be this point's (a record without its speed and throttle):
+    // it counts as taken on the node.
     auto cells = [](double v, double node, double below, double above) {
         const double width = v < node ? node - below : above - node;
-        return width > 0 ? std::clamp((v - node) / width, -1.0, 1.0) : 0.0;
+        const double off = width > 0 ? (v - node) / width : 0.0;
+        return std::abs(off) < 1 ? off : 0.0;
     };
     const double x = cells(LogItem.ItemRPM, RtRpm, RpmBelow, RpmAbove);
     const double y = cells(LogItem.ItemDros, RtDros, DrosBelow, DrosAbove);

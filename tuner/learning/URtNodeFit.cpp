@@ -5,9 +5,11 @@
 
 double FirmwareBcnShape(const TObjRtList& Points, const TObjRt& Point, const TObjLogItem& Sample) {
     if (Point.CtpBcn == 0) return 1;
+    // As TObjRt::AddLogItem places it: at or past the neighbour, on the node.
     auto cells = [](double v, double node, double below, double above) {
         const double width = v < node ? node - below : above - node;
-        return width > 0 ? std::clamp((v - node) / width, -1.0, 1.0) : 0.0;
+        const double off = width > 0 ? (v - node) / width : 0.0;
+        return std::abs(off) < 1 ? off : 0.0;
     };
     const double x = cells(Sample.ItemRPM, Point.RtRpm, Point.RpmBelow, Point.RpmAbove);
     const double y = cells(Sample.ItemDros, Point.RtDros, Point.DrosBelow, Point.DrosAbove);
