@@ -41,11 +41,11 @@ int main(int argc, char** argv) {
     QObject::connect(&undo, &QTimer::timeout, [&] {
         if (edits == 0) {
             window.Answers = {true};
-            flow->ClearAllLearning();
+            flow->Edit().ClearAllLearning();
         } else if (edits % 2 == 1) {
-            flow->Undo();
+            flow->Edit().Undo();
         } else {
-            flow->Redo();
+            flow->Edit().Redo();
         }
         ++edits;
     });
