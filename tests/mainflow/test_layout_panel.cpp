@@ -72,6 +72,10 @@ TEST(Layout, TheLiveChartTakesOnlyWhatTheGridCanSpare) {
     EXPECT_EQ(ChartDockRoom(kReadableGridHeight + 130, 130), 130);
     EXPECT_EQ(ChartDockRoom(kReadableGridHeight + 129, 130), 0); // floats
     EXPECT_EQ(ChartDockRoom(100, 130), 0);
+    // The grid keeps its designed height, when that is more than readable.
+    EXPECT_EQ(ChartDockRoom(600, 130, 416), 184);
+    EXPECT_EQ(ChartDockRoom(500, 130, 416), 0);
+    EXPECT_EQ(ChartDockRoom(kReadableGridHeight + 200, 130, 100), 200);
 }
 
 TEST(Layout, WindowOpensWhereItWasOnlyWhenThatIsOnAScreen) {

@@ -293,20 +293,25 @@ TEST_F(MainWindow, ClosingDuringAConnectionAttemptNeitherHangsNorLosesTheSession
 TEST_F(MainWindow, LiveChartIsShownFromTheViewMenuAndRemembered) {
     Open();
     EXPECT_FALSE(Window->ChartAction()->isChecked());
+    const int designed = Window->Grid()->height(); // at the designed size, without the chart
+    const int tall = Window->height() + 300;
+    ASSERT_GE(designed, kReadableGridHeight);
     Window->ChartAction()->trigger();
     QCoreApplication::processEvents();
     EXPECT_TRUE(Window->Chart()->isVisible());
     EXPECT_TRUE(Inside(Window->Flow()).State.GetSettings().InterfaceUser.LiveChart);
-    // At the default size it docks and leaves the grid readable; in a low window it floats.
-    EXPECT_FALSE(Window->Chart()->isFloating());
-    EXPECT_GE(Window->Grid()->height(), kReadableGridHeight);
+    // The grid's text never shrinks below its designed size for the chart: at the default size
+    // and in a low window the chart floats; in a tall one it docks below a grid as tall as
+    // designed.
+    EXPECT_TRUE(Window->Chart()->isFloating());
+    EXPECT_GE(Window->Grid()->height(), designed);
     Window->resize(784, 480);
     QCoreApplication::processEvents();
     EXPECT_TRUE(Window->Chart()->isFloating());
-    Window->resize(784, 700);
+    Window->resize(784, tall);
     QCoreApplication::processEvents();
     EXPECT_FALSE(Window->Chart()->isFloating());
-    EXPECT_GE(Window->Grid()->height(), kReadableGridHeight);
+    EXPECT_GE(Window->Grid()->height(), designed);
     Window->close();
     Window.reset();
     TFMain again(

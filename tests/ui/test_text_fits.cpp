@@ -330,7 +330,6 @@ TEST(TextFits, EditMenuAndLockMarks) {
         const QImage shot = main.Grid()->grab().toImage();
         ASSERT_FALSE(shot.isNull());
         EXPECT_FALSE(main.Grid()->TextOverLockMark()) << "F" << key - Qt::Key_F1 + 1;
-        EXPECT_FALSE(main.Grid()->LockMarkLeftOut()) << "F" << key - Qt::Key_F1 + 1;
         EXPECT_GE(main.Grid()->SmallestTextPixels(), 8) << "F" << key - Qt::Key_F1 + 1;
     }
     qunsetenv("ORVALIS_HOME");

@@ -58,8 +58,8 @@ TBottomLayout BottomLayout(int WindowWidth, int ParentWidth, int ButtonWidth,
     return l;
 }
 
-int ChartDockRoom(int GridHeightWithoutChart, int ChartMinHeight) {
-    const int spare = GridHeightWithoutChart - kReadableGridHeight;
+int ChartDockRoom(int GridHeightWithoutChart, int ChartMinHeight, int DesignedGridHeight) {
+    const int spare = GridHeightWithoutChart - std::max(kReadableGridHeight, DesignedGridHeight);
     return spare >= ChartMinHeight ? spare : 0;
 }
 

@@ -40,8 +40,9 @@ TBottomLayout BottomLayout(int WindowWidth, int ParentWidth, int ButtonWidth,
 // pixels high.
 constexpr int kReadableGridHeight = 17 * 14 + 3;
 // How tall the live chart may be, docked below the page: the height the grid can give up and
-// stay readable. Zero when that is less than the chart needs; the chart then floats.
-int ChartDockRoom(int GridHeightWithoutChart, int ChartMinHeight);
+// keep its text at the designed size (the grid's height in the designed window, never less than
+// readable). Zero when that is less than the chart needs; the chart then floats.
+int ChartDockRoom(int GridHeightWithoutChart, int ChartMinHeight, int DesignedGridHeight = 0);
 
 #include <QList>
 #include <QRect>

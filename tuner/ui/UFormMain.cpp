@@ -28,6 +28,7 @@
 namespace {
 constexpr int kStatusWidth = 164; // the group "Статус", right of "Отображение"
 constexpr int kRightWidth = 200; // the group "Условия обучения", above "Статус"
+constexpr int kDesignedClientHeight = 582; // below the menu bar
 constexpr int kBottomHeight = 112; // the row of "Текущая точка", "Отображение", "Статус"
 constexpr int kDemoBannerRoom = 24; // the demo banner and the gap below it
 constexpr int kLargeButton = 60;
@@ -44,7 +45,8 @@ TFMain::TFMain(TMainFlowMaker Maker, IUserDialogs& Dialogs, bool Demo)
     BuildMenus();
     BuildPage();
     BuildStatusBar();
-    resize(784, 582 + AddedHeight()); // the designed client area, below the menu bar
+    resize(784,
+           kDesignedClientHeight + AddedHeight()); // the designed client area, below the menu bar
 }
 
 TFMain::~TFMain() {
@@ -524,8 +526,12 @@ void TFMain::PlaceChart() {
     if (!ChartDock || ChartDock->isHidden() || !GridWidget || !Placed || !isVisible()) return;
     if (ChartDock->isFloating() && !ChartFloatedByLayout) return; // the user's own choice
     const int docked = ChartDock->isFloating() ? 0 : ChartDock->height();
-    const int room =
-        ChartDockRoom(GridWidget->height() + docked, ChartDock->minimumSizeHint().height());
+    // The grid's height in the designed client area: what it has now, less what the window is
+    // taller than designed.
+    const int designed =
+        GridWidget->height() + docked - (height() - AddedHeight() - kDesignedClientHeight);
+    const int room = ChartDockRoom(GridWidget->height() + docked,
+                                   ChartDock->minimumSizeHint().height(), designed);
     if (room == 0) {
         // Docked, the chart would squeeze the grid past reading: it floats below the window.
         if (!ChartDock->isFloating()) {
