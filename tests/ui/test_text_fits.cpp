@@ -330,6 +330,12 @@ TEST(TextFits, EditMenuAndLockMarks) {
         const QImage shot = main.Grid()->grab().toImage();
         ASSERT_FALSE(shot.isNull());
         EXPECT_FALSE(main.Grid()->TextOverLockMark()) << "F" << key - Qt::Key_F1 + 1;
+        // Every locked cell shows its lock: the padlock, or a heavy frame where a difference
+        // view's arrow and text leave no corner free.
+        EXPECT_FALSE(main.Grid()->LockMarkLeftOut()) << "F" << key - Qt::Key_F1 + 1;
+        if (key != Qt::Key_F9 && key != Qt::Key_F12) {
+            EXPECT_EQ(main.Grid()->LockFramesInsteadOfPadlock(), 0) << "F" << key - Qt::Key_F1 + 1;
+        }
         EXPECT_GE(main.Grid()->SmallestTextPixels(), 8) << "F" << key - Qt::Key_F1 + 1;
     }
     qunsetenv("ORVALIS_HOME");

@@ -118,6 +118,7 @@ void TGridWidget::paintEvent(QPaintEvent* Event) {
         SmallestPixels = 0;
         TextOverLock = false;
         LockLeftOut = false;
+        LockFrames = 0;
     }
     for (int r = 0; r < kCells; ++r)
         for (int c = 0; c < kCells; ++c)
@@ -255,7 +256,16 @@ void TGridWidget::DrawLockBeside(QPainter& p, const QRect& cell, const QRect& in
             best = QRect(x, below >= above ? cell.bottom() - 1 - h : cell.top() + 2, kLockWidth, h);
     }
     if (best.height() < 4) {
-        LockLeftOut = true;
+        // No corner is free at this size (a difference view's arrow and text fill the cell):
+        // the frame itself becomes the mark, heavier than the plain dashed one and unlike the
+        // selection's solid frame, so the lock still shows.
+        if (cell.width() < 6 || cell.height() < 6) {
+            LockLeftOut = true;
+            return;
+        }
+        p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2, Qt::DashLine));
+        p.drawRect(cell.adjusted(1, 1, -1, -1));
+        ++LockFrames;
         return;
     }
     if (!ink.isNull() && best.intersects(ink)) TextOverLock = true;

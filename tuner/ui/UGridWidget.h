@@ -44,6 +44,9 @@ public:
     bool TextOverLockMark() const { return TextOverLock; }
     // Whether the last full paint left a locked cell without its padlock, for want of room.
     bool LockMarkLeftOut() const { return LockLeftOut; }
+    // Locked cells of the last paint marked by a heavy frame, where no corner had room for the
+    // padlock.
+    int LockFramesInsteadOfPadlock() const { return LockFrames; }
 
 signals:
     void CellSelected(int GridCol, int GridRow);
@@ -81,6 +84,7 @@ private:
     mutable int SmallestPixels = 0;
     mutable bool TextOverLock = false;
     mutable bool LockLeftOut = false;
+    mutable int LockFrames = 0;
     void DrawCell(class QPainter& P, const TPaintFonts& Fonts, int GridCol, int GridRow) const;
     // The cell's colour, the selection and the block; whether its point is locked.
     bool DrawCellGround(class QPainter& P, const QRect& Cell, int GridCol, int GridRow) const;
