@@ -141,7 +141,7 @@ QWidget* TFSettings::BuildComPortPage() {
     Port = new QComboBox;
     Port->setEditable(true);
     Port->setInsertPolicy(QComboBox::NoInsert);
-    Port->setMinimumContentsLength(12);
+    Port->setMinimumContentsLength(16); // "COM 1 — /dev/ttyS0" whole
     Port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     PortNote = new QLabel;
     PortNote->setWordWrap(true);
