@@ -27,7 +27,9 @@ TEST(EcuAirModel, FillingIsCurvedAsAnEngines) {
             const double bend = CycleAir(rpm, t - 1) + CycleAir(rpm, t + 1) - 2 * CycleAir(rpm, t);
             turns += (bend < 0) != (last < 0);
             last = bend;
-            if (t > 30) EXPECT_LT(bend, 0) << rpm << " rpm, " << t << " %";
+            if (t > 30) {
+                EXPECT_LT(bend, 0) << rpm << " rpm, " << t << " %";
+            }
         }
         EXPECT_EQ(turns, 1) << rpm;
     }

@@ -6,6 +6,7 @@
 #include "UTunerState.h"
 
 #include <QTemporaryDir>
+#include <array>
 #include <gtest/gtest.h>
 #include <memory>
 #include <tuple>
@@ -54,6 +55,7 @@ struct TPointView {
     uint32_t Hits = 0;
     TRtCounts Counts;
     std::tuple<uint32_t, double, double, uint32_t> Spread;
+    std::array<double, 4> PlaceCount{}, PlaceRpm{}, PlaceDros{};
     bool operator==(const TPointView&) const = default;
 };
 
@@ -69,6 +71,10 @@ std::vector<TPointView> View(const TTunerState& State) {
         p.Hits = rt.HitCount;
         p.Counts = rt.Counts;
         p.Spread = {rt.Spread.Count, rt.Spread.MeanBcn, rt.Spread.MeanKoef, rt.Spread.Windows};
+        // Where the samples were taken, which the tiers' place rule reads.
+        p.PlaceCount = rt.Place.Count;
+        p.PlaceRpm = rt.Place.Rpm;
+        p.PlaceDros = rt.Place.Dros;
         v.push_back(std::move(p));
     }
     return v;

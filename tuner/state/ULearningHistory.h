@@ -18,9 +18,10 @@ struct TRtMark {
     uint32_t Hits = 0;
     TRtCounts Counts;
     TRtSpread Spread;
+    TRtPlace Place;
 
     static TRtMark Of(const TObjRt& Rt) {
-        return {Rt.LogList.Items.size(), Rt.HitCount, Rt.Counts, Rt.Spread};
+        return {Rt.LogList.Items.size(), Rt.HitCount, Rt.Counts, Rt.Spread, Rt.Place};
     }
 };
 

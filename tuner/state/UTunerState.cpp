@@ -190,6 +190,7 @@ std::vector<TObjLogItem> TTunerState::TakeLaterSamples(TLearningStep& Step) {
         rt.ArrayKoef.resize(std::min(rt.ArrayKoef.size(), mark.Items));
         rt.HitCount = mark.Hits;
         rt.Spread = mark.Spread;
+        rt.Place = mark.Place;
         // A kept sample counted as seen and kept, nothing more; what the point refused since
         // stays counted where it was refused.
         rt.Counts.Seen -= std::min(rt.Counts.Seen, kept);
