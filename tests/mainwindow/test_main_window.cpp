@@ -126,10 +126,14 @@ TEST_F(MainWindow, BottomRowFollowsTheWidthThresholds) {
     // edge, none is drawn over another.
     Window->resize(500, 600);
     QCoreApplication::processEvents();
-    for (int i = 1; i < 7; ++i)
+    // A hidden panel (the wideband's, without one) takes no room.
+    for (int i = 1, before = 0; i < kStatusPanelCount; ++i) {
+        if (Window->StatusPanel(i)->isHidden()) continue;
         EXPECT_GT(Window->StatusPanel(i)->geometry().left(),
-                  Window->StatusPanel(i - 1)->geometry().right())
+                  Window->StatusPanel(before)->geometry().right())
             << i;
+        before = i;
+    }
     Window->resize(700, 600);
     QCoreApplication::processEvents();
     EXPECT_FALSE(Window->CurrentPointGroup()->isVisible());

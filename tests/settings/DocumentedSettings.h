@@ -79,6 +79,11 @@ inline const std::vector<TDocumentedSetting>& DocumentedSettings() {
         {"Log", "MaxCount", 'i', "20", [](S s) -> void* { return &s.Log.MaxCount; }, 2, 999, 1},
         {"Log", "Format", 'i', "2", [](S s) -> void* { return &s.Log.Format; }},
         {"Log", "ExportedValues", 'c', "1", [](S s) -> void* { return &s.Log.ExportedValues; }},
+        {"Wideband", "Port", 't', "", [](S s) -> void* { return &s.Wideband.Port; }},
+        {"Wideband", "Protocol", 'i', "1", [](S s) -> void* { return &s.Wideband.Protocol; }},
+        {"Wideband", "StoichAfr", 'i', "1470", [](S s) -> void* { return &s.Wideband.StoichAfr; }},
+        {"Wideband", "DelayMs", 'i', "-1", [](S s) -> void* { return &s.Wideband.DelayMs; }, -1, 1000, 10},
+        {"Wideband", "Condition", 'b', "1", [](S s) -> void* { return &s.Control.Wideband; }},
     };
     return list;
 }

@@ -117,6 +117,13 @@ QJsonObject SampleToJson(const TObjLogItem& item) {
         else
             o.insert(QLatin1String(f.Name), Shown(v));
     }
+    // A sample without a wideband prints as it always did.
+    if (item.WbState != 0) {
+        o.insert(QStringLiteral("WbState"), item.WbState);
+        o.insert(QStringLiteral("WbLambda"), Shown(item.WbLambda));
+        o.insert(QStringLiteral("StudyWideband"), item.StudyWideband);
+        o.insert(QStringLiteral("AdditWideband"), item.AdditWideband);
+    }
     return o;
 }
 
@@ -196,6 +203,11 @@ QJsonArray PointsToJson(const TObjRtList& points, int32_t MinHit) {
         for (size_t c = 0; c < conditions.size(); ++c)
             failed.insert(QLatin1String(conditions[c].Key),
                           static_cast<double>(rt.Counts.Failed[c]));
+        if (rt.Counts.WidebandSeen > 0) {
+            failed.insert(QLatin1String(WidebandCondition().Key),
+                          static_cast<double>(rt.Counts.FailedWideband));
+            o.insert(QStringLiteral("WidebandSeen"), static_cast<double>(rt.Counts.WidebandSeen));
+        }
         o.insert(QStringLiteral("Failed"), failed);
         const TRtSpread& s = rt.Spread;
         const double rel = rt.RelSeBcn();

@@ -8,6 +8,7 @@
 #include "UObjRt.h"
 #include "UObjSettings.h"
 #include "USerialPorts.h"
+#include "UWidebandFlow.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,9 +36,11 @@ void JsonLine(const QJsonObject& o) {
 
 // The main window's part, without a window: status texts, status-log lines and samples go to
 // standard output; the points and the general log are the tuner state's.
-class TCliDiagView : public IDiagnosticView {
+class TCliDiagView : public IDiagnosticView, public IWidebandView {
 public:
     explicit TCliDiagView(bool Json) : Json(Json) {}
+    // The link started or ended (the wideband follows it).
+    std::function<void(bool)> OnRunning;
 
     qint64 Samples = 0;
     qint64 Kept = 0;
@@ -74,6 +77,7 @@ public:
             Line(QStringLiteral("state %1").arg(line.Text));
     }
     void DiagnosticRunningChanged(bool running) override {
+        if (OnRunning) OnRunning(running);
         if (!running) {
             Finished = true;
             QCoreApplication::exit(0);
@@ -87,9 +91,21 @@ public:
             Line(QStringLiteral("log %1").arg(line));
     }
 
+    void ShowWidebandPanel(const QString& text) override {
+        if (text == WidebandText) return;
+        WidebandText = text;
+        if (Json)
+            JsonLine({{QStringLiteral("event"), QStringLiteral("wideband")},
+                      {QStringLiteral("text"), text}});
+        else
+            Line(QStringLiteral("wideband %1").arg(text));
+    }
+    void WidebandLogLine(const QString& line) override { StatusLogAdded(line); }
+
 private:
     bool Json;
     QString StatusLine;
+    QString WidebandText;
 };
 // The serial devices worth offering, USB adapters first; a legacy port without hardware only
 // when the settings of --config name it.
@@ -137,14 +153,16 @@ int CmdDiag(const QStringList& arguments) {
     QStringList args = arguments;
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     if (TakeFlag(args, QStringLiteral("--list-ports"))) return ListPorts(args, json);
-    QString device, secondsText, config, firmware, logPath;
+    QString device, secondsText, config, firmware, logPath, wideband, wbProtocol;
     bool hasDevice = false, hasSeconds = false, hasConfig = false, hasFirmware = false,
-         hasLog = false;
+         hasLog = false, hasWideband = false, hasWbProtocol = false;
     if (!TakeOption(args, QStringLiteral("--device"), device, hasDevice) ||
         !TakeOption(args, QStringLiteral("--seconds"), secondsText, hasSeconds) ||
         !TakeOption(args, QStringLiteral("--config"), config, hasConfig) ||
         !TakeOption(args, QStringLiteral("--firmware"), firmware, hasFirmware) ||
-        !TakeOption(args, QStringLiteral("--log"), logPath, hasLog))
+        !TakeOption(args, QStringLiteral("--log"), logPath, hasLog) ||
+        !TakeOption(args, QStringLiteral("--wideband"), wideband, hasWideband) ||
+        !TakeOption(args, QStringLiteral("--wideband-protocol"), wbProtocol, hasWbProtocol))
         return UsageError(QStringLiteral("an option lacks its value"), "diag");
     if (!args.isEmpty())
         return UsageError(QStringLiteral("unexpected argument %1").arg(args.first()), "diag");
@@ -161,6 +179,13 @@ int CmdDiag(const QStringList& arguments) {
     if (hasDevice) settings->ComPort.Device = device;
     if (!hasDevice && !hasConfig)
         return UsageError(QStringLiteral("give the device with --device or in --config"), "diag");
+    if (hasWideband) settings->Wideband.Port = wideband;
+    if (hasWbProtocol) {
+        TWidebandProtocol protocol = TWidebandProtocol::Innovate;
+        if (!WidebandProtocolFromName(wbProtocol, protocol))
+            return UsageError(QStringLiteral("--wideband-protocol takes innovate or text"), "diag");
+        settings->Wideband.Protocol = protocol == TWidebandProtocol::Text ? 2 : 1;
+    }
 
     std::unique_ptr<TObjCtpProgram> program = std::make_unique<TObjCtpProgram>();
     if (hasFirmware) {
@@ -178,7 +203,16 @@ int CmdDiag(const QStringList& arguments) {
     if (hasLog)
         state->SetGeneralLog(
             std::make_unique<TObjFileLog>(logPath, false, &state->GetSettings().Log));
+    TWidebandFlow widebandFlow(state->GetSettings().Wideband, view);
     TObjDiagnostic diagnostic(*state, view);
+    view.OnRunning = [&](bool running) {
+        if (running) {
+            diagnostic.SetSampleGate(widebandFlow.Start());
+        } else {
+            diagnostic.SetSampleGate(nullptr);
+            widebandFlow.Stop();
+        }
+    };
     bool opened = false;   // the port opened at least once
     bool answered = false; // an ECU took up the connection at least once
     diagnostic.OnResult = [json, &opened, &answered](const TDiagnosticResult& r) {

@@ -48,8 +48,11 @@ extern const TCliCommand kCliCommands[] = {
      CmdCompare},
     {"diag",
      "diag [--device PATH] [--seconds N] [--config FILE] [--firmware FILE] [--log FILE] [--json]\n"
+     "     [--wideband PATH [--wideband-protocol innovate|text]]\n"
      "    runs diagnostics against a serial device without a window until Ctrl-C or N seconds;\n"
-     "    prints statuses, the status log and every sample, then the learned tables\n"
+     "    prints statuses, the status log and every sample, then the learned tables; with\n"
+     "    --wideband, a wideband controller on a second port joins its readings to the samples\n"
+     "    (the general log keeps them beside it, in FILE.wb)\n"
      "orvalis-cli diag --list-ports [--config FILE] [--json]\n"
      "    lists the serial devices the system reports, USB adapters first, with what the system\n"
      "    knows of each; legacy ports without hardware only when the settings name one",

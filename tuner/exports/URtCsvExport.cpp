@@ -4,6 +4,7 @@
 
 #include <QSaveFile>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,6 +39,11 @@ QByteArray RtTablesCsv(const TObjRtList& Points, int32_t MinHit) {
                        QStringLiteral("Записано")};
     for (const TStudyCondition& c : StudyConditions())
         header << QStringLiteral("Не прошли: ") + c.Caption;
+    // Only points learned beside a wideband name it: the table without one stays as it was.
+    const bool wideband = std::any_of(Points.Items.begin(), Points.Items.end(),
+                                      [](const TObjRt& rt) { return rt.Counts.WidebandSeen > 0; });
+    if (wideband)
+        header << QStringLiteral("Не прошли: ") + WidebandCondition().Caption;
     header << QStringLiteral("Разброс наполнения") << QStringLiteral("Ошибка БЦН")
            << QStringLiteral("Ошибка БЦН %") << QStringLiteral("Разброс коэф. коррекции")
            << QStringLiteral("Ошибка ПЦН %") << QStringLiteral("Независимых замеров")
@@ -64,6 +70,7 @@ QByteArray RtTablesCsv(const TObjRtList& Points, int32_t MinHit) {
                         QString::number(rt.Counts.Kept)};
         for (uint32_t f : rt.Counts.Failed)
             row << QString::number(f);
+        if (wideband) row << QString::number(rt.Counts.FailedWideband);
         const bool spread = s.Count >= 2;
         row << (spread ? Number(s.SdBcn(), 2) : QString())
             << (spread ? Number(rt.SeBcn(), 2) : QString())

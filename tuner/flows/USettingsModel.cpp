@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -105,7 +106,10 @@ TSettingsModel::TSettingsModel(TObjSettings& Settings, ISettingsView& View)
       TryUnpack(CheckOf(Settings.CtpImport.TryUnpack)),
       SaveComLog(CheckOf(Settings.Debug.SaveComLog)),
       DebugDiagThread(CheckOf(Settings.Debug.DebugDiagThread)),
-      DataInterval(SpinOf(Settings.Debug.DataInterval)) {
+      DataInterval(SpinOf(Settings.Debug.DataInterval)),
+      WidebandDelay(SpinOf(Settings.Wideband.DelayMs)) {
+    WidebandProtocolItems = {QStringLiteral("Innovate (LC-1, LC-2, LM-2)"),
+                             QStringLiteral("Текстовая строка (AFR или λ)")};
     for (int n = 1; n <= ComEntries(Settings); ++n)
         PortItems.push_back(ComEntry(n));
     const QStringList speeds{QStringLiteral("10400"), QStringLiteral("38400"),
@@ -192,6 +196,50 @@ void TSettingsModel::StorePort() {
     }
 }
 
+namespace {
+const QString kNoWideband = QStringLiteral("нет");
+} // namespace
+
+void TSettingsModel::LoadWideband() {
+    const TSettingsWideband& w = Settings.Wideband;
+    WidebandPortItems = {TPortEntry{kNoWideband, 0, QString()}};
+    for (const TPortInfo& p : ListedPorts(FoundPorts, w.Port.trimmed()))
+        WidebandPortItems.push_back(TPortEntry{PortEntryText(p), 0, p.Device});
+    WidebandPortIndex = 0;
+    if (w.Configured()) WidebandPortIndex = SetWidebandPortText(w.Port);
+    WidebandProtocolIndex = w.Protocol == 2 ? 1 : 0;
+    WidebandStoich = std::clamp(w.Stoich(), 6.0, 20.0);
+}
+
+void TSettingsModel::StoreWideband() {
+    TSettingsWideband& w = Settings.Wideband;
+    const bool valid =
+        WidebandPortIndex >= 0 && WidebandPortIndex < static_cast<int>(WidebandPortItems.size());
+    w.Port = valid ? WidebandPortItems[static_cast<size_t>(WidebandPortIndex)].Device : QString();
+    w.Protocol = WidebandProtocolIndex == 1 ? 2 : 1;
+    w.StoichAfr = static_cast<int32_t>(std::lround(std::clamp(WidebandStoich, 6.0, 20.0) * 100));
+}
+
+int TSettingsModel::SetWidebandPortText(const QString& Text) {
+    const QString text = Text.trimmed();
+    if (text.isEmpty() || text == kNoWideband) return WidebandPortIndex = 0;
+    for (size_t i = 0; i < WidebandPortItems.size(); ++i)
+        if (WidebandPortItems[i].Text == text ||
+            (!WidebandPortItems[i].Device.isEmpty() && WidebandPortItems[i].Device == text))
+            return WidebandPortIndex = static_cast<int>(i);
+    WidebandPortItems.push_back(DeviceEntry(text));
+    return WidebandPortIndex = static_cast<int>(WidebandPortItems.size() - 1);
+}
+
+QString TSettingsModel::WidebandDelayNote() const {
+    const int estimate = Settings.Wideband.EstimatedDelayMs;
+    if (estimate < 0)
+        return QStringLiteral("Оценки задержки пока нет: она появится после минуты работы по ДК "
+                              "с подключенным широкополосным ДК.");
+    return QStringLiteral("Оценка задержки по переключениям узкополосного ДК: %1 мсек.")
+        .arg(estimate);
+}
+
 int TSettingsModel::SetPortText(const QString& Text) {
     const QString text = Text.trimmed();
     if (text.isEmpty()) return PortIndex;
@@ -225,8 +273,9 @@ QString TSettingsModel::PortProblem() const {
 
 void TSettingsModel::LoadControls() {
     const TObjSettings& s = Settings;
-    // 1. The port.
+    // 1. The ports.
     LoadPort();
+    LoadWideband();
     // 2. The speed lists.
     SpeedIndex = SelectOrAppend(SpeedItems, QString::number(s.ComPort.Speed));
     SpeedDiagIndex = SelectOrAppend(SpeedDiagItems, QString::number(s.ComPort.SpeedDiag));
@@ -262,6 +311,7 @@ void TSettingsModel::StoreControls() {
     TObjSettings& s = Settings;
     // 1.
     StorePort();
+    StoreWideband();
     if (SpeedIndex >= 0 && SpeedIndex < SpeedItems.size())
         s.ComPort.Speed = SpeedItems[SpeedIndex].toInt();
     if (SpeedDiagIndex >= 0 && SpeedDiagIndex < SpeedDiagItems.size())
@@ -387,6 +437,8 @@ QString TSettingsModel::PageCaption(TSettingsPage Page) {
         return QStringLiteral("Прошивка");
     case TSettingsPage::Debug:
         return QStringLiteral("Отладка");
+    case TSettingsPage::Wideband:
+        return QStringLiteral("ШДК");
     }
     return QString();
 }

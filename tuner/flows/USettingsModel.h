@@ -124,6 +124,18 @@ public:
     bool& DebugDiagThread;
     TSpinField& DataInterval;
 
+    // "Широкополосный ДК": the first port entry is "нет" (no wideband).
+    std::vector<TPortEntry> WidebandPortItems;
+    int WidebandPortIndex = 0;
+    QStringList WidebandProtocolItems;
+    int WidebandProtocolIndex = 0;
+    double WidebandStoich = 14.7; // the fuel's stoichiometric AFR, 6 to 20
+    TSpinField& WidebandDelay;  // its minimum, -1, is "авто"
+    // What this run estimated of the delay, for the line under the delay field.
+    QString WidebandDelayNote() const;
+    // A device typed into the wideband's port field; empty text or "нет" turns it off.
+    int SetWidebandPortText(const QString& Text);
+
     // The ports the system reports, offered after "COM 1".."COM 10" from the next LoadControls:
     // USB adapters first, each with what the system knows of it; legacy ports without
     // hardware only when the settings name one.
@@ -168,6 +180,8 @@ private:
 
     void LoadPort();
     void StorePort();
+    void LoadWideband();
+    void StoreWideband();
     int AddPortEntry(const TPortEntry& Entry);
     // The entry of a device path: a link such as /dev/serial/by-id/... shows what the system
     // knows of the device it leads to, and keeps its own path.

@@ -73,3 +73,12 @@ void TObjLogList::Release() {
     Items.clear();
     Holder.reset();
 }
+
+float SampleKoef(const TObjLogItem& LogItem) {
+    if (!LogItem.AdditWideband) return LogItem.ItemKoef;
+    const double aimed = static_cast<double>(LogItem.ItemALF) / kEcuStoichAfr;
+    // A judged sample has a valid reading and a mixture the ECU can aim at; guard the ratio
+    // anyway, since a replayed log may say anything.
+    if (!(aimed > 0) || !(LogItem.WbLambda > 0)) return LogItem.ItemKoef;
+    return static_cast<float>(LogItem.ItemKoef * (LogItem.WbLambda / aimed));
+}

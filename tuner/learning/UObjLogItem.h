@@ -66,6 +66,14 @@ public:
     bool FlagDetonation = false;
     bool FlagO2LastStatus = false;
     bool FlagO2Status = false;
+    // The wideband oxygen sensor's reading that belongs to this sample (TSampleWbState); None
+    // while no wideband is configured, and then the sample is judged as the documents say.
+    uint8_t WbState = 0;
+    float WbLambda = 0;
+    // The reading is valid (a condition of its own while a wideband is configured).
+    bool StudyWideband = false;
+    // Judged with the wideband: the mixture it measured corrects the sample's coefficient.
+    bool AdditWideband = false;
 
     TObjLogItem() = default;
     explicit TObjLogItem(int32_t QueryTime);
@@ -77,6 +85,24 @@ public:
 private:
     void Decode(const TBufLogItem& b);
 };
+
+// What the wideband controller said at a sample's time.
+enum class TSampleWbState : uint8_t {
+    None = 0,  // no wideband configured
+    Valid = 1, // a lambda reading
+    NoData,    // nothing arrived near the sample's time, or the link is down
+    Warming,   // the sensor's heater is not at its temperature yet
+    Calibrating,
+    Error, // the controller reports an error, or the stream is garbage
+};
+
+// The petrol stoichiometric ratio the ECU's own mixture values are stated in.
+inline constexpr double kEcuStoichAfr = 14.7;
+
+// The coefficient a kept sample teaches its point: the ECU's correction, and with a wideband
+// the ratio of the measured lambda to the one the ECU aimed at, whose fuel it injected. An
+// engine that runs leaner than aimed needs more fuel in that proportion.
+float SampleKoef(const TObjLogItem& LogItem);
 
 // Samples that a background reader (a session save) still reads by address. A list handed
 // to it gives its samples here instead of freeing them when it is cleared or destroyed; they go

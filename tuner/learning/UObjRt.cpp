@@ -10,7 +10,7 @@ void TObjRt::AddLogItem(const TObjLogItem& LogItem) {
     // direct cast of such a float to 16 bits is undefined.
     const double rounded = std::nearbyint(static_cast<double>(LogItem.ItemFlowAirCycle));
     const int64_t whole = std::fabs(rounded) < 9.0e18 ? static_cast<int64_t>(rounded) : 0;
-    AddLearning(static_cast<uint16_t>(whole), LogItem.ItemKoef, LogItem.CounterTime);
+    AddLearning(static_cast<uint16_t>(whole), SampleKoef(LogItem), LogItem.CounterTime);
     // The sample's place in cells from the node toward the neighbour on its side. A place
     // at or past the neighbour cannot be this point's (a record without its speed and throttle):
     // it counts as taken on the node.

@@ -1,6 +1,7 @@
 #include "UObjStudy.h"
 
 #include "UGridGeometry.h"
+#include "UStudyConditions.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -109,15 +110,22 @@ void TObjStudy::JudgeOwnFlags(TObjLogItem& LogItem, const TSettingsStudy& Study)
     LogItem.StudyFuel = !LogItem.FlagFuelBlock;
 }
 
-bool TObjStudy::MeetsSwitchedOn(const TObjLogItem& LogItem, const TSettingsControl& Control) {
+bool TObjStudy::MeetsSwitchedOn(TObjLogItem& LogItem, const TSettingsControl& Control) {
+    LogItem.StudyWideband = LogItem.WbState == static_cast<uint8_t>(TSampleWbState::Valid);
+    const bool wideband = JudgedByWideband(LogItem, Control);
+    LogItem.AdditWideband = wideband && LogItem.StudyWideband;
     // A condition that is switched off never blocks learning.
     bool save = true;
     save = save && (LogItem.StudyEngine || !Control.EngineWork);
     save = save && (LogItem.StudyRpmDrosStan || !Control.StanRpmDros);
     save = save && (LogItem.StudyRpmDrosRadius || !Control.RadiusRpmDros);
-    save = save && (LogItem.StudyO2Stan || !Control.StanO2);
-    save = save && (LogItem.StudyO2Start || !Control.O2Start);
-    save = save && (LogItem.StudyAlf || !Control.Alf);
+    if (wideband) {
+        save = save && LogItem.StudyWideband;
+    } else {
+        save = save && (LogItem.StudyO2Stan || !Control.StanO2);
+        save = save && (LogItem.StudyO2Start || !Control.O2Start);
+        save = save && (LogItem.StudyAlf || !Control.Alf);
+    }
     save = save && (LogItem.StudyTWAT || !Control.TWAT);
     save = save && (LogItem.StudyAdsorber || !Control.Adsorber);
     save = save && (LogItem.StudyFuel || !Control.Fuel);

@@ -37,6 +37,6 @@ private:
                          const TSettingsStudy& Study);
     // The conditions of the sample's own flags and values (4..9).
     static void JudgeOwnFlags(TObjLogItem& LogItem, const TSettingsStudy& Study);
-    // Every condition that is switched on is met.
-    static bool MeetsSwitchedOn(const TObjLogItem& LogItem, const TSettingsControl& Control);
+    // Every condition that is switched on is met; with a wideband, its reading is judged too.
+    static bool MeetsSwitchedOn(TObjLogItem& LogItem, const TSettingsControl& Control);
 };

@@ -46,7 +46,7 @@ TObjRtList NodeFitted(const TObjRtList& Points, const TRtLocks& Locks) {
             // Rounded as the point rounds its own, after carrying.
             const double air = sample.ItemFlowAirCycle / FirmwareBcnShape(Points, from, sample);
             const double rounded = std::nearbyint(std::clamp(air, 0.0, 65535.0));
-            to.AddLearning(static_cast<uint16_t>(rounded), sample.ItemKoef, sample.CounterTime);
+            to.AddLearning(static_cast<uint16_t>(rounded), SampleKoef(sample), sample.CounterTime);
         }
     }
     return fitted;

@@ -10,7 +10,13 @@ void TRtCounts::Count(const TObjLogItem& LogItem, const TSettingsControl& Contro
     if (LogItem.AdditLocked) ++Locked;
     const auto& conditions = StudyConditions();
     for (size_t c = 0; c < conditions.size(); ++c)
-        if (Control.*conditions[c].Switch && !(LogItem.*conditions[c].Flag)) ++Failed[c];
+        if (Control.*conditions[c].Switch && !(LogItem.*conditions[c].Flag) &&
+            ConditionApplies(c, LogItem, Control))
+            ++Failed[c];
+    if (JudgedByWideband(LogItem, Control)) {
+        ++WidebandSeen;
+        if (!LogItem.StudyWideband) ++FailedWideband;
+    }
 }
 
 void TRtVisitMeans::Add(double Value, uint32_t InVisit) {

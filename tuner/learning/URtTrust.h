@@ -17,6 +17,9 @@ struct TRtCounts {
     std::array<uint32_t, kStudyConditionCount> Failed{};
     // Met every condition, refused because the point is locked.
     uint32_t Locked = 0;
+    // Judged by a wideband (WidebandCondition()), and of those without a valid reading.
+    uint32_t WidebandSeen = 0;
+    uint32_t FailedWideband = 0;
 
     void Count(const TObjLogItem& LogItem, const TSettingsControl& Control);
     bool operator==(const TRtCounts&) const = default;

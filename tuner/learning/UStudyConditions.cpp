@@ -25,6 +25,25 @@ const std::array<TStudyCondition, kStudyConditionCount>& StudyConditions() {
     return conditions;
 }
 
+const TStudyCondition& WidebandCondition() {
+    static const TStudyCondition condition{"StudyWideband", QStringLiteral("Широкополосный ДК"),
+                                           &TObjLogItem::StudyWideband,
+                                           &TSettingsControl::Wideband};
+    return condition;
+}
+
+bool JudgedByWideband(const TObjLogItem& LogItem, const TSettingsControl& Control) {
+    return Control.Wideband && LogItem.WbState != static_cast<uint8_t>(TSampleWbState::None);
+}
+
+bool ConditionApplies(size_t Condition, const TObjLogItem& LogItem,
+                      const TSettingsControl& Control) {
+    if (!JudgedByWideband(LogItem, Control)) return true;
+    const auto flag = StudyConditions()[Condition].Flag;
+    return flag != &TObjLogItem::StudyO2Stan && flag != &TObjLogItem::StudyO2Start &&
+           flag != &TObjLogItem::StudyAlf;
+}
+
 std::vector<int> StudyConditionColumns(int Condition, const TSettingsStudy& Study) {
     switch (Condition) {
     case 0:

@@ -23,6 +23,20 @@ struct TStudyCondition {
 // are kept in this order.
 const std::array<TStudyCondition, kStudyConditionCount>& StudyConditions();
 
+// The wideband's own condition, beside the nine: shown, counted and named only while a
+// wideband is configured, so that nothing changes without one.
+const TStudyCondition& WidebandCondition();
+
+// A sample is judged by its wideband reading when one is configured (the sample carries a
+// state) and the wideband's switch is on.
+bool JudgedByWideband(const TObjLogItem& LogItem, const TSettingsControl& Control);
+
+// Whether the condition (StudyConditions() index) takes part for this sample: the three
+// conditions of the narrowband sensor (its switching, the closed loop, 14.7) step aside for a
+// wideband reading, which measures the mixture in and out of the closed loop.
+bool ConditionApplies(size_t Condition, const TObjLogItem& LogItem,
+                      const TSettingsControl& Control);
+
 // A condition that a log cannot judge: Column is the first of its inputs the log lacks.
 struct TUnjudgedCondition {
     int Condition = 0;

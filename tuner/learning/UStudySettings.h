@@ -25,4 +25,7 @@ struct TSettingsControl {
     bool TWAT = true;
     bool Adsorber = true;
     bool Fuel = true;
+    // With a wideband configured: a sample needs its valid reading, which stands in for the
+    // oxygen-sensor conditions (switching, closed loop, 14.7). Off: the wideband is only shown.
+    bool Wideband = true;
 };

@@ -232,6 +232,7 @@ void TObjDiagnostic::HandleLinkStatus(const TDiagnosticResult& Result, const QSt
         FlagThread = FlagOpened = FlagConnected = FlagSession = true;
         AddLogLine(stamp + QStringLiteral("] Началась диагностическая сессия"));
         RestartTextRule();
+        DrainGate(); // the samples held belong to the session before
         Study.Reset();
         break;
     case StatusPortNote:
@@ -240,16 +241,19 @@ void TObjDiagnostic::HandleLinkStatus(const TDiagnosticResult& Result, const QSt
     case StatusComClosed:
         FlagOpened = FlagConnected = FlagSession = false;
         AddLogLine(stamp + QStringLiteral("] COM порт закрыт"));
+        DrainGate();
         SetStatusLineOff();
         break;
     case StatusEcuDisconnected:
         FlagConnected = FlagSession = false;
         AddLogLine(stamp + QStringLiteral("] Отключились от ЭБУ"));
+        DrainGate();
         SetStatusLineOff();
         break;
     case StatusSessionClosed:
         FlagSession = false;
         AddLogLine(stamp + QStringLiteral("] Диагностическая сессия закрыта"));
+        DrainGate();
         SetStatusLineOff();
         break;
     case StatusReconnect:
@@ -276,9 +280,34 @@ void TObjDiagnostic::ReadMessageNewData(const TDiagnosticData& Content, uint32_t
     const int32_t time = static_cast<int32_t>(static_cast<uint32_t>(NowHundredths()) -
                                               static_cast<uint32_t>(TimeStart));
     TObjLogItem item(Content, time);
-    // Classification, the learning checks, the point and both logs: the tuner state's one road.
-    State.ProcessLogItem(item, Study);
-    View.ProcessNewLogItem(item, true);
+    if (!Gate) {
+        // Classification, the learning checks, the point and both logs: the tuner state's one road.
+        State.ProcessLogItem(item, Study);
+        View.ProcessNewLogItem(item, true);
+        return;
+    }
+    std::vector<TObjLogItem> ready;
+    Gate->Take(item, ready);
+    Deliver(ready);
+}
+
+void TObjDiagnostic::SetSampleGate(ISampleGate* NewGate) {
+    DrainGate();
+    Gate = NewGate;
+}
+
+void TObjDiagnostic::Deliver(std::vector<TObjLogItem>& Items) {
+    for (size_t k = 0; k < Items.size(); ++k) {
+        State.ProcessLogItem(Items[k], Study);
+        View.ProcessNewLogItem(Items[k], k + 1 == Items.size());
+    }
+}
+
+void TObjDiagnostic::DrainGate() {
+    if (!Gate) return;
+    std::vector<TObjLogItem> ready;
+    Gate->Drain(ready);
+    Deliver(ready);
 }
 
 void TObjDiagnostic::ReadMessageParseRT(TObjLogItem& LogItem) {
@@ -296,6 +325,7 @@ void TObjDiagnostic::EventStartDiagnostic() {
 }
 
 void TObjDiagnostic::EventStopDiagnostic() {
+    DrainGate();
     View.DiagnosticRunningChanged(false);
     if (State.GeneralLogOpen()) State.StopGeneralLog();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IDiagnosticView.h"
+#include "ISampleGate.h"
 #include "UDiagnosticResult.h"
 #include "UObjDiagnosticThread.h"
 #include "UObjStudy.h"
@@ -54,6 +55,10 @@ public:
     // do; empty once it opened.
     const QString& PortFailure() const { return PortFailureText; }
 
+    // Samples pass the gate before the road (a wideband's readings join them there); null:
+    // straight on. The gate must outlive the link's run.
+    void SetSampleGate(ISampleGate* Gate);
+
     void ReadMessage(const TDiagnosticResult& DiagnPacket);
     void ReadMessageNewData(const TDiagnosticData& Content, uint32_t Lenght);
     void ReadMessageChangeStatus();
@@ -68,6 +73,10 @@ public:
     static int32_t NowHundredths();
 
 private:
+    ISampleGate* Gate = nullptr;
+    // Samples through the road and to the window; the last one repaints.
+    void Deliver(std::vector<TObjLogItem>& Items);
+    void DrainGate();
     TTunerState& State;
     TObjSettings& Settings;
     IDiagnosticView& View;

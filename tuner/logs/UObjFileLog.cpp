@@ -1,6 +1,7 @@
 #include "UObjFileLog.h"
 
 #include "TextCodec.h"
+#include "UWidebandSidecar.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -78,6 +79,7 @@ void TObjFileLog::Add(const TObjLogItem& LogItem, bool WaitFlush) {
     if (!CaptionSaved && CaptionStr.isEmpty()) CaptionStr = LogHeaderLine(Layout, Columns);
     AppendLogDataLine(Buffer, LogItem, Layout, Columns);
     Buffer.append("\r\n", 2);
+    AppendWidebandLine(WbBuffer, LogItem);
     ++QueuedLineCount;
     // Over the bound: write now; only a file that cannot be written loses its oldest lines.
     if (Buffer.size() > MaxQueuedBytes && !Flush()) TrimQueue();
@@ -105,6 +107,10 @@ void TObjFileLog::TrimQueue() {
     }
     Buffer.remove(0, cut);
     BufferStart += cut;
+    // Its readings cannot be told apart by line here; they go with the lines (the rest would
+    // find no line of theirs).
+    WbBufferStart += WbBuffer.size();
+    WbBuffer.clear();
     QueuedLineCount -= lines;
     Dropped += lines;
 }
@@ -151,7 +157,22 @@ bool TObjFileLog::Flush() {
     BufferStart += Buffer.size();
     Buffer.clear();
     QueuedLineCount = 0;
+    FlushWideband();
     return true;
+}
+
+void TObjFileLog::FlushWideband() {
+    if (WbBuffer.isEmpty()) return;
+    QFile f(WidebandSidecarPath(FileName));
+    // Readings that cannot be written now wait for the next flush, after their lines.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    const qint64 before = f.size();
+    if (f.write(WbBuffer) == WbBuffer.size() && f.flush()) {
+        WbBufferStart += WbBuffer.size();
+        WbBuffer.clear();
+    } else {
+        f.resize(before);
+    }
 }
 
 bool WriteLogRewrite(const TLogRewrite& Rewrite, qint64* Size, QString* Error) {
@@ -184,6 +205,20 @@ bool WriteLogRewrite(const TLogRewrite& Rewrite, qint64* Size, QString* Error) {
         return false;
     }
     if (Size) *Size = size;
+    // The readings beside follow the new file; a log without any loses its stale file.
+    QByteArray wideband;
+    for (const TObjLogItem* item : Rewrite.Samples)
+        AppendWidebandLine(wideband, *item);
+    const QString side = WidebandSidecarPath(Rewrite.FileName);
+    if (wideband.isEmpty()) {
+        if (QFile::exists(side)) QFile::remove(side);
+        return true;
+    }
+    QSaveFile s(side);
+    if (!s.open(QIODevice::WriteOnly) || s.write(wideband) != wideband.size() || !s.commit()) {
+        if (Error) *Error = s.errorString();
+        return false;
+    }
     return true;
 }
 
@@ -201,6 +236,7 @@ TLogRewrite TObjFileLog::BeginRewrite(std::vector<const TObjLogItem*> Samples) {
     }
     r.Samples = std::move(Samples);
     r.QueuedUpTo = BufferStart + Buffer.size();
+    r.WbQueuedUpTo = WbBufferStart + WbBuffer.size();
     ++RewritesPending;
     return r;
 }
@@ -216,6 +252,12 @@ void TObjFileLog::EndRewrite(const TLogRewrite& Rewrite, bool Ok, qint64 Size) {
             QueuedLineCount -= Buffer.left(n).count('\n');
             Buffer.remove(0, n);
             BufferStart += covered;
+        }
+        const qint64 wbCovered =
+            std::min<qint64>(Rewrite.WbQueuedUpTo - WbBufferStart, WbBuffer.size());
+        if (wbCovered > 0) {
+            WbBuffer.remove(0, static_cast<qsizetype>(wbCovered));
+            WbBufferStart += wbCovered;
         }
         KnownSize = Size;
         EndChecked = true;

@@ -19,6 +19,7 @@ struct TLogRewrite {
     std::vector<int> Columns;
     std::vector<const TObjLogItem*> Samples;
     qint64 QueuedUpTo = 0; // the writer's queue up to here is in the samples
+    qint64 WbQueuedUpTo = 0; // the same for the queued wideband readings
 };
 
 // Writes the rewrite beside the file and renames it over when complete; a failure leaves the
@@ -82,6 +83,8 @@ private:
     // Whether the end of the file has been looked at for a line cut off by a crash.
     bool EndChecked = false;
     QByteArray Buffer;      // queued lines, each ended by CR LF, oldest first
+    QByteArray WbBuffer;    // the queued lines' wideband readings, for the file beside
+    qint64 WbBufferStart = 0;
     qint64 BufferStart = 0; // bytes ever queued before the first one in Buffer
     int RewritesPending = 0;
     qsizetype QueuedLineCount = 0;
@@ -100,4 +103,5 @@ private:
     void UpdateLayout();
     QByteArray HeaderBytes() const;
     void TrimQueue();
+    void FlushWideband();
 };

@@ -26,9 +26,10 @@ enum class TStatusPanel {
     Session,         // the session's name
     FirmwareCaption, // "Прошивка:"
     Firmware,        // the firmware's name
+    Wideband,        // the wideband's AFR, lambda and state; hidden (empty) without one
     Error,           // the link's last error
 };
-inline constexpr int kStatusPanelCount = 7;
+inline constexpr int kStatusPanelCount = 8;
 
 // A re-learning run as its progress dialog shows it; Running false closes the dialog.
 struct TRelearnProgress {

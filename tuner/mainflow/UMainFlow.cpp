@@ -11,7 +11,7 @@ TMainFlow::TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window
           State.GetRtList(),
           [this]() -> const TObjCtpProgram& { return State.GetActiveCtpProgram(); },
           State.GetSettings().Study, State.GetSettings().InterfaceUser.GridStatus),
-      Diagnostic(State, *this), Window(Window),
+      WidebandFlow(State.GetSettings().Wideband, *this), Diagnostic(State, *this), Window(Window),
       Follow(
           Window, GridSelection, [this](int Col, int Row) { ShowCurrentPoint(Col, Row); },
           [this]() -> std::optional<TGridCell> {
@@ -113,6 +113,32 @@ void TMainFlow::Startup() {
     SetGridView(State.GetSettings().InterfaceUser.GridStatus, false);
     Sessions.ContinueLastSession();
     ReportSessionLoad();
+    WidebandSettingsChanged();
+}
+
+void TMainFlow::ShowWidebandPanel(const QString& Text) {
+    Window.ShowStatusPanel(TStatusPanel::Wideband, Text);
+}
+
+void TMainFlow::WidebandLogLine(const QString& Line) {
+    const QString line = u'[' + NowText() + QStringLiteral("] ") + Line;
+    Diagnostic.LogSession.append(line);
+    Window.StatusLogAdded(line);
+}
+
+void TMainFlow::WidebandSettingsChanged() {
+    const TSettingsWideband& w = State.GetSettings().Wideband;
+    Panel.SetWideband(w.Configured(), w.Stoich());
+    Window.ShowStudyPanel(Panel);
+    if (DiagnosticRunning) {
+        // The held samples go on first, with what the old link knew.
+        Diagnostic.SetSampleGate(nullptr);
+        Diagnostic.SetSampleGate(WidebandFlow.Start());
+    } else if (!w.Configured()) {
+        ShowWidebandPanel(QString());
+    } else if (!WidebandFlow.Running()) {
+        ShowWidebandPanel(QStringLiteral("ШДК: ждет диагностики"));
+    }
 }
 
 void TMainFlow::ReportSessionLoad() {
@@ -282,6 +308,12 @@ void TMainFlow::ProcessNewLogItem(const TObjLogItem& LogItem, bool Repaint) {
 void TMainFlow::DiagnosticRunningChanged(bool Running) {
     Window.ShowDiagnosticRunning(Running);
     DiagnosticRunning = Running;
+    if (Running) {
+        Diagnostic.SetSampleGate(WidebandFlow.Start());
+    } else {
+        Diagnostic.SetSampleGate(nullptr);
+        WidebandFlow.Stop();
+    }
     Grid.LiveMarker = false;
     // Drawn again without the live marker.
     if (!Running) RefreshGrid(true);
@@ -346,4 +378,6 @@ void TMainFlow::PrepareOptionsChanged() {
 void TMainFlow::RecalcGridColors(bool Refresh) {
     Grid.RecalcGridColors(Refresh);
     Window.RepaintGrid();
+    // Called once the settings window applied its values.
+    WidebandSettingsChanged();
 }

@@ -19,6 +19,7 @@
 #include "USettingsModel.h"
 #include "UStudyPanel.h"
 #include "UTunerState.h"
+#include "UWidebandFlow.h"
 
 #include <QRect>
 #include <QTimer>
@@ -54,6 +55,7 @@ class TMainFlow : public IDiagnosticView,
                   public ISessionView,
                   public IFirmwareImportView,
                   public IPointViewHost,
+                  public IWidebandView,
                   private TUserDialogsRelay {
 public:
     TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window);
@@ -193,6 +195,13 @@ public:
     void SaveSession() override;
     void ShowMapChooser() override;
 
+    // IWidebandView: the wideband's panel and its lines in the status log.
+    void ShowWidebandPanel(const QString& Text) override;
+    void WidebandLogLine(const QString& Line) override;
+    // The wideband's settings were applied: the panel's row and a running link follow them.
+    void WidebandSettingsChanged();
+    const TWidebandFlow& Wideband() const { return WidebandFlow; }
+
 private:
     // Tests look inside through their probe.
     friend class TMainFlowProbe;
@@ -202,6 +211,8 @@ private:
     TGridModel Grid;
     TStudyPanel Panel;
     TLiveTrace Trace; // the last minute of live samples, for the live chart
+    // Before the link, which holds its gate: the link goes first.
+    TWidebandFlow WidebandFlow;
     TObjDiagnostic Diagnostic;
 
     bool DiagnosticRunning = false;

@@ -75,7 +75,37 @@ TStudyPanel::TStudyPanel() {
                            "отключатся при закрытии дроселя и последующем движении накатом на "
                            "передаче. В эти моменты показания ДК могут уплывать."),
             &TSettingsControl::Fuel, &TObjLogItem::StudyFuel, true, no),
+        row(WidebandCondition().Caption,
+            QStringLiteral("Показание широкополосного ДК, отнесенное к отсчету с учетом его "
+                           "задержки. Пока он включен, заменяет условия узкополосного ДК "
+                           "(станционарность, работа по ДК, смесь 14.7) и позволяет обучать "
+                           "точки вне работы по ДК: обогащение, полный дроссель, прогрев."),
+            &TSettingsControl::Wideband, &TObjLogItem::StudyWideband, true,
+            QStringLiteral("НЕТ ДАННЫХ"), unknown),
     }};
+    Rows[kWidebandPanelRow].Visible = false;
+}
+
+void TStudyPanel::SetWideband(bool Configured, double Stoich) {
+    Rows[kWidebandPanelRow].Visible = Configured;
+    StoichAfr = Stoich;
+}
+
+QString WidebandStateText(uint8_t State) {
+    switch (static_cast<TSampleWbState>(State)) {
+    case TSampleWbState::Valid:
+        return QStringLiteral("ДА");
+    case TSampleWbState::Warming:
+        return QStringLiteral("ПРОГРЕВ");
+    case TSampleWbState::Calibrating:
+        return QStringLiteral("КАЛИБРОВКА");
+    case TSampleWbState::Error:
+        return QStringLiteral("ОШИБКА");
+    case TSampleWbState::None:
+    case TSampleWbState::NoData:
+        break;
+    }
+    return QStringLiteral("НЕТ ДАННЫХ");
 }
 
 void TStudyPanel::ShowStudyStatus(const TObjLogItem& s, const TSettingsControl& Control) {
@@ -92,8 +122,22 @@ void TStudyPanel::ShowStudyStatus(const TObjLogItem& s, const TSettingsControl& 
     Rows[6].Value1 = QString::number(s.ItemTWAT);
     Rows[7].Value1 = YesNoText(s.FlagAdsorber);
     Rows[8].Value1 = YesNoText(!s.FlagFuelBlock);
+    TStudyPanelRow& wb = Rows[kWidebandPanelRow];
+    if (s.StudyWideband) {
+        wb.Value1 = QStringLiteral("λ ") + Rounded(s.WbLambda, 3);
+        wb.Value2 = Rounded(s.WbLambda * StoichAfr, 1);
+    } else {
+        wb.Value1 = WidebandStateText(s.WbState);
+        wb.Value2 = QStringLiteral("?");
+    }
+    const auto& conditions = StudyConditions();
     for (TStudyPanelRow& row : Rows) {
-        if (Control.*row.Setting) {
+        // A narrowband condition that steps aside for the wideband's reading shows as switched
+        // off: it decides nothing for this sample.
+        bool applies = row.SampleFlag != &TObjLogItem::StudyWideband || JudgedByWideband(s, Control);
+        for (size_t c = 0; c < conditions.size(); ++c)
+            if (conditions[c].Flag == row.SampleFlag) applies = ConditionApplies(c, s, Control);
+        if (Control.*row.Setting && applies) {
             const bool met = s.*row.SampleFlag;
             row.ValueColor = met ? kColorGreen : kColorMaroon;
             row.Picture = met ? 1 : 0;

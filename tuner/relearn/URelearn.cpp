@@ -1,13 +1,14 @@
 #include "URelearn.h"
 
 #include "USessionKeys.h"
+#include "UWidebandSidecar.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace {
-std::unique_ptr<TObjFileLogImport> ReadLog(const QString& name, int format, int preferred,
-                                           TLogReadWatch* watch) {
+std::unique_ptr<TObjFileLogImport> ReadLayout(const QString& name, int format, int preferred,
+                                              TLogReadWatch* watch) {
     if (name.endsWith(SessionLogExt(), Qt::CaseInsensitive))
         return std::make_unique<TObjFileLogImport>(name, true, 2, watch);
     const int first = format != 0 ? format : (preferred == 1 ? 1 : 2);
@@ -16,6 +17,14 @@ std::unique_ptr<TObjFileLogImport> ReadLog(const QString& name, int format, int 
     // The other layout; when that fails too, the first error tells more.
     auto other = std::make_unique<TObjFileLogImport>(name, false, first == 1 ? 2 : 1, watch);
     return other->IsLoaded && other->IsParsed ? std::move(other) : std::move(log);
+}
+
+// The log, and the wideband's readings kept beside it.
+std::unique_ptr<TObjFileLogImport> ReadLog(const QString& name, int format, int preferred,
+                                           TLogReadWatch* watch) {
+    auto log = ReadLayout(name, format, preferred, watch);
+    if (log->IsLoaded && log->IsParsed) TWidebandMatcher::ApplyTo(name, log->GetLogList());
+    return log;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "USessionCounts.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 const QString kFieldsKey = QStringLiteral("Fields");
@@ -9,11 +10,17 @@ QString RtKey(int n) {
     return QStringLiteral("Rt.%1").arg(n);
 }
 
-QStringList FieldNames() {
+const QString kWidebandSeen = QStringLiteral("WidebandSeen");
+
+// The wideband's two counters are named only in a session that had one, so a session
+// without stays as it always was.
+QStringList FieldNames(bool Wideband) {
     QStringList names{QStringLiteral("Seen"), QStringLiteral("Kept")};
     for (const TStudyCondition& c : StudyConditions())
         names << QLatin1String(c.Key);
-    return names << QStringLiteral("Locked");
+    names << QStringLiteral("Locked");
+    if (Wideband) names << kWidebandSeen << QLatin1String(WidebandCondition().Key);
+    return names;
 }
 
 // The counter a field name fills; null for a name this build does not know.
@@ -24,6 +31,8 @@ uint32_t* Slot(TRtCounts& counts, const QString& name) {
     for (size_t c = 0; c < conditions.size(); ++c)
         if (name == QLatin1String(conditions[c].Key)) return &counts.Failed[c];
     if (name == QLatin1String("Locked")) return &counts.Locked;
+    if (name == kWidebandSeen) return &counts.WidebandSeen;
+    if (name == QLatin1String(WidebandCondition().Key)) return &counts.FailedWideband;
     return nullptr;
 }
 
@@ -39,7 +48,8 @@ bool Plausible(const TRtCounts& c) {
     if (c.Kept > c.Seen) return false;
     for (uint32_t f : c.Failed)
         if (f > c.Seen - c.Kept) return false;
-    return c.Locked <= c.Seen - c.Kept;
+    return c.Locked <= c.Seen - c.Kept && c.WidebandSeen <= c.Seen &&
+           c.FailedWideband <= c.WidebandSeen && c.FailedWideband <= c.Seen - c.Kept;
 }
 } // namespace
 
@@ -56,7 +66,9 @@ void WriteRtCounts(TIniFile& Ini, const TObjRtList& Points) {
 
 void WriteRtCounts(TIniFile& Ini, const TRtCountsTable& Counts) {
     Ini.EraseSection(kRtCountsSection);
-    Ini.WriteString(kRtCountsSection, kFieldsKey, FieldNames().join(u','));
+    const bool wideband = std::any_of(Counts.begin(), Counts.end(),
+                                      [](const TRtCounts& c) { return c.WidebandSeen > 0; });
+    Ini.WriteString(kRtCountsSection, kFieldsKey, FieldNames(wideband).join(u','));
     for (size_t n = 0; n < Counts.size(); ++n) {
         const TRtCounts& c = Counts[n];
         if (c == TRtCounts{}) continue;
@@ -64,6 +76,7 @@ void WriteRtCounts(TIniFile& Ini, const TRtCountsTable& Counts) {
         for (uint32_t f : c.Failed)
             values << QString::number(f);
         values << QString::number(c.Locked);
+        if (wideband) values << QString::number(c.WidebandSeen) << QString::number(c.FailedWideband);
         Ini.WriteString(kRtCountsSection, RtKey(static_cast<int>(n)), values.join(u','));
     }
 }

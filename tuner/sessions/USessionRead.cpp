@@ -4,6 +4,7 @@
 #include "NumberFormat.h"
 #include "UGridGeometry.h"
 #include "UObjFileLogImport.h"
+#include "UWidebandSidecar.h"
 #include "USessionCounts.h"
 #include "USessionKeys.h"
 #include "USessionLocks.h"
@@ -70,6 +71,7 @@ TSessionRead ReadSessionFiles(const QString& Base, const TObjCtpProgram& Default
     const TIniFile ini(config);
     read.Model = ReadModel(ini, Defaults);
     read.Points = std::make_unique<TObjRtList>(*read.Model);
+    TWidebandMatcher::ApplyTo(log, reader.GetLogList());
     read.Points->ImportLogList(reader.GetLogList(), true);
     const TRtCountsTable counts = ReadRtCounts(ini);
     for (size_t n = 0; n < counts.size(); ++n)

@@ -21,6 +21,20 @@ struct TSettingsComPort {
     QString Device;
 };
 
+// The wideband oxygen sensor's controller on a second serial port (section Wideband).
+struct TSettingsWideband {
+    // A device path; empty: no wideband, and learning is as documented.
+    QString Port;
+    int32_t Protocol = 1; // 1 the Innovate serial stream, 2 one text reading a line
+    int32_t StoichAfr = 1470; // the fuel's stoichiometric ratio, in hundredths
+    int32_t DelayMs = -1;     // the sensor's delay behind the ECU's samples; -1 estimated
+    // Not a setting: the delay this run estimated, shown in the settings window; -1 none yet.
+    int32_t EstimatedDelayMs = -1;
+
+    bool Configured() const { return !Port.trimmed().isEmpty(); }
+    double Stoich() const { return StoichAfr / 100.0; }
+};
+
 struct TSettingsDebug {
     bool Enabled = false;
     bool SaveComLog = false;
@@ -82,6 +96,7 @@ public:
     TSettingsPathes Pathes;
     TSettingsCtpImport CtpImport;
     TSettingsInterfaceUser InterfaceUser;
+    TSettingsWideband Wideband;
     // How the CTP export prepares its tables (section ExportPrepare; all off by default).
     TPrepareOptions Prepare;
 

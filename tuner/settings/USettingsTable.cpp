@@ -23,6 +23,7 @@ using Pth = TSettingsPathes;
 using Ses = TSettingsSession;
 using Imp = TSettingsCtpImport;
 using Lg = TSettingsLog;
+using Wb = TSettingsWideband;
 
 // A learning condition's switch: a check box of the main window, on by default.
 constexpr TSettingDesc Condition(const char* Key, TSettingRef (*Field)(TObjSettings&)) {
@@ -189,6 +190,24 @@ const TSettingDesc kTable[] = {
     {.Section = "Log", .Key = "ExportedValues", .Type = T::Columns,
      .Field = F<&S::Log, &Lg::ExportedValues>, .Default = 1, .Control = C::ColumnList,
      .Page = P::Logs},
+
+    {.Section = "Wideband", .Key = "Port", .Type = T::Text, .Field = F<&S::Wideband, &Wb::Port>,
+     .Control = C::List, .Page = P::Wideband},
+    // 1 the Innovate serial stream, 2 a text line.
+    {.Section = "Wideband", .Key = "Protocol", .Type = T::Integer,
+     .Field = F<&S::Wideband, &Wb::Protocol>, .Default = 1, .Control = C::List,
+     .Page = P::Wideband, .Min = 1, .Max = 2},
+    // Hundredths: petrol 14.70, E85 9.76, LPG about 15.5. The window edits it in units.
+    {.Section = "Wideband", .Key = "StoichAfr", .Type = T::Integer,
+     .Field = F<&S::Wideband, &Wb::StoichAfr>, .Default = 1470, .Control = C::List,
+     .Page = P::Wideband, .Min = 600, .Max = 2000},
+    // -1: estimated from the narrowband sensor's switching while the closed loop runs.
+    {.Section = "Wideband", .Key = "DelayMs", .Type = T::Integer,
+     .Field = F<&S::Wideband, &Wb::DelayMs>, .Default = -1, .Control = C::Spin,
+     .Page = P::Wideband, .Min = -1, .Max = 1000, .Step = 10},
+    // The learning panel's tenth switch, shown while a wideband is configured.
+    {.Section = "Wideband", .Key = "Condition", .Type = T::Boolean,
+     .Field = F<&S::Control, &Ctl::Wideband>, .Default = 1, .Control = C::MainWindow},
 };
 // clang-format on
 } // namespace

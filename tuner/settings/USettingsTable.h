@@ -9,7 +9,7 @@
 class TObjSettings;
 
 // The pages of the settings window.
-enum class TSettingsPage { ComPort, Study, Logs, Sessions, Firmware, Debug };
+enum class TSettingsPage { ComPort, Study, Logs, Sessions, Firmware, Debug, Wideband };
 
 enum class TSettingType {
     Integer,

@@ -324,15 +324,17 @@ void TFMain::BuildChart() {
 void TFMain::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(false);
-    const std::array<int, kStatusPanelCount> widths = {50, 90, 60, 140, 70, 140, 200};
+    const std::array<int, kStatusPanelCount> widths = {50, 90, 60, 140, 70, 140, 190, 200};
     const std::array<QString, kStatusPanelCount> texts = {QStringLiteral("Статус"),
                                                           QStringLiteral("Отключенно"),
                                                           QStringLiteral("Сессия:"),
                                                           QStringLiteral("[НЕТ]"),
                                                           QStringLiteral("Прошивка:"),
                                                           QStringLiteral("[НЕТ]"),
+                                                          QString(),
                                                           QString()};
     auto* strip = new TPanelStrip;
+    Strip = strip;
     for (size_t i = 0; i < Panels.size(); ++i) {
         auto* l = new QLabel(texts[i]);
         const bool caption = i == static_cast<size_t>(TStatusPanel::SessionCaption) ||
@@ -344,6 +346,7 @@ void TFMain::BuildStatusBar() {
         strip->AddPanel(l, widths[i]);
         Panels[i] = l;
     }
+    strip->SetPanelShown(Panels[static_cast<size_t>(TStatusPanel::Wideband)], false);
     strip->installEventFilter(this);
     bar->addWidget(strip, 1);
     bar->installEventFilter(this);
@@ -397,8 +400,9 @@ void TFMain::ShowCaption(const QString& Caption) {
 void TFMain::ShowStatusPanel(TStatusPanel Panel, const QString& Text) {
     // A name keeps its start and its extension; an error its beginning.
     const bool name = Panel == TStatusPanel::Session || Panel == TStatusPanel::Firmware;
-    SetElidedText(*Panels[static_cast<size_t>(Panel)], Text,
-                  name ? Qt::ElideMiddle : Qt::ElideRight);
+    QLabel& label = *Panels[static_cast<size_t>(Panel)];
+    SetElidedText(label, Text, name ? Qt::ElideMiddle : Qt::ElideRight);
+    if (Panel == TStatusPanel::Wideband) Strip->SetPanelShown(&label, !Text.isEmpty());
 }
 
 void TFMain::ShowGridView() {

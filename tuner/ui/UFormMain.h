@@ -18,6 +18,7 @@ class QTabWidget;
 class TChartDock;
 class TGridWidget;
 class TStudyPanelWidget;
+class TPanelStrip;
 class TTunerWindows;
 
 // The tuner's main window. It draws what the main flow says and forwards every click to it;
@@ -141,6 +142,7 @@ private:
     QGroupBox* StatusGroup = nullptr;
     QLabel* StatusLine = nullptr;
     std::array<QLabel*, kStatusPanelCount> Panels{};
+    TPanelStrip* Strip = nullptr;
     TBottomLayout Bottom; // the bottom row's layout in force
     bool Placed = false;  // Startup gave the window its size
     // After MainFlow: the windows go before the objects they show.

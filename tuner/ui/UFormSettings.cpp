@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,9 +24,9 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr std::array<TSettingsPage, 6> kPages = {TSettingsPage::ComPort,  TSettingsPage::Study,
-                                                 TSettingsPage::Logs,     TSettingsPage::Sessions,
-                                                 TSettingsPage::Firmware, TSettingsPage::Debug};
+constexpr std::array<TSettingsPage, 7> kPages = {
+    TSettingsPage::ComPort,  TSettingsPage::Study, TSettingsPage::Logs,    TSettingsPage::Sessions,
+    TSettingsPage::Firmware, TSettingsPage::Debug, TSettingsPage::Wideband};
 
 // A label; the long ones wrap.
 QLabel* Caption(const QString& Text, const QString& Hint = QString()) {
@@ -101,7 +102,8 @@ TFSettings::TFSettings(const TFlowMaker<TSettingsModel, ISettingsView>& MakeMode
     Pages = new QTabWidget;
     Pages->setUsesScrollButtons(false);
     PageWidgets = {BuildComPortPage(),  BuildStudyPage(),    BuildLogsPage(),
-                   BuildSessionsPage(), BuildFirmwarePage(), BuildDebugPage()};
+                   BuildSessionsPage(), BuildFirmwarePage(), BuildDebugPage(),
+                   BuildWidebandPage()};
     for (size_t i = 0; i < kPages.size(); ++i)
         Pages->addTab(PageWidgets[i], TSettingsModel::PageCaption(kPages[i]));
 
@@ -455,6 +457,55 @@ QWidget* TFSettings::BuildDebugPage() {
     return page;
 }
 
+QWidget* TFSettings::BuildWidebandPage() {
+    TSettingsModel& m = SettingsModel;
+    auto* link = new QGroupBox(QStringLiteral("Широкополосный ДК (второй COM порт)"));
+    auto* g = new QGridLayout(link);
+    const QString portHint = QStringLiteral("Порт контроллера широкополосного ДК. \"нет\": "
+                                            "обучение только по узкополосному ДК.");
+    WidebandPort = Hinted(new QComboBox, portHint);
+    WidebandPort->setEditable(true);
+    WidebandPort->setInsertPolicy(QComboBox::NoInsert);
+    WidebandPort->setMinimumContentsLength(16);
+    WidebandPort->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    const QString protocolHint =
+        QStringLiteral("Innovate: поток LC-1, LC-2, LM-2 на 19200 бод. Текстовая строка: "
+                       "одно значение AFR или λ в строке, 9600 бод.");
+    WidebandProtocol = Hinted(new QComboBox, protocolHint);
+    const QString stoichHint = QStringLiteral("Стехиометрическое соотношение топлива: бензин "
+                                              "14,7, E85 9,8, пропан-бутан около 15,5.");
+    WidebandStoich = Hinted(new QDoubleSpinBox, stoichHint);
+    WidebandStoich->setRange(6.0, 20.0);
+    WidebandStoich->setDecimals(2);
+    WidebandStoich->setSingleStep(0.1);
+    WidebandStoich->setAlignment(Qt::AlignRight);
+    const QString delayHint = QStringLiteral("Запаздывание показаний широкополосного ДК от "
+                                             "отсчетов ЭБУ. \"авто\": оценивается по "
+                                             "переключениям узкополосного ДК.");
+    WidebandDelay = Hinted(SpinFor(m.WidebandDelay), delayHint);
+    WidebandDelay->setSpecialValueText(QStringLiteral("авто"));
+    WidebandDelayNote = new QLabel;
+    WidebandDelayNote->setWordWrap(true);
+    g->addWidget(Caption(QStringLiteral("Порт:"), portHint), 0, 0);
+    g->addWidget(WidebandPort, 0, 1, 1, 2);
+    g->addWidget(Caption(QStringLiteral("Протокол:"), protocolHint), 1, 0);
+    g->addWidget(WidebandProtocol, 1, 1, 1, 2);
+    g->addWidget(Caption(QStringLiteral("Стехиометрия топлива (AFR):"), stoichHint), 2, 0);
+    g->addWidget(WidebandStoich, 2, 1);
+    g->addWidget(Caption(QStringLiteral("Задержка показаний:"), delayHint), 3, 0);
+    g->addWidget(WidebandDelay, 3, 1);
+    g->addWidget(Unit(), 3, 2);
+    g->addWidget(WidebandDelayNote, 4, 0, 1, 3);
+    g->setColumnStretch(0, 1);
+    connect(WidebandPort->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        SettingsModel.SetWidebandPortText(WidebandPort->currentText());
+        ShowWideband();
+    });
+    connect(WidebandPort, &QComboBox::activated, this,
+            [this](int index) { SettingsModel.WidebandPortIndex = index; });
+    return PageOf({link});
+}
+
 void TFSettings::showEvent(QShowEvent* Event) {
     // Not when the window comes back from being minimised: that would lose the edits.
     if (!Event->spontaneous()) {
@@ -518,6 +569,17 @@ void TFSettings::ShowPorts() {
     PortNote->setVisible(!problem.isEmpty());
 }
 
+void TFSettings::ShowWideband() {
+    const TSettingsModel& m = SettingsModel;
+    QStringList texts;
+    for (const TPortEntry& e : m.WidebandPortItems)
+        texts << e.Text;
+    SetTexts(WidebandPort, texts, m.WidebandPortIndex);
+    SetTexts(WidebandProtocol, m.WidebandProtocolItems, m.WidebandProtocolIndex);
+    WidebandStoich->setValue(m.WidebandStoich);
+    WidebandDelayNote->setText(m.WidebandDelayNote());
+}
+
 void TFSettings::ShowSwitch() {
     const QSignalBlocker block(Switch);
     Switch->setRange(SettingsModel.SwitchMin, SettingsModel.SwitchMax);
@@ -539,6 +601,7 @@ void TFSettings::ShowColumns() {
 void TFSettings::ShowModel() {
     const TSettingsModel& m = SettingsModel;
     ShowPorts();
+    ShowWideband();
     SetTexts(Speed, m.SpeedItems, m.SpeedIndex);
     SetTexts(SpeedDiag, m.SpeedDiagItems, m.SpeedDiagIndex);
     ShowFields();
@@ -557,6 +620,9 @@ void TFSettings::ShowModel() {
 void TFSettings::TakeWidgets() {
     TSettingsModel& m = SettingsModel;
     m.SetPortText(Port->currentText());
+    m.SetWidebandPortText(WidebandPort->currentText());
+    m.WidebandProtocolIndex = WidebandProtocol->currentIndex();
+    m.WidebandStoich = WidebandStoich->value();
     m.SpeedIndex = Speed->currentIndex();
     m.SpeedDiagIndex = SpeedDiag->currentIndex();
     for (const auto& [field, edit] : SpinEdits)

@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -21,7 +22,7 @@ class QSpinBox;
 class QTabWidget;
 class TSpinEdit;
 
-// The settings window: six pages drawn from TSettingsModel. Every showing loads the controls
+// The settings window: seven pages drawn from TSettingsModel. Every showing loads the controls
 // from the settings; "Применить" and "Ок" store them.
 class TFSettings : public QDialog, public ISettingsView, public TUserDialogsRelay {
     Q_OBJECT
@@ -87,6 +88,11 @@ public:
     QCheckBox* SaveComLog = nullptr;
     QCheckBox* DebugDiagThread = nullptr;
     TSpinEdit* DataInterval = nullptr;
+    QComboBox* WidebandPort = nullptr;
+    QComboBox* WidebandProtocol = nullptr;
+    QDoubleSpinBox* WidebandStoich = nullptr;
+    TSpinEdit* WidebandDelay = nullptr;
+    QLabel* WidebandDelayNote = nullptr;
     QPushButton* OkButton = nullptr;
     QPushButton* CancelButton = nullptr;
     QPushButton* ApplyButton = nullptr;
@@ -98,7 +104,7 @@ private:
     std::unique_ptr<TSettingsModel> OwnedModel;
     TSettingsModel& SettingsModel;
     std::function<void(bool)> Recalc;
-    std::array<QWidget*, 6> PageWidgets{};
+    std::array<QWidget*, 7> PageWidgets{};
     // The widgets of the model's spin fields and check boxes, shown and taken all alike.
     std::vector<std::pair<TSpinField*, TSpinEdit*>> SpinEdits;
     std::vector<std::pair<bool*, QCheckBox*>> CheckBoxes;
@@ -112,11 +118,13 @@ private:
     QWidget* BuildSessionsPage();
     QWidget* BuildFirmwarePage();
     QWidget* BuildDebugPage();
+    QWidget* BuildWidebandPage();
 
     // Model to widgets and back.
     void ShowModel();
     void ShowFields();
     void ShowPorts();
+    void ShowWideband();
     void ShowSwitch();
     void ShowColumns();
     void TakeWidgets();

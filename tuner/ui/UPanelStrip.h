@@ -11,6 +11,8 @@ public:
     explicit TPanelStrip(QWidget* Parent = nullptr) : QWidget(Parent) {}
     // The strip owns the panel; it keeps its fixed width.
     void AddPanel(QWidget* Panel, int Width);
+    // A hidden panel takes no room: the ones after it move up.
+    void SetPanelShown(QWidget* Panel, bool Shown);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 

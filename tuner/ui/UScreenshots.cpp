@@ -15,13 +15,14 @@
 #include <algorithm>
 
 namespace {
-const std::array<std::pair<const char*, TSettingsPage>, 6> kSettingsPages = {
+const std::array<std::pair<const char*, TSettingsPage>, 7> kSettingsPages = {
     std::pair{"settings", TSettingsPage::ComPort},
     std::pair{"settings-study", TSettingsPage::Study},
     std::pair{"settings-logs", TSettingsPage::Logs},
     std::pair{"settings-sessions", TSettingsPage::Sessions},
     std::pair{"settings-firmware", TSettingsPage::Firmware},
-    std::pair{"settings-debug", TSettingsPage::Debug}};
+    std::pair{"settings-debug", TSettingsPage::Debug},
+    std::pair{"settings-wideband", TSettingsPage::Wideband}};
 } // namespace
 
 QStringList ShotWindowNames() {

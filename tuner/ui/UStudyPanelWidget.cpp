@@ -35,32 +35,38 @@ TStudyPanelWidget::TStudyPanelWidget(const TStudyPanel& Panel, QWidget* Parent)
     for (size_t i = 0; i < Rows.size(); ++i) {
         const TStudyPanelRow& row = Panel.Rows[i];
         TRowWidgets& w = Rows[i];
-        w.Check = new QCheckBox(row.Caption, inner);
+        w.Box = new QWidget(inner);
+        auto* rowColumn = new QVBoxLayout(w.Box);
+        rowColumn->setContentsMargins(0, 0, 0, 0);
+        rowColumn->setSpacing(2);
+        w.Check = new QCheckBox(row.Caption, w.Box);
         w.Check->setToolTip(row.Hint);
         w.Check->setChecked(true);
         w.Check->setEnabled(row.Enabled);
         const int index = static_cast<int>(i);
         connect(w.Check, &QCheckBox::toggled, this,
                 [this, index](bool on) { emit ConditionToggled(index, on); });
-        column->addWidget(w.Check);
+        rowColumn->addWidget(w.Check);
         auto* line = new QHBoxLayout;
         line->setContentsMargins(18, 0, 0, 2);
-        w.Picture = new QLabel(inner);
+        w.Picture = new QLabel(w.Box);
         w.Picture->setFixedSize(16, 16);
         w.Picture->setVisible(false);
         line->addWidget(w.Picture);
-        w.Value1 = new QLabel(row.Value1, inner);
+        w.Value1 = new QLabel(row.Value1, w.Box);
         w.Value1->setFont(valueFont);
         line->addWidget(w.Value1);
         if (!row.Value2.isEmpty()) {
             // Two numbers side by side must not read as one ("1630 10%").
             line->addSpacing(QFontMetrics(valueFont).horizontalAdvance(QStringLiteral("  ")));
-            w.Value2 = new QLabel(row.Value2, inner);
+            w.Value2 = new QLabel(row.Value2, w.Box);
             w.Value2->setFont(valueFont);
             line->addWidget(w.Value2);
         }
         line->addStretch(1);
-        column->addLayout(line);
+        rowColumn->addLayout(line);
+        w.Box->setVisible(row.Visible);
+        column->addWidget(w.Box);
         SetTextColor(w.Value1, row.ValueColor);
         if (w.Value2) SetTextColor(w.Value2, row.ValueColor);
     }
@@ -83,6 +89,7 @@ void TStudyPanelWidget::ShowPanel(const TStudyPanel& Panel) {
     for (size_t i = 0; i < Rows.size(); ++i) {
         const TStudyPanelRow& row = Panel.Rows[i];
         TRowWidgets& w = Rows[i];
+        if (w.Box->isHidden() == row.Visible) w.Box->setVisible(row.Visible);
         w.Value1->setText(row.Value1);
         SetTextColor(w.Value1, row.ValueColor);
         if (w.Value2) {

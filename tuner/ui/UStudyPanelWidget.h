@@ -8,7 +8,7 @@
 class QCheckBox;
 class QLabel;
 
-// The nine rows of the learning panel in a vertically scrolling box; check boxes forward
+// The rows of the learning panel in a vertically scrolling box; check boxes forward
 // their clicks, the rest shows what the panel model says.
 class TStudyPanelWidget : public QScrollArea {
     Q_OBJECT
@@ -28,11 +28,12 @@ protected:
 
 private:
     struct TRowWidgets {
+        QWidget* Box = nullptr; // the row's check box and values, hidden with the row
         QCheckBox* Check = nullptr;
         QLabel* Picture = nullptr;
         QLabel* Value1 = nullptr;
         QLabel* Value2 = nullptr;
         int ShownPicture = -1;
     };
-    std::array<TRowWidgets, 9> Rows;
+    std::array<TRowWidgets, kStudyPanelRows> Rows;
 };
