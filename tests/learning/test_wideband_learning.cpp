@@ -91,7 +91,9 @@ TEST(WidebandLearning, CountsNameTheWidebandAndNotTheConditionsItReplaced) {
     EXPECT_EQ(counts.WidebandSeen, 2u);
     EXPECT_EQ(counts.FailedWideband, 1u);
     const auto& c = StudyConditions();
-    for (size_t k = 0; k < c.size(); ++k)
-        if (c[k].Flag == &TObjLogItem::StudyO2Start || c[k].Flag == &TObjLogItem::StudyAlf)
+    for (size_t k = 0; k < c.size(); ++k) {
+        if (c[k].Flag == &TObjLogItem::StudyO2Start || c[k].Flag == &TObjLogItem::StudyAlf) {
             EXPECT_EQ(counts.Failed[k], 1u) << c[k].Key; // the sample without a wideband only
+        }
+    }
 }

@@ -10,22 +10,18 @@ QString WidebandSidecarPath(const QString& LogPath) {
 
 void AppendWidebandLine(QByteArray& Out, const TObjLogItem& LogItem) {
     if (LogItem.WbState == 0) return;
-    char buf[64];
-    char* p = buf;
-    const auto put = [&](auto value) { p = std::to_chars(p, buf + sizeof buf, value).ptr; };
-    put(LogItem.CounterTime);
-    *p++ = ';';
-    put(LogItem.ItemRPM);
-    *p++ = ';';
-    put(static_cast<unsigned>(LogItem.WbState));
-    *p++ = ';';
+    char num[32];
+    const auto put = [&](auto value, char after) {
+        const auto r = std::to_chars(num, num + sizeof num, value);
+        Out.append(num, r.ptr - num);
+        Out.append(after);
+    };
+    put(LogItem.CounterTime, ';');
+    put(LogItem.ItemRPM, ';');
+    put(static_cast<unsigned>(LogItem.WbState), ';');
     // The shortest text that reads back to the same float: re-learning gets the same lambda.
-    put(LogItem.WbLambda);
-    *p++ = ';';
-    *p++ = LogItem.AdditWideband ? '1' : '0';
-    *p++ = '\r';
-    *p++ = '\n';
-    Out.append(buf, p - buf);
+    put(LogItem.WbLambda, ';');
+    Out.append(LogItem.AdditWideband ? "1\r\n" : "0\r\n");
 }
 
 namespace {

@@ -15,6 +15,9 @@ void TLiveTrace::Add(const TObjLogItem& s) {
     p.Dros = s.ItemDros;
     p.Koef = s.ItemKoef;
     p.O2Voltage = s.ItemO2Voltage;
+    WithWideband = s.WbState != 0;
+    // A sample without a valid reading repeats the last lambda: a gap is no dive to zero.
+    p.Lambda = s.StudyWideband ? s.WbLambda : (Items.empty() ? 1.0 : Items.back().Lambda);
     p.Kept = s.AdditIsSave;
     Items.push_back(p);
     while (!Items.empty() && Items.front().Seconds < p.Seconds - WindowSeconds)

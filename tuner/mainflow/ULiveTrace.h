@@ -15,6 +15,7 @@ public:
         double Dros = 0;
         double Koef = 0;
         double O2Voltage = 0;
+        double Lambda = 0; // the wideband's, where the sample has a valid reading
         bool Kept = false;
     };
 
@@ -23,6 +24,9 @@ public:
     void Add(const TObjLogItem& LogItem);
     void Clear();
     const std::deque<TPoint>& Points() const { return Items; }
+    // The last sample came with a wideband: the chart shows its lambda for the narrowband's
+    // voltage.
+    bool Wideband() const { return WithWideband; }
     // Bumped by every change: a chart redraws only when it moved on.
     uint64_t Version() const { return Changes; }
     double WindowSeconds;
@@ -33,4 +37,5 @@ private:
     int64_t Origin = 0;
     int64_t Last = 0;
     uint64_t Changes = 0;
+    bool WithWideband = false;
 };

@@ -21,6 +21,8 @@ const std::array<TPlotInfo, 4> kPlots = {{
     {"Коэфициент коррекции", &TLiveTrace::TPoint::Koef, 0.9, 1.1},
     {"Напряжение ДК, В", &TLiveTrace::TPoint::O2Voltage, 0, 1},
 }};
+// In the last plot's place while a wideband is configured.
+const TPlotInfo kLambdaPlot = {"Лямбда (ШДК)", &TLiveTrace::TPoint::Lambda, 0.8, 1.2};
 } // namespace
 
 TChartDock::TChartDock(const TLiveTrace& Trace, QWidget* Parent)
@@ -82,12 +84,20 @@ void TChartDock::Redraw() {
     const auto& points = Trace.Points();
     const double end = points.empty() ? 0 : points.back().Seconds;
     const double start = std::max(0.0, end - Trace.WindowSeconds);
+    const bool lambda = Trace.Wideband();
+    if (lambda != ShowsLambda) {
+        ShowsLambda = lambda;
+        const TPlotInfo& last = lambda ? kLambdaPlot : kPlots.back();
+        Plots.back().Chart->setTitle(QString::fromUtf8(last.Title));
+        Plots.back().Y->setLabelFormat(lambda ? QStringLiteral("%.2f") : QStringLiteral("%.1f"));
+    }
     for (size_t i = 0; i < Plots.size(); ++i) {
         TPlot& p = Plots[i];
+        const TPlotInfo& info = lambda && i + 1 == Plots.size() ? kLambdaPlot : kPlots[i];
         // At most two points (the lowest and the highest) and one kept mark per half second:
         // the chart's cost stays the same however fast samples come.
         QList<QPointF> line, kept;
-        double lo = kPlots[i].Min, hi = kPlots[i].Max;
+        double lo = info.Min, hi = info.Max;
         size_t k = 0;
         while (k < points.size()) {
             const double bucket = std::floor(points[k].Seconds * 2);
@@ -96,17 +106,17 @@ void TChartDock::Redraw() {
             const TLiveTrace::TPoint* mark = nullptr;
             for (; k < points.size() && std::floor(points[k].Seconds * 2) == bucket; ++k) {
                 const TLiveTrace::TPoint& pt = points[k];
-                if (pt.*kPlots[i].Value < low->*kPlots[i].Value) low = &pt;
-                if (pt.*kPlots[i].Value > high->*kPlots[i].Value) high = &pt;
+                if (pt.*info.Value < low->*info.Value) low = &pt;
+                if (pt.*info.Value > high->*info.Value) high = &pt;
                 if (pt.Kept && !mark) mark = &pt;
             }
             const TLiveTrace::TPoint* first = low->Seconds <= high->Seconds ? low : high;
             const TLiveTrace::TPoint* second = first == low ? high : low;
-            line.append(QPointF(first->Seconds, first->*kPlots[i].Value));
-            if (second != first) line.append(QPointF(second->Seconds, second->*kPlots[i].Value));
-            if (mark) kept.append(QPointF(mark->Seconds, mark->*kPlots[i].Value));
-            lo = std::min(lo, low->*kPlots[i].Value);
-            hi = std::max(hi, high->*kPlots[i].Value);
+            line.append(QPointF(first->Seconds, first->*info.Value));
+            if (second != first) line.append(QPointF(second->Seconds, second->*info.Value));
+            if (mark) kept.append(QPointF(mark->Seconds, mark->*info.Value));
+            lo = std::min(lo, low->*info.Value);
+            hi = std::max(hi, high->*info.Value);
         }
         p.Line->replace(line);
         p.Kept->replace(kept);

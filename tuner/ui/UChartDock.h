@@ -37,4 +37,5 @@ private:
     std::array<TPlot, 4> Plots;
     QTimer Timer;
     uint64_t DrawnVersion = ~uint64_t(0);
+    bool ShowsLambda = false;
 };
