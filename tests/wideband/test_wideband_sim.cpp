@@ -4,13 +4,17 @@
 #include "EcuEngineModel.h"
 #include "EcuSimArgs.h"
 #include "EcuWideband.h"
+#include "EcuWidebandServer.h"
 #include "UWidebandDelay.h"
+#include "UWidebandLink.h"
 #include "UWidebandParser.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 struct TDriveRun {
@@ -159,4 +163,67 @@ TEST(WidebandSim, Arguments) {
         EXPECT_FALSE(ParseEcuSimArgs(b.Args, a, &error));
         EXPECT_NE(error.find(b.Says), std::string::npos) << error;
     }
+}
+
+// The link on the real serial port against the simulated controller's pseudo-terminal: it
+// reads the controller's warm-up and readings, and tells of the device pulled out.
+TEST(WidebandSim, LinkOverAPseudoTerminal) {
+    TEcuWidebandOptions w;
+    w.WarmupSeconds = 0.3;
+    w.FaultChance = 0;
+    TEcuWidebandServer server(w, [] { return 0.9; });
+    std::string error;
+    ASSERT_TRUE(server.Open(&error)) << error;
+    ASSERT_TRUE(server.Start());
+
+    std::mutex lock;
+    std::vector<TWidebandReading> readings;
+    std::vector<TWidebandEvent> events;
+    TWidebandLink link;
+    link.Device = QString::fromStdString(server.DevicePath());
+    link.RetryMs = 50;
+    QObject::connect(
+        &link, &TWidebandLink::ReadingPosted, &link,
+        [&](const TWidebandReading& r) {
+            std::lock_guard<std::mutex> g(lock);
+            readings.push_back(r);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &link, &TWidebandLink::EventPosted, &link,
+        [&](const TWidebandEvent& e) {
+            std::lock_guard<std::mutex> g(lock);
+            events.push_back(e);
+        },
+        Qt::DirectConnection);
+    auto waitFor = [&](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                if (done()) return true;
+            }
+            QThread::msleep(10);
+        }
+        return false;
+    };
+    auto has = [&](TWidebandEvent::TKind kind) {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const TWidebandEvent& e) { return e.Kind == kind; });
+    };
+    link.start();
+    ASSERT_TRUE(waitFor([&] { return has(TWidebandEvent::TKind::Receiving); }));
+    server.Vanish();
+    ASSERT_TRUE(waitFor([&] { return has(TWidebandEvent::TKind::Vanished); }));
+    link.requestInterruption();
+    link.wait();
+    EXPECT_EQ(events.front().Kind, TWidebandEvent::TKind::Opened);
+    EXPECT_TRUE(has(TWidebandEvent::TKind::Warming));
+    const auto vanished = std::find_if(events.begin(), events.end(), [](const TWidebandEvent& e) {
+        return e.Kind == TWidebandEvent::TKind::Vanished;
+    });
+    EXPECT_EQ(vanished->Failure.Kind, TPortOpenFailure::TKind::NotFound);
+    ASSERT_FALSE(readings.empty());
+    EXPECT_NEAR(readings.back().Lambda, 0.9, 0.02);
 }
