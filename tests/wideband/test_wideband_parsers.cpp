@@ -254,6 +254,8 @@ TEST(WidebandText, LinesOfTheControllers) {
         {"Heating", S::Warming, 0},
         {"ERR 3", S::Error, 3},
         {"Sensor error", S::Error, 0},
+        {"11111111111ERR", S::Error, 0}, // a code out of any range is none
+        {"WARMUP 250%", S::Warming, 100},
         // A number no engine's mixture has, or a reading of something else.
         {"99.9", S::NoData, 0},
         {"L=0.2", S::NoData, 0},

@@ -6,15 +6,13 @@
 #include "EcuWideband.h"
 #include "EcuWidebandServer.h"
 #include "UWidebandDelay.h"
-#include "UWidebandLink.h"
 #include "UWidebandParser.h"
+#include "WidebandLinkRun.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace {
 struct TDriveRun {
@@ -176,54 +174,18 @@ TEST(WidebandSim, LinkOverAPseudoTerminal) {
     ASSERT_TRUE(server.Open(&error)) << error;
     ASSERT_TRUE(server.Start());
 
-    std::mutex lock;
-    std::vector<TWidebandReading> readings;
-    std::vector<TWidebandEvent> events;
-    TWidebandLink link;
-    link.Device = QString::fromStdString(server.DevicePath());
-    link.RetryMs = 50;
-    QObject::connect(
-        &link, &TWidebandLink::ReadingPosted, &link,
-        [&](const TWidebandReading& r) {
-            std::lock_guard<std::mutex> g(lock);
-            readings.push_back(r);
-        },
-        Qt::DirectConnection);
-    QObject::connect(
-        &link, &TWidebandLink::EventPosted, &link,
-        [&](const TWidebandEvent& e) {
-            std::lock_guard<std::mutex> g(lock);
-            events.push_back(e);
-        },
-        Qt::DirectConnection);
-    auto waitFor = [&](const std::function<bool()>& done) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000) {
-            {
-                std::lock_guard<std::mutex> g(lock);
-                if (done()) return true;
-            }
-            QThread::msleep(10);
-        }
-        return false;
-    };
-    auto has = [&](TWidebandEvent::TKind kind) {
-        return std::any_of(events.begin(), events.end(),
-                           [&](const TWidebandEvent& e) { return e.Kind == kind; });
-    };
-    link.start();
-    ASSERT_TRUE(waitFor([&] { return has(TWidebandEvent::TKind::Receiving); }));
+    TLinkRun run;
+    run.Link.PortMaker = nullptr;
+    run.Link.Device = QString::fromStdString(server.DevicePath());
+    run.Link.start();
+    ASSERT_TRUE(run.WaitFor(TWidebandEvent::TKind::Receiving));
     server.Vanish();
-    ASSERT_TRUE(waitFor([&] { return has(TWidebandEvent::TKind::Vanished); }));
-    link.requestInterruption();
-    link.wait();
-    EXPECT_EQ(events.front().Kind, TWidebandEvent::TKind::Opened);
-    EXPECT_TRUE(has(TWidebandEvent::TKind::Warming));
-    const auto vanished = std::find_if(events.begin(), events.end(), [](const TWidebandEvent& e) {
-        return e.Kind == TWidebandEvent::TKind::Vanished;
-    });
-    EXPECT_EQ(vanished->Failure.Kind, TPortOpenFailure::TKind::NotFound);
-    ASSERT_FALSE(readings.empty());
-    EXPECT_NEAR(readings.back().Lambda, 0.9, 0.02);
+    ASSERT_TRUE(run.WaitFor(TWidebandEvent::TKind::Vanished));
+    run.Stop();
+    EXPECT_EQ(run.Kinds().front(), TWidebandEvent::TKind::Opened);
+    EXPECT_EQ(run.Count(TWidebandEvent::TKind::Warming), 1u);
+    EXPECT_EQ(run.Last(TWidebandEvent::TKind::Vanished).Failure.Kind,
+              TPortOpenFailure::TKind::NotFound);
+    ASSERT_FALSE(run.Readings.empty());
+    EXPECT_NEAR(run.Readings.back().Lambda, 0.9, 0.02);
 }

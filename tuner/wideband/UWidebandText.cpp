@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 // The mixtures an engine can have: leaner reads as free air, richer as a fault.
 constexpr double kLambdaMin = 0.5;
@@ -9,6 +11,7 @@ constexpr double kLambdaMax = 2.5;
 // Without a label a number is lambda below this and AFR above: lambdas of a running engine stay
 // under 2.5 and AFRs of any fuel over 6, so the two ranges never meet.
 constexpr double kLambdaOrAfr = 4.0;
+constexpr double kMaxErrorCode = 9999;
 // Bad lines since the last good one that mean the stream is no text of readings; bytes of a
 // binary stream or a wrong speed seldom hold a line end, so long runs count too.
 constexpr uint64_t kNoSyncLines = 3;
@@ -33,12 +36,14 @@ bool ParseWidebandLine(const QByteArray& Line, double Stoichiometric, TWidebandR
     // Status words some controllers print instead of a number while the sensor is not ready.
     if (text.contains(QLatin1String("warm")) || text.contains(QLatin1String("heat"))) {
         Out.State = TWidebandState::Warming;
-        Out.WarmupPercent = ok && text.contains(u'%') ? value : 0;
+        Out.WarmupPercent = ok && text.contains(u'%') ? std::clamp(value, 0.0, 100.0) : 0;
         return true;
     }
     if (text.contains(QLatin1String("err")) || text.contains(QLatin1String("fault"))) {
         Out.State = TWidebandState::Error;
-        Out.ErrorCode = ok ? static_cast<int32_t>(value) : 0;
+        // A code no controller has (a garbled line) is no code.
+        Out.ErrorCode =
+            ok && value >= 0 && value <= kMaxErrorCode ? static_cast<int32_t>(value) : 0;
         return true;
     }
     if (!ok || Stoichiometric <= 0) return false;
