@@ -29,6 +29,7 @@ harnesses=(
     "fuzz_firmware|$realdata/firmware|-max_len=70000"
     "fuzz_ini||"
     "fuzz_codec||"
+    "fuzz_wideband||"
     "fuzz_mapfile||"
     "fuzz_xmlmap|$fixtures|-max_len=16384"
     "fuzz_inimap|$fixtures $realdata/maps|"

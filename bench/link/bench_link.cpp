@@ -1,10 +1,13 @@
 // Figures of the diagnostic link: live-data rate over a paced pseudo-terminal against the
-// line's physical limit, and the main thread's cost per result record.
+// line's physical limit (alone and with a wideband controller read beside it), and the main
+// thread's cost per result record.
 #include "EcuPtyServer.h"
+#include "EcuWidebandServer.h"
 #include "IDiagnosticView.h"
 #include "RegionalFormat.h"
 #include "UObjDiagnostic.h"
 #include "UObjDiagnosticThread.h"
+#include "UWidebandLink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,11 +44,14 @@ double Median(std::vector<double> v) {
 
 // Samples per second with the line paced at the given speed and the given pause before each
 // request, against the line's limit: the pause plus request, echo and answer bytes at ten bits
-// each. "efficiency" is the share of that limit reached (the goal is 0.95 or more).
+// each. "efficiency" is the share of that limit reached (the goal is 0.95 or more). With the
+// fourth argument 1 a wideband controller is read on a second port at the same time, its
+// readings queued to the same main thread: the rate must not change beyond the noise.
 void BM_LiveDataRate(benchmark::State& state) {
     const int32_t speed = static_cast<int32_t>(state.range(0));
     const int samples = static_cast<int>(state.range(1));
     const int queryMs = static_cast<int>(state.range(2));
+    const bool withWideband = state.range(3) != 0;
     for (auto _ : state) {
         TEcuSimOptions options;
         options.WireTime = true;
@@ -56,6 +62,18 @@ void BM_LiveDataRate(benchmark::State& state) {
         if (!ecu.Open(&error) || !ecu.Start()) {
             state.SkipWithError(("no pseudo-terminal: " + error).c_str());
             return;
+        }
+        std::unique_ptr<TEcuWidebandServer> controller;
+        TWidebandLink wideband;
+        int64_t readings = 0;
+        if (withWideband) {
+            controller =
+                std::make_unique<TEcuWidebandServer>(TEcuWidebandOptions(), EcuSensorLambda(ecu));
+            if (!controller->Open(&error) || !controller->Start()) {
+                state.SkipWithError(("no pseudo-terminal: " + error).c_str());
+                return;
+            }
+            wideband.Device = QString::fromStdString(controller->DevicePath());
         }
         TObjDiagnosticThread worker;
         worker.ConfigComDevice = QString::fromStdString(ecu.DevicePath());
@@ -75,12 +93,18 @@ void BM_LiveDataRate(benchmark::State& state) {
                     arrivals.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
             },
             Qt::QueuedConnection);
+        QObject::connect(
+            &wideband, &TWidebandLink::ReadingPosted, &context,
+            [&](const TWidebandReading&) { ++readings; }, Qt::QueuedConnection);
+        if (withWideband) wideband.start();
         worker.start();
         const int warmUp = 3;
         while (static_cast<int>(arrivals.size()) < warmUp + samples && clock.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         worker.requestInterruption();
         worker.wait();
+        wideband.requestInterruption();
+        wideband.wait();
         if (static_cast<int>(arrivals.size()) < warmUp + samples) {
             state.SkipWithError("the link delivered too few samples");
             return;
@@ -99,14 +123,17 @@ void BM_LiveDataRate(benchmark::State& state) {
         state.counters["efficiency_echo_overlapped"] = rate * lineOnly;
         state.counters["baud"] = speed;
         state.counters["query_ms"] = queryMs;
+        state.counters["wideband_readings"] = static_cast<double>(readings);
     }
 }
 // The default pause before a request (100 ms) and the smallest the settings allow (50 ms).
 BENCHMARK(BM_LiveDataRate)
-    ->Args({10400, 40, 100})
-    ->Args({57600, 60, 100})
-    ->Args({10400, 40, 50})
-    ->Args({57600, 60, 50})
+    ->Args({10400, 40, 100, 0})
+    ->Args({57600, 60, 100, 0})
+    ->Args({10400, 40, 50, 0})
+    ->Args({57600, 60, 50, 0})
+    ->Args({10400, 40, 100, 1})
+    ->Args({57600, 60, 50, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

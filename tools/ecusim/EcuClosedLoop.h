@@ -66,6 +66,9 @@ public:
     bool SensorRichBefore() const;
     // The mixture leaving the engine now, relative to stoichiometric (positive: rich).
     double Mixture() const { return History.empty() ? 0 : History[Head]; }
+    // The mixture of the gas at the oxygen sensor now, through the transport delay and the
+    // exhaust's mixing: what the narrowband switches on and a wideband beside it measures.
+    double SensedMixture() const { return Sensed; }
 
 private:
     EcuRandom::TStream Random;

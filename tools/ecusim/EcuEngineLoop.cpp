@@ -24,6 +24,8 @@ constexpr double kAirKickPerThrottle = 0.008; // the manifold fills: the air flo
 constexpr double kAirKickTau = 0.2;
 constexpr double kAirNoiseSd = 0.01;     // the air-flow sensor's noise
 constexpr double kWarmEnrichment = 0.06; // at 40 degrees, none from 80 on
+// The leanest mixture the gas at the sensor is taken to have (lambda 10).
+constexpr double kLeanestMixture = -0.9;
 // Noise channel of the air-flow reading (EcuRandom keys).
 constexpr uint64_t kChAirReading = 0x200;
 
@@ -90,6 +92,9 @@ void TEcuEngineModel::ApplyClosedLoop(double t, TEcuEngineState& s) const {
     if (s.ClosedLoop)
         s.KoefRaw =
             static_cast<uint8_t>(std::clamp(std::nearbyint(r.Loop.Koef() * 256 - 128), 0.0, 255.0));
+    // Lambda is the air over what the fuel burns, so a mixture 10 % rich is 1 / 1.1; even a
+    // fuel cut leaves a trace of fuel in the gas.
+    s.SensorLambda = 1 / (1 + std::max(r.Loop.SensedMixture(), kLeanestMixture));
     if (s.O2Ready) {
         s.O2Status = r.Loop.SensorRich();
         s.O2LastStatus = r.Loop.SensorRichBefore();

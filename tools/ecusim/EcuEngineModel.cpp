@@ -402,6 +402,8 @@ void TEcuEngineModel::SetExactMixture(double t, TEcuEngineState& s) const {
                          : ClampByte((s.PowerEnrichment ? kAfrFullLoad : kAfrOpenLoop) * 256 /
                                          kAfrStoichiometric -
                                      128);
+    // The exact engine burns what the ECU aims at, at once.
+    s.SensorLambda = (s.AlfRaw + 128) / 256.0;
 }
 
 bool TEcuEngineModel::PurgeAt(double at) const {

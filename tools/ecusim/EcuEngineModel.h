@@ -67,6 +67,9 @@ struct TEcuEngineState {
     uint8_t AlfRaw = 128;  // mixture: (raw + 128) * 14.7 / 256
     double CycleAir = 0;   // air per cycle as measured, the unit of BCN
     double Speed = 0;
+    // The true lambda of the exhaust gas at the oxygen sensor (where a wideband sits beside the
+    // narrowband): the mixture the engine burnt, through the transport delay and the mixing.
+    double SensorLambda = 1;
     // The grid node the cycle is holding (the nearest while a road drive holds a point), or
     // -1 while it moves.
     int NodeRpm = -1;

@@ -1,5 +1,6 @@
 #include "EcuPtyServer.h"
 
+#include "EcuPty.h"
 #include "EcuPtySpeed.h"
 
 #include <algorithm>
@@ -32,29 +33,25 @@ TEcuPtyServer::~TEcuPtyServer() {
 }
 
 bool TEcuPtyServer::Open(std::string* Error) {
-    auto fail = [&](const char* what) {
-        if (Error) *Error = std::string(what) + ": " + std::strerror(errno);
+    if (Master >= 0) return true;
+    if (!OpenRawPty(Master, Slave, Path, Error)) return false;
+    Wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (Wake < 0) {
+        if (Error) *Error = std::string("eventfd: ") + std::strerror(errno);
         ClosePty();
         return false;
-    };
-    if (Master >= 0) return true;
-    Master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (Master < 0) return fail("posix_openpt");
-    if (grantpt(Master) != 0 || unlockpt(Master) != 0) return fail("grantpt/unlockpt");
-    char name[128] = {};
-    if (ptsname_r(Master, name, sizeof name) != 0) return fail("ptsname");
-    Path = name;
-    Slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (Slave < 0) return fail("open slave");
-    termios raw{};
-    if (tcgetattr(Slave, &raw) != 0) return fail("tcgetattr");
-    cfmakeraw(&raw);
-    cfsetspeed(&raw, B9600);
-    if (tcsetattr(Slave, TCSANOW, &raw) != 0) return fail("tcsetattr");
-    if (fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK) != 0) return fail("fcntl");
-    Wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (Wake < 0) return fail("eventfd");
+    }
     return true;
+}
+
+double TEcuPtyServer::ModelSecondsNow() const {
+    if (Options.TickMs > 0) return ModelNow.load();
+    const int64_t started = StartedNs.load();
+    if (started < 0) return 0;
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(TClock::now().time_since_epoch())
+            .count();
+    return static_cast<double>(now - started) * 1e-9 * Options.TimeScale;
 }
 
 bool TEcuPtyServer::Start() {
@@ -140,6 +137,8 @@ TEcuSimStats TEcuPtyServer::Stats() const {
 
 void TEcuPtyServer::Serve() {
     Started = TClock::now();
+    StartedNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Started.time_since_epoch()).count();
     LastRequest = Started;
     LineFree = Started;
     while (!StopRequested.load()) {
@@ -234,6 +233,7 @@ void TEcuPtyServer::OnBytes(const uint8_t* Bytes, int Count, TClock::time_point 
         } else {
             ModelTime = std::chrono::duration<double>(Now - Started).count() * Options.TimeScale;
         }
+        ModelNow = ModelTime;
         int delayMs = Options.DelayMs;
         bool silent = false;
         {

@@ -86,6 +86,9 @@ public:
     bool AnswerIntended(const std::vector<uint8_t>& Payload) const;
     bool AnswerOnLine(const std::vector<uint8_t>& Payload) const;
     TEcuSimStats Stats() const;
+    // The engine's model time now, on any thread: the time of the last live-data answer when
+    // the model advances per answer, else the time served so far at the time scale.
+    double ModelSecondsNow() const;
     const TEcuEngineModel& Model() const { return EngineModel; }
 
 private:
@@ -125,6 +128,8 @@ private:
     TClock::time_point LastRequest{};
     bool IdleReset = true;
     double ModelTime = 0;
+    std::atomic<double> ModelNow{0};
+    std::atomic<int64_t> StartedNs{-1};
 
     void Serve();
     void OnBytes(const uint8_t* Bytes, int Count, TClock::time_point Now);

@@ -36,7 +36,13 @@ const char* EcuSimUsage() {
            "  --seed N             seed of faults and wobble (default 1)\n"
            "  --truth-cte FILE     write the true PCN and BCN tables as one .cte file\n"
            "  --firmware FILE      write the image of the firmware the ECU runs on\n"
-           "  --link PATH          also make PATH a symbolic link to the device\n";
+           "  --link PATH          also make PATH a symbolic link to the device\n"
+           "  --wideband-link PATH serve a wideband controller on a second pseudo-terminal\n"
+           "                       and make PATH a symbolic link to it; it reports the\n"
+           "                       engine's true mixture at the oxygen sensor\n"
+           "  --wideband-protocol P  innovate (19200 baud, the default) or text (9600)\n"
+           "  --wideband-delay-ms N  the controller's delay behind the gas (default 150)\n"
+           "  --wideband-warmup-s S  the sensor's heater warm-up at start (default 4)\n";
 }
 
 namespace {
@@ -75,6 +81,7 @@ bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std
     std::string unused;
     std::string& error = Error ? *Error : unused;
     Out = TEcuSimArgs();
+    std::string widebandOption; // a wideband setting, which needs the wideband's link
     for (size_t k = 0; k < Args.size(); ++k) {
         const std::string& a = Args[k];
         auto value = [&](std::string& v) {
@@ -172,10 +179,32 @@ bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std
             if (!value(Out.TruthCte)) return false;
         } else if (a == "--link") {
             if (!value(Out.Link)) return false;
+        } else if (a == "--wideband-link") {
+            if (!value(Out.WidebandLink)) return false;
+        } else if (a == "--wideband-protocol") {
+            std::string v;
+            if (!value(v)) return false;
+            if (!WidebandProtocolFromName(QString::fromStdString(v), Out.Wideband.Protocol)) {
+                error = "--wideband-protocol takes innovate or text, not \"" + v + "\"";
+                return false;
+            }
+            widebandOption = a;
+        } else if (a == "--wideband-delay-ms") {
+            if (!integer(n, 0, 1000)) return false;
+            Out.Wideband.DelayMs = static_cast<int>(n);
+            widebandOption = a;
+        } else if (a == "--wideband-warmup-s") {
+            if (!seconds(Out.Wideband.WarmupSeconds, 0, 600)) return false;
+            widebandOption = a;
         } else {
             error = "unknown option \"" + a + "\"";
             return false;
         }
     }
+    if (!widebandOption.empty() && Out.WidebandLink.empty()) {
+        error = widebandOption + " needs --wideband-link PATH";
+        return false;
+    }
+    Out.Wideband.Seed = Out.Sim.Seed;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EcuPtyServer.h"
+#include "EcuWideband.h"
 
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@ struct TEcuSimArgs {
     std::string TruthCte; // write the true PCN and BCN tables here
     std::string Firmware; // write the image of the firmware the ECU runs on here
     std::string Link;     // a symbolic link to the device, for a stable name
+    // A wideband controller on a second pseudo-terminal, served when WidebandLink (a symbolic
+    // link to its device) is given.
+    std::string WidebandLink;
+    TEcuWidebandOptions Wideband;
     bool Help = false;
 };
 

@@ -1,9 +1,11 @@
 #include "EcuSimArgs.h"
+#include "EcuWidebandServer.h"
 
 #include <QString>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,12 +83,31 @@ int main(int argc, char** argv) {
         server.Stop();
         return 1;
     }
+    std::unique_ptr<TEcuWidebandServer> wideband;
+    if (!args.WidebandLink.empty()) {
+        wideband = std::make_unique<TEcuWidebandServer>(args.Wideband, EcuSensorLambda(server));
+        if (!wideband->Open(&error) || !wideband->Start() ||
+            !MakeLink(wideband->DevicePath(), args.WidebandLink, error)) {
+            std::fprintf(stderr, "orvalis-ecusim: wideband: %s\n", error.c_str());
+            wideband.reset();
+            server.Stop();
+            if (!args.Link.empty()) ::unlink(args.Link.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "orvalis-ecusim: wideband controller (%s) on %s\n",
+                     WidebandProtocolName(args.Wideband.Protocol).toLatin1().constData(),
+                     wideband->DevicePath().c_str());
+    }
     std::printf("%s\n", server.DevicePath().c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "orvalis-ecusim: serving %s; Ctrl-C ends\n", server.DevicePath().c_str());
 
     int received = 0;
     sigwait(&stopSignals, &received);
+    if (wideband) {
+        wideband->Stop();
+        ::unlink(args.WidebandLink.c_str());
+    }
     server.Stop();
     if (!args.Link.empty()) ::unlink(args.Link.c_str());
     const TEcuSimStats stats = server.Stats();
