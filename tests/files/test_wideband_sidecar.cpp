@@ -77,7 +77,7 @@ TEST(WidebandSidecar, ARewriteFollowsTheSamples) {
     std::vector<TWidebandRow> rows;
     ASSERT_TRUE(ReadWidebandSidecar(path, &rows));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].CounterTime, 100u);
+    EXPECT_EQ(rows[0].Key, WidebandSampleKey(Drive()[0]));
     TObjLogList none;
     none.AddItem(Drive()[2]);
     ASSERT_TRUE(log.Rewrite({&none}));
@@ -89,23 +89,27 @@ TEST(WidebandSidecar, ARewriteFollowsTheSamples) {
 TEST(WidebandSidecar, BrokenLinesAndMissingSamplesLoseOnlyThemselves) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("g.log"));
+    TObjLogList list;
+    for (uint16_t rpm : {2000, 2100})
+        list.AddItem(Sample(0, rpm, TSampleWbState::None, 0, false));
+    const auto key = [](uint16_t rpm) {
+        return QByteArray::number(
+            WidebandSampleKey(Sample(0, rpm, TSampleWbState::None, 0, false)));
+    };
     QFile side(WidebandSidecarPath(path));
     ASSERT_TRUE(side.open(QIODevice::WriteOnly));
-    side.write("100;2000;1;0.9;1\r\n"
-               "garbage\r\n"
-               "105;2010;1;0.91;1\r\n" // its log line was lost
-               "110;2050;9;0.9;0\r\n"  // no such state
-               "120;2100;1;0.95;0\r\n"
-               "130;2200;1;0.9");      // cut off
+    side.write(key(2000) +
+               ";1;0.9;1\r\n"
+               "garbage\r\n" +
+               key(2050) + ";1;0.91;1\r\n" +                        // its log line was lost
+               key(2050) + ";9;0.9;0\r\n" +                         // no such state
+               key(2100) + ";1;0.95;0\r\n" + key(2200) + ";1;0.9"); // cut off
     side.close();
     std::vector<TWidebandRow> rows;
     int broken = 0;
     ASSERT_TRUE(ReadWidebandSidecar(path, &rows, &broken));
     EXPECT_EQ(rows.size(), 3u);
     EXPECT_EQ(broken, 3);
-    TObjLogList list;
-    for (uint32_t t : {100u, 120u})
-        list.AddItem(Sample(t, t == 100 ? 2000 : 2100, TSampleWbState::None, 0, false));
     TWidebandMatcher::ApplyTo(path, list);
     EXPECT_EQ(list.Items[0].WbLambda, 0.9f);
     EXPECT_TRUE(list.Items[0].AdditWideband);

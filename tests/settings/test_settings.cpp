@@ -46,7 +46,7 @@ TEST_F(Settings, FirstStartUsesDefaultsAndSaveWritesEverySection) {
     TIniFile ini(path);
     EXPECT_EQ(ini.SectionNames(),
               (QStringList{"ComPort", "Debug", "InterfaceUser", "Study", "Control", "Pathes",
-                           "Session", "CtpImport", "Log"}));
+                           "Session", "CtpImport", "Log", "Wideband"}));
     EXPECT_EQ(ini.KeyNames("Log").mid(0, 5),
               (QStringList{"AutoSave", "IsDefault", "MaxCount", "Format", "ExportedValues.0"}));
     EXPECT_EQ(ini.ReadString("Log", "IsDefault", ""), QStringLiteral("0"));

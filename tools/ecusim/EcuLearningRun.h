@@ -2,10 +2,12 @@
 
 #include "AccuracyTables.h"
 #include "EcuEngineModel.h"
+#include "EcuWideband.h"
 #include "UTunerState.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // A drive of the simulated engine learned through the tuner's road of every sample, in model
 // time, with the firmware the ECU runs on imported: what a user learns from such a drive.
@@ -17,6 +19,10 @@ struct TEcuLearningRun {
     std::function<void(TObjSettings&)> Configure;
     // Sees every sample after the road judged it.
     std::function<void(const TObjLogItem&)> OnSample;
+    // A wideband controller on the exhaust, read as the tuner reads one: its bytes through the
+    // protocol's parser, its readings joined to the samples by the gate, the delay estimated
+    // when the settings say so. The settings name a port, so the learning uses it.
+    std::optional<TEcuWidebandOptions> Wideband;
 };
 
 // Null with the reason when the firmware image cannot be written or read back.

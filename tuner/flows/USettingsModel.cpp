@@ -207,7 +207,7 @@ void TSettingsModel::LoadWideband() {
         WidebandPortItems.push_back(TPortEntry{PortEntryText(p), 0, p.Device});
     WidebandPortIndex = 0;
     if (w.Configured()) WidebandPortIndex = SetWidebandPortText(w.Port);
-    WidebandProtocolIndex = w.Protocol == 2 ? 1 : 0;
+    WidebandProtocolIndex = w.TextProtocol() ? 1 : 0;
     WidebandStoich = std::clamp(w.Stoich(), 6.0, 20.0);
 }
 

@@ -34,7 +34,8 @@ ISampleGate* TWidebandFlow::Start() {
     SampleGate->SetDelay(Settings.DelayMs);
     Link = std::make_unique<TWidebandLink>();
     Link->Device = Settings.Port.trimmed();
-    Link->Protocol = Settings.Protocol == 2 ? TWidebandProtocol::Text : TWidebandProtocol::Innovate;
+    Link->Protocol =
+        Settings.TextProtocol() ? TWidebandProtocol::Text : TWidebandProtocol::Innovate;
     Link->Stoichiometric = Settings.Stoich();
     Link->PortMaker = PortMaker;
     Link->Clock = Clock;
@@ -53,7 +54,7 @@ void TWidebandFlow::Stop() {
     // The destructor asks the run to end and waits: at most one read's timeout.
     Link.reset();
     SampleGate.reset();
-    LastPanelMs = INT64_MIN;
+    LastPanelMs.reset();
     View.ShowWidebandPanel(QStringLiteral("ШДК: остановлен"));
 }
 
@@ -61,7 +62,7 @@ void TWidebandFlow::Reading(const TWidebandReading& R) {
     if (!SampleGate) return;
     SampleGate->AddReading(R);
     const int64_t now = Now();
-    if (now - LastPanelMs < kPanelEveryMs) return;
+    if (LastPanelMs && now - *LastPanelMs < kPanelEveryMs) return;
     LastPanelMs = now;
     View.ShowWidebandPanel(R.IsValid() ? PanelText(R, Settings.Stoich()) : ConditionText);
     NoteEstimate();
@@ -93,8 +94,7 @@ void TWidebandFlow::Event(const TWidebandEvent& E) {
 }
 
 QString TWidebandFlow::PanelText(const TWidebandReading& R, double Stoich) {
-    return QStringLiteral("ШДК: AFR %1  λ %2")
-        .arg(Fixed(R.Lambda * Stoich, 1), Fixed(R.Lambda, 3));
+    return QStringLiteral("ШДК: AFR %1  λ %2").arg(Fixed(R.Lambda * Stoich, 1), Fixed(R.Lambda, 3));
 }
 
 QString TWidebandFlow::EventText(const TWidebandEvent& E, const QString& Device) {

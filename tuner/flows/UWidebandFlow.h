@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // What the wideband's flow tells the window: the status-bar panel and the status log.
 class IWidebandView {
@@ -49,7 +50,7 @@ private:
     QObject Context; // the link's queued signals arrive on this object's thread
     std::unique_ptr<TWidebandGate> SampleGate;
     std::unique_ptr<TWidebandLink> Link;
-    int64_t LastPanelMs = INT64_MIN;
+    std::optional<int64_t> LastPanelMs;
     // The link's condition is shown in the panel until valid readings flow again.
     QString ConditionText;
 

@@ -1,11 +1,22 @@
 #include "UWidebandSidecar.h"
 
+#include "ULogColumns.h"
+
 #include <QFile>
 #include <charconv>
 #include <cstring>
 
 QString WidebandSidecarPath(const QString& LogPath) {
     return LogPath + QStringLiteral(".wb");
+}
+
+uint32_t WidebandSampleKey(const TObjLogItem& LogItem) {
+    QByteArray line;
+    AppendLogDataLine(line, LogItem, TLogLayout::Session, SessionLogColumns());
+    uint32_t h = 2166136261u; // FNV-1a
+    for (const char c : line)
+        h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
 }
 
 void AppendWidebandLine(QByteArray& Out, const TObjLogItem& LogItem) {
@@ -16,8 +27,7 @@ void AppendWidebandLine(QByteArray& Out, const TObjLogItem& LogItem) {
         Out.append(num, r.ptr - num);
         Out.append(after);
     };
-    put(LogItem.CounterTime, ';');
-    put(LogItem.ItemRPM, ';');
+    put(WidebandSampleKey(LogItem), ';');
     put(static_cast<unsigned>(LogItem.WbState), ';');
     // The shortest text that reads back to the same float: re-learning gets the same lambda.
     put(LogItem.WbLambda, ';');
@@ -34,9 +44,7 @@ template <typename T> bool Field(const char*& p, const char* end, T& value, char
 
 bool ParseRow(const char* p, const char* end, TWidebandRow& row) {
     unsigned state = 0;
-    if (!Field(p, end, row.CounterTime, ';') || !Field(p, end, row.Rpm, ';') ||
-        !Field(p, end, state, ';'))
-        return false;
+    if (!Field(p, end, row.Key, ';') || !Field(p, end, state, ';')) return false;
     unsigned used = 0;
     if (!Field(p, end, row.Lambda, ';')) return false;
     const auto r = std::from_chars(p, end, used);
@@ -62,7 +70,8 @@ bool ReadWidebandSidecar(const QString& LogPath, std::vector<TWidebandRow>* Rows
     const char* p = all.constData();
     const char* const end = p + all.size();
     while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* nl =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         const char* lineEnd = nl ? nl : end;
         const char* e = lineEnd;
         if (e > p && e[-1] == '\r') --e;
@@ -81,9 +90,11 @@ bool ReadWidebandSidecar(const QString& LogPath, std::vector<TWidebandRow>* Rows
 void TWidebandMatcher::Apply(TObjLogItem& LogItem) {
     // A few rows ahead: a row whose log line a crash cut off must not stop the rest.
     constexpr size_t kLookAhead = 8;
+    if (Next >= Rows.size()) return;
+    const uint32_t key = WidebandSampleKey(LogItem);
     for (size_t k = Next; k < Rows.size() && k < Next + kLookAhead; ++k) {
         const TWidebandRow& row = Rows[k];
-        if (row.CounterTime != LogItem.CounterTime || row.Rpm != LogItem.ItemRPM) continue;
+        if (row.Key != key) continue;
         LogItem.WbState = row.State;
         LogItem.WbLambda = row.Lambda;
         LogItem.StudyWideband = row.State == static_cast<uint8_t>(TSampleWbState::Valid);

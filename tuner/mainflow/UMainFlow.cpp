@@ -128,8 +128,7 @@ void TMainFlow::WidebandLogLine(const QString& Line) {
 
 void TMainFlow::WidebandSettingsChanged() {
     const TSettingsWideband& w = State.GetSettings().Wideband;
-    Panel.SetWideband(w.Configured(), w.Stoich());
-    Window.ShowStudyPanel(Panel);
+    if (Panel.SetWideband(w.Configured(), w.Stoich())) Window.ShowStudyPanel(Panel);
     if (DiagnosticRunning) {
         // The held samples go on first, with what the old link knew.
         Diagnostic.SetSampleGate(nullptr);

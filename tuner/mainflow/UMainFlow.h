@@ -79,6 +79,8 @@ public:
     TSettingsControl LearningSwitches() const;
     // The serial device to talk to from now on (demo mode's simulated ECU).
     void UseDevice(const QString& Device);
+    // The wideband controller's device from now on (demo mode's simulated one); empty: none.
+    void UseWidebandDevice(const QString& Device);
     // The demo's start, once its window shows: the simulated ECU's firmware is imported as a
     // user's import is (though it is no step to undo: the user never took it), then diagnostics
     // start.

@@ -38,6 +38,10 @@ void TMainFlow::UseDevice(const QString& Device) {
     State.GetSettings().ComPort.Device = Device;
 }
 
+void TMainFlow::UseWidebandDevice(const QString& Device) {
+    State.GetSettings().Wideband.Port = Device;
+}
+
 TFileDialogRequest TMainFlow::PictureDialog() const {
     TFileDialogRequest r;
     r.Title = QStringLiteral("Сохранить таблицу как PNG");

@@ -86,9 +86,11 @@ TStudyPanel::TStudyPanel() {
     Rows[kWidebandPanelRow].Visible = false;
 }
 
-void TStudyPanel::SetWideband(bool Configured, double Stoich) {
-    Rows[kWidebandPanelRow].Visible = Configured;
+bool TStudyPanel::SetWideband(bool Configured, double Stoich) {
     StoichAfr = Stoich;
+    if (Rows[kWidebandPanelRow].Visible == Configured) return false;
+    Rows[kWidebandPanelRow].Visible = Configured;
+    return true;
 }
 
 QString WidebandStateText(uint8_t State) {
@@ -134,7 +136,8 @@ void TStudyPanel::ShowStudyStatus(const TObjLogItem& s, const TSettingsControl& 
     for (TStudyPanelRow& row : Rows) {
         // A narrowband condition that steps aside for the wideband's reading shows as switched
         // off: it decides nothing for this sample.
-        bool applies = row.SampleFlag != &TObjLogItem::StudyWideband || JudgedByWideband(s, Control);
+        bool applies =
+            row.SampleFlag != &TObjLogItem::StudyWideband || JudgedByWideband(s, Control);
         for (size_t c = 0; c < conditions.size(); ++c)
             if (conditions[c].Flag == row.SampleFlag) applies = ConditionApplies(c, s, Control);
         if (Control.*row.Setting && applies) {

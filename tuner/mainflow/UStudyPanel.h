@@ -36,8 +36,9 @@ public:
     std::array<TStudyPanelRow, kStudyPanelRows> Rows;
 
     TStudyPanel();
-    // A wideband is configured (its row shows) and the fuel's stoichiometric ratio it reads in.
-    void SetWideband(bool Configured, double StoichAfr);
+    // A wideband is configured (its row shows) and the fuel's stoichiometric ratio it reads in;
+    // true when the row came or went.
+    bool SetWideband(bool Configured, double StoichAfr);
     // Value texts, colours and pictures for one sample under the given switches.
     void ShowStudyStatus(const TObjLogItem& LogItem, const TSettingsControl& Control);
 

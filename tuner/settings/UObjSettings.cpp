@@ -139,13 +139,6 @@ void TObjSettings::ConfigLoad() {
     }
     // The export's table preparation keeps its own section and range rules.
     LoadPrepareOptions(ini, Prepare);
-    // The wideband's numbers divide and convert readings: one outside its range from a
-    // hand-edited file is its default, not a ratio of zero or a protocol that does not exist.
-    TSettingsWideband& w = Wideband;
-    const TSettingsWideband defaults;
-    if (w.Protocol < 1 || w.Protocol > 2) w.Protocol = defaults.Protocol;
-    if (w.StoichAfr < 600 || w.StoichAfr > 2000) w.StoichAfr = defaults.StoichAfr;
-    if (w.DelayMs < -1 || w.DelayMs > 1000) w.DelayMs = defaults.DelayMs;
 }
 
 bool TObjSettings::SaveLastName(QString* Error) const {

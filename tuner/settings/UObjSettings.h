@@ -5,6 +5,7 @@
 
 #include <QRect>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -25,14 +26,16 @@ struct TSettingsComPort {
 struct TSettingsWideband {
     // A device path; empty: no wideband, and learning is as documented.
     QString Port;
-    int32_t Protocol = 1; // 1 the Innovate serial stream, 2 one text reading a line
+    int32_t Protocol = 1;     // 1 the Innovate serial stream, 2 one text reading a line
     int32_t StoichAfr = 1470; // the fuel's stoichiometric ratio, in hundredths
     int32_t DelayMs = -1;     // the sensor's delay behind the ECU's samples; -1 estimated
     // Not a setting: the delay this run estimated, shown in the settings window; -1 none yet.
     int32_t EstimatedDelayMs = -1;
 
     bool Configured() const { return !Port.trimmed().isEmpty(); }
-    double Stoich() const { return StoichAfr / 100.0; }
+    // A hand-edited file may hold anything: the ratio stays one a fuel can have.
+    double Stoich() const { return std::clamp(StoichAfr, 600, 2000) / 100.0; }
+    bool TextProtocol() const { return Protocol == 2; }
 };
 
 struct TSettingsDebug {

@@ -5,17 +5,24 @@
 
 #ifdef ORVALIS_HAS_ECUSIM
 #include "EcuDemoOptions.h"
+#include "EcuWidebandServer.h"
 #endif
 
 struct TDemoEcu::TImpl {
     QString Firmware;
 #ifdef ORVALIS_HAS_ECUSIM
     std::unique_ptr<TEcuPtyServer> Server;
+    std::unique_ptr<TEcuWidebandServer> Wideband;
 #endif
 };
 
 TDemoEcu::TDemoEcu() : Impl(std::make_unique<TImpl>()) {}
-TDemoEcu::~TDemoEcu() = default;
+TDemoEcu::~TDemoEcu() {
+#ifdef ORVALIS_HAS_ECUSIM
+    // The controller reads the ECU's model time: it stops first.
+    if (Impl->Wideband) Impl->Wideband->Stop();
+#endif
+}
 
 bool TDemoEcu::Start(const QString& Folder, uint32_t Seed, QString* Error) {
 #ifdef ORVALIS_HAS_ECUSIM
@@ -34,6 +41,11 @@ bool TDemoEcu::Start(const QString& Folder, uint32_t Seed, QString* Error) {
         return false;
     }
     Impl->Firmware = firmware;
+    // The wideband is an addition: without it the demo still drives.
+    TEcuWidebandOptions wideband;
+    wideband.Seed = Seed;
+    Impl->Wideband = std::make_unique<TEcuWidebandServer>(wideband, EcuSensorLambda(*Impl->Server));
+    if (!Impl->Wideband->Open() || !Impl->Wideband->Start()) Impl->Wideband.reset();
     return true;
 #else
     Q_UNUSED(Folder);
@@ -50,6 +62,13 @@ QString TDemoEcu::FirmwarePath() const {
 QString TDemoEcu::Device() const {
 #ifdef ORVALIS_HAS_ECUSIM
     if (Impl->Server) return QString::fromStdString(Impl->Server->DevicePath());
+#endif
+    return QString();
+}
+
+QString TDemoEcu::WidebandDevice() const {
+#ifdef ORVALIS_HAS_ECUSIM
+    if (Impl->Wideband) return QString::fromStdString(Impl->Wideband->DevicePath());
 #endif
     return QString();
 }

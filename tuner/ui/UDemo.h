@@ -5,8 +5,8 @@
 #include <memory>
 
 // Demo mode: a simulated ECU on a pseudo-terminal inside the process, on a road-like drive
-// that teaches a hundred points within a few minutes, and the image of the firmware it runs
-// on, for the tuner to import.
+// that teaches a hundred points within a few minutes, the image of the firmware it runs on,
+// for the tuner to import, and a wideband controller reading its exhaust on a second one.
 class TDemoEcu {
 public:
     TDemoEcu();
@@ -16,6 +16,8 @@ public:
     // machine cannot.
     bool Start(const QString& Folder, uint32_t Seed, QString* Error = nullptr);
     QString Device() const;
+    // The simulated wideband controller's device beside the ECU's; empty when it did not start.
+    QString WidebandDevice() const;
     // The image written by Start.
     QString FirmwarePath() const;
 

@@ -166,7 +166,10 @@ int main(int argc, char** argv) {
     TQtUserDialogs dialogs;
     TFMain window(TMainFlowMaker::FromProgramFolder(firstPlace), dialogs, demo);
     dialogs.SetOwner(&window);
-    if (demo) window.Flow().UseDevice(ecu.Device());
+    if (demo) {
+        window.Flow().UseDevice(ecu.Device());
+        window.Flow().UseWidebandDevice(ecu.WidebandDevice());
+    }
     window.Startup();
     window.show();
     if (!demoError.isEmpty())

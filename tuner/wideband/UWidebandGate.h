@@ -4,6 +4,7 @@
 #include "UWidebandDelay.h"
 #include "UWidebandTimeline.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -28,8 +29,8 @@ public:
 
     explicit TWidebandGate(std::function<int64_t()> Clock = WidebandClockMs);
 
-    // A delay in ms, or -1 to estimate it.
-    void SetDelay(int32_t DelayMs) { FixedDelayMs = DelayMs; }
+    // A delay in ms (at most a second: no sensor lags more), or -1 to estimate it.
+    void SetDelay(int32_t DelayMs) { FixedDelayMs = std::min(DelayMs, 1000); }
     int32_t DelayInForce() const;
     const TWidebandDelayEstimate& LastEstimate() const { return Estimate; }
 
