@@ -194,8 +194,9 @@ void TObjFileLogImport::ReadData(const char* begin, const char* end, char Separa
     const size_t count = bounds.size() - 1;
     std::vector<TPiece> pieces(count);
     const unsigned threads = ReaderThreads();
-    // Taken as they come, the pieces in flight stay few; else all may be parsed at once.
-    const size_t ahead = Sink ? 2 * size_t(threads) : count;
+    // Few pieces in flight: their memory is used again for the next ones, and a sink that takes
+    // the samples as they come keeps a long log from being held whole.
+    const size_t ahead = 2 * size_t(threads);
     auto parse = [&](size_t i) {
         TPiece& out = pieces[i];
         if (Foreign)

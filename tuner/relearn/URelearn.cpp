@@ -58,7 +58,8 @@ double TRelearn::Progress() const {
 bool TRelearn::Step(int BudgetMs) {
     if (Phase != TPhase::Reading) return false;
     try {
-        if (Reading.wait_for(std::chrono::milliseconds(std::max(0, BudgetMs))) !=
+        // Half the budget at most: on a busy machine the wake-up after the wait comes late.
+        if (Reading.wait_for(std::chrono::milliseconds(std::max(0, BudgetMs / 2))) !=
             std::future_status::ready)
             return true;
         Finish(Reading.get());

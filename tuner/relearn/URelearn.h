@@ -48,7 +48,8 @@ public:
     TRelearn(const TRelearn&) = delete;
     TRelearn& operator=(const TRelearn&) = delete;
 
-    // Works for about BudgetMs; false once there is nothing more to do (Result() tells how).
+    // Waits for the worker within BudgetMs; false once there is nothing more to do (Result()
+    // tells how).
     bool Step(int BudgetMs);
     void Cancel();
     // 0..1: the share of the file read and judged.
