@@ -33,6 +33,39 @@ const char* FindLineEnd(const char* p, const char* end) {
     return p;
 }
 
+// The lines in [p, end): as many as the line ends (CR LF counting once), and one more for a
+// last line without one. Counted in plain loops over the bytes, which the compiler vectorises.
+size_t CountLines(const char* p, const char* end) {
+    if (p == end) return 0;
+    const size_t size = static_cast<size_t>(end - p);
+    size_t ends = 0;
+    for (size_t i = 0; i < size; ++i)
+        ends += static_cast<size_t>(p[i] == '\n') + static_cast<size_t>(p[i] == '\r');
+    size_t pairs = 0;
+    for (size_t i = 0; i + 1 < size; ++i)
+        pairs += static_cast<size_t>((p[i] == '\r') & (p[i + 1] == '\n'));
+    return ends - pairs + (IsLineEnd(end[-1]) ? 0 : 1);
+}
+
+// Where a piece's samples go. Appended to a list, a rejected line's sample taken back:
+struct TAppendLines {
+    std::deque<TObjLogItem>& Items;
+    TObjLogItem& Next() { return Items.emplace_back(); }
+    void Reject() { Items.pop_back(); }
+};
+
+// Or one place after another, made ready beforehand; a rejected line's place is marked.
+struct TPlaceLines {
+    std::deque<TObjLogItem>::iterator At;
+    char* Rejected; // a mark for each place
+    size_t Taken = 0;
+    TObjLogItem& Next() {
+        ++Taken;
+        return *At++;
+    }
+    void Reject() { Rejected[Taken - 1] = 1; }
+};
+
 // Bytes after the header that another program's layout is told from: at least this much, and
 // at least the file's first megabyte.
 constexpr qsizetype kForeignProbe = 64 * 1024;
@@ -191,6 +224,16 @@ void TObjFileLogImport::ReadData(const char* begin, const char* end, char Separa
                                  const TForeignLogFormat* Foreign, TLogReadWatch* Watch,
                                  ILogSampleSink* Sink) {
     const std::vector<const char*> bounds = CutAtLineEnds(begin, end, kPieceBytes);
+    if (Sink || Foreign)
+        ReadPieces(bounds, Separator, Foreign, Watch, Sink);
+    else
+        ReadInPlace(bounds, Separator, Watch);
+}
+
+// Each piece's samples in a list of their own, joined or handed on in order.
+void TObjFileLogImport::ReadPieces(const std::vector<const char*>& bounds, char Separator,
+                                   const TForeignLogFormat* Foreign, TLogReadWatch* Watch,
+                                   ILogSampleSink* Sink) {
     const size_t count = bounds.size() - 1;
     std::vector<TPiece> pieces(count);
     const unsigned threads = ReaderThreads();
@@ -199,10 +242,12 @@ void TObjFileLogImport::ReadData(const char* begin, const char* end, char Separa
     const size_t ahead = 2 * size_t(threads);
     auto parse = [&](size_t i) {
         TPiece& out = pieces[i];
-        if (Foreign)
+        if (Foreign) {
             ReadForeignLines(*Foreign, bounds[i], bounds[i + 1], out.Items, out.Rejected);
-        else
-            ParseData(bounds[i], bounds[i + 1], Separator, out);
+        } else {
+            TAppendLines lines{out.Items.Items};
+            ParseData(bounds[i], bounds[i + 1], Separator, lines, out);
+        }
     };
     auto deliver = [&](size_t i) {
         TPiece& piece = pieces[i];
@@ -219,11 +264,57 @@ void TObjFileLogImport::ReadData(const char* begin, const char* end, char Separa
                                   std::make_move_iterator(items.end()));
         }
         piece.Items.Clear();
-        if (!Watch) return true;
-        Watch->Bytes = bounds[i + 1] - begin;
-        return !Watch->Cancel;
+        return Progress(Watch, bounds, i);
     };
     RunPiecesInOrder(count, threads, ahead, parse, deliver);
+}
+
+// The list made as long as the lines first, every piece parsed into its own stretch of it, the
+// rejected lines' places closed up at the end: no sample is copied from one list into another.
+void TObjFileLogImport::ReadInPlace(const std::vector<const char*>& bounds, char Separator,
+                                    TLogReadWatch* Watch) {
+    const size_t count = bounds.size() - 1;
+    const unsigned threads = ReaderThreads();
+    std::vector<size_t> first(count + 1, 0); // each piece's first line
+    RunPiecesInOrder(
+        count, threads, count,
+        [&](size_t i) { first[i + 1] = CountLines(bounds[i], bounds[i + 1]); },
+        [](size_t) { return true; });
+    for (size_t i = 0; i < count; ++i)
+        first[i + 1] += first[i];
+    auto& items = LogItems.Items;
+    items.resize(first[count]);
+    std::vector<char> rejected(first[count], 0);
+    std::vector<TPiece> pieces(count);
+    auto parse = [&](size_t i) {
+        TPlaceLines lines{items.begin() + static_cast<std::ptrdiff_t>(first[i]),
+                          rejected.data() + first[i]};
+        ParseData(bounds[i], bounds[i + 1], Separator, lines, pieces[i]);
+        Q_ASSERT(lines.Taken == first[i + 1] - first[i]);
+    };
+    auto deliver = [&](size_t i) {
+        CountErrorImorpted += pieces[i].Rejected;
+        LastLineCut = pieces[i].LastLineCut;
+        return Progress(Watch, bounds, i);
+    };
+    RunPiecesInOrder(count, threads, count, parse, deliver);
+    if (CountErrorImorpted > 0) {
+        size_t kept = 0;
+        for (size_t k = 0; k < items.size(); ++k)
+            if (!rejected[k]) {
+                if (kept != k) items[kept] = std::move(items[k]);
+                ++kept;
+            }
+        items.resize(kept);
+    }
+    Accepted = items.size();
+}
+
+bool TObjFileLogImport::Progress(TLogReadWatch* Watch, const std::vector<const char*>& bounds,
+                                 size_t piece) {
+    if (!Watch) return true;
+    Watch->Bytes = bounds[piece + 1] - bounds.front();
+    return !Watch->Cancel;
 }
 
 void TObjFileLogImport::TellOutcome(const TLogReadWatch* Watch) {
@@ -240,14 +331,14 @@ void TObjFileLogImport::TellOutcome(const TLogReadWatch* Watch) {
     }
 }
 
-void TObjFileLogImport::ParseData(const char* p, const char* end, char separator,
+template <typename TLines>
+void TObjFileLogImport::ParseData(const char* p, const char* end, char separator, TLines& Lines,
                                   TPiece& Out) const {
     const int count = CountCaption;
     const int* table = CaptionIndex.data();
-    auto& items = Out.Items.Items;
     while (p < end) {
         // Filled in place; taken back when the line is rejected.
-        TObjLogItem& item = items.emplace_back();
+        TObjLogItem& item = Lines.Next();
         bool accepted = true;
         for (int pos = 0; pos < count; ++pos) {
             const char* field = p;
@@ -275,7 +366,7 @@ void TObjFileLogImport::ParseData(const char* p, const char* end, char separator
         p = SkipLineEnd(lineEnd, end);
         Out.LastLineCut = !accepted && lineEnd == end;
         if (!accepted) {
-            items.pop_back();
+            Lines.Reject();
             ++Out.Rejected;
         }
     }

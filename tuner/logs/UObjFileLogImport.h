@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class TLogBytes;
 struct TForeignLogFormat;
@@ -89,6 +90,15 @@ private:
                                                   bool& Failed);
     void ReadData(const char* begin, const char* end, char Separator,
                   const TForeignLogFormat* Foreign, TLogReadWatch* Watch, ILogSampleSink* Sink);
+    void ReadPieces(const std::vector<const char*>& bounds, char Separator,
+                    const TForeignLogFormat* Foreign, TLogReadWatch* Watch, ILogSampleSink* Sink);
+    void ReadInPlace(const std::vector<const char*>& bounds, char Separator, TLogReadWatch* Watch);
+    // Tells the watch how far the reading got; false once it is to stop.
+    static bool Progress(TLogReadWatch* Watch, const std::vector<const char*>& bounds,
+                         size_t piece);
     void TellOutcome(const TLogReadWatch* Watch);
-    void ParseData(const char* p, const char* end, char separator, TPiece& Out) const;
+    // The tuner's own lines in [p, end); Lines takes each line's sample.
+    template <typename TLines>
+    void ParseData(const char* p, const char* end, char separator, TLines& Lines,
+                   TPiece& Out) const;
 };
