@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -34,17 +36,21 @@ const char* FindLineEnd(const char* p, const char* end) {
 }
 
 // The lines in [p, end): as many as the line ends (CR LF counting once), and one more for a
-// last line without one. Counted in plain loops over the bytes, which the compiler vectorises.
+// last line without one. The line ends are found with memchr, which scans many bytes a step.
 size_t CountLines(const char* p, const char* end) {
-    if (p == end) return 0;
-    const size_t size = static_cast<size_t>(end - p);
-    size_t ends = 0;
-    for (size_t i = 0; i < size; ++i)
-        ends += static_cast<size_t>(p[i] == '\n') + static_cast<size_t>(p[i] == '\r');
-    size_t pairs = 0;
-    for (size_t i = 0; i + 1 < size; ++i)
-        pairs += static_cast<size_t>((p[i] == '\r') & (p[i + 1] == '\n'));
-    return ends - pairs + (IsLineEnd(end[-1]) ? 0 : 1);
+    size_t n = 0;
+    while (p < end) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* stretch = lf ? lf : end;
+        // A CR ends a line of its own unless the LF follows it.
+        for (auto* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(stretch - p))); cr;
+             cr = static_cast<const char*>(std::memchr(cr + 1, '\r', size_t(stretch - cr - 1))))
+            if (!lf || cr + 1 != lf) ++n;
+        if (!lf) return n + (IsLineEnd(end[-1]) ? 0 : 1);
+        ++n;
+        p = lf + 1;
+    }
+    return n;
 }
 
 // Where a piece's samples go. Appended to a list, a rejected line's sample taken back:
@@ -336,13 +342,16 @@ void TObjFileLogImport::ParseData(const char* p, const char* end, char separator
                                   TPiece& Out) const {
     const int count = CountCaption;
     const int* table = CaptionIndex.data();
+    // The bytes that end a field, looked up in one step.
+    std::array<bool, 256> stop{};
+    stop['\r'] = stop['\n'] = stop[static_cast<uint8_t>(separator)] = true;
     while (p < end) {
         // Filled in place; taken back when the line is rejected.
         TObjLogItem& item = Lines.Next();
         bool accepted = true;
         for (int pos = 0; pos < count; ++pos) {
             const char* field = p;
-            while (p < end && *p != separator && !IsLineEnd(*p))
+            while (p < end && !stop[static_cast<uint8_t>(*p)])
                 ++p;
             const bool bySeparator = p < end && *p == separator;
             // A line end right after a separator, or an empty line, brings no further field.
