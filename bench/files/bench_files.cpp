@@ -1,5 +1,6 @@
 // Figures for logs and sessions: reading a session log of a million lines (against a Python
-// script with the standard csv module), saving a session of a million kept samples (in all, and
+// script with the standard csv module), in the process and as `orvalis-cli read-log --session`
+// from a cold and a warm page cache, saving a session of a million kept samples (in all, and
 // the part on the window's thread), opening one (the part on the window's thread), and the cost of
 // appending one live sample to both logs.
 #include "RegionalFormat.h"
@@ -16,10 +17,14 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <random>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 constexpr int kLines = 1000000;
@@ -115,6 +120,92 @@ void BM_PythonCsvReader(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLines);
 }
 BENCHMARK(BM_PythonCsvReader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// The share of the file's pages in the page cache.
+double CachedShare(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() == 0) return 0;
+    uchar* map = f.map(0, f.size());
+    if (!map) return 0;
+    const long page = sysconf(_SC_PAGESIZE);
+    const size_t pages = static_cast<size_t>((f.size() + page - 1) / page);
+    std::vector<unsigned char> in(pages);
+    double share = 0;
+    if (mincore(map, static_cast<size_t>(f.size()), in.data()) == 0)
+        share = static_cast<double>(
+                    std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; })) /
+                static_cast<double>(pages);
+    f.unmap(map);
+    return share;
+}
+
+// Drops the file's pages from the page cache (as root, the whole cache), so the next read
+// comes from the disk; the file alone needs no rights beyond reading it.
+void DropFromCache(const QString& path) {
+    ::sync();
+    if (geteuid() == 0) {
+        QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+        if (drop.open(QIODevice::WriteOnly)) drop.write("1\n");
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return;
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// The command-line tool to time: ORVALIS_BENCH_CLI names another build's, for a figure before a
+// change beside one after it.
+QString CliProgram() {
+    const QString other = qEnvironmentVariable("ORVALIS_BENCH_CLI");
+    return other.isEmpty() ? QStringLiteral(ORVALIS_CLI) : other;
+}
+
+double gCliColdSeconds = 0;
+double gCliWarmSeconds = 0;
+double gCliColdCached = 0; // share of the file cached when a cold run started
+
+// `orvalis-cli read-log --session` of the million-line log, the whole process as a user runs
+// it: its start, the reading and the end.
+void CliRead(benchmark::State& state, bool cold) {
+    const QString path = SessionLogFile();
+    double best = 1e9;
+    double cached = 0;
+    for (auto _ : state) {
+        if (cold) {
+            DropFromCache(path);
+            cached = std::max(cached, CachedShare(path));
+        }
+        QElapsedTimer timer;
+        timer.start();
+        QProcess p;
+        p.start(CliProgram(), {QStringLiteral("read-log"), QStringLiteral("--session"), path});
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+            state.SkipWithError("orvalis-cli read-log failed");
+            return;
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+        if (!p.readAllStandardOutput().contains(QByteArray("samples: ") +
+                                                QByteArray::number(kLines)))
+            state.SkipWithError("orvalis-cli read a different count");
+    }
+    (cold ? gCliColdSeconds : gCliWarmSeconds) = best;
+    if (cold) gCliColdCached = cached;
+    state.counters["lines_per_s"] = kLines / best;
+    if (cold) state.counters["cached_at_start"] = cached;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLines);
+}
+
+void BM_CliReadSessionLogCold(benchmark::State& state) {
+    CliRead(state, true);
+}
+BENCHMARK(BM_CliReadSessionLogCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_CliReadSessionLogWarm(benchmark::State& state) {
+    CliRead(state, false);
+}
+BENCHMARK(BM_CliReadSessionLogWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // A tuner whose points keep a million samples of a drive, in session Name of the bench folder.
 std::unique_ptr<TTunerState> MillionSampleTuner(const QString& Name) {
@@ -266,6 +357,15 @@ int main(int argc, char** argv) {
         if (gPythonSeconds > 0)
             std::printf("python csv reader: %.3f s; ratio python/reader: %.1fx\n", gPythonSeconds,
                         gPythonSeconds / gReadSeconds);
+    }
+    for (const bool cold : {true, false}) {
+        const double seconds = cold ? gCliColdSeconds : gCliWarmSeconds;
+        if (seconds <= 0) continue;
+        std::printf("orvalis-cli read-log --session, %s: %.0f lines/s (%.3f s, whole process)",
+                    cold ? "cold" : "warm", kLines / seconds, seconds);
+        if (cold) std::printf(", %.0f %% of the file cached at the start", gCliColdCached * 100);
+        if (gPythonSeconds > 0) std::printf("; python csv/cli: %.1fx", gPythonSeconds / seconds);
+        std::printf("\n");
     }
     return 0;
 }

@@ -60,7 +60,10 @@ void BM_RelearnMillionLines(benchmark::State& state) {
     }
     qint64 longestSlice = 0;
     double kept = 0;
+    double best = 1e9;
+    QElapsedTimer whole;
     for (auto _ : state) {
+        whole.start();
         TTunerState tuner(std::make_unique<TObjSettings>(QString(), false));
         tuner.GetSettings().Log.AutoSave = false;
         TRelearn run(tuner, path);
@@ -76,7 +79,9 @@ void BM_RelearnMillionLines(benchmark::State& state) {
             return;
         }
         kept = static_cast<double>(run.Result().Kept);
+        best = std::min(best, whole.nsecsElapsed() / 1e9);
     }
+    state.counters["lines_per_s"] = kRelearnLines / best;
     state.counters["lines"] = kRelearnLines;
     state.counters["kept"] = kept;
     state.counters["longest_slice_ms"] = static_cast<double>(longestSlice);

@@ -12,6 +12,7 @@
 #include "USilentSessionView.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,25 @@ protected:
         TRtCounts Counts;
         bool operator==(const TPointState&) const = default;
     };
+    // The samples through the live road of a tuner of their own.
+    static std::unique_ptr<TTunerState> LearnedLive(const std::vector<TObjLogItem>& drive) {
+        auto live = std::make_unique<TTunerState>(std::make_unique<TObjSettings>(QString(), false));
+        live->GetSettings().Log.AutoSave = false;
+        TObjStudy study;
+        for (TObjLogItem s : drive)
+            live->ProcessLogItem(s, study);
+        return live;
+    }
+    // Every point learned as the same point of Other.
+    void ExpectPointsAsIn(const TTunerState& Other) const {
+        for (int n = 0; n < kRtCount; ++n) {
+            const TObjRt& a = State->GetRtList().Items[static_cast<size_t>(n)];
+            const TObjRt& b = Other.GetRtList().Items[static_cast<size_t>(n)];
+            EXPECT_EQ(a.GetHitCount(), b.GetHitCount()) << n;
+            EXPECT_EQ(a.GetBcnLog(), b.GetBcnLog()) << n;
+            EXPECT_EQ(a.Counts, b.Counts) << n;
+        }
+    }
     std::vector<TPointState> Points() const {
         std::vector<TPointState> out;
         for (const TObjRt& rt : State->GetRtList().Items)
@@ -88,11 +108,7 @@ TEST_F(Relearn, LearnsLikeTheLiveRoadAndReportsTheOutcome) {
     ASSERT_TRUE(WriteBytes(Path("g.log"),
                            GeneralLog(drive, TLogLayout::EcuEdit, "garbage line\r\n1,2\r\n")));
     // The same samples live, for comparison.
-    TTunerState live(std::make_unique<TObjSettings>(QString(), false));
-    live.GetSettings().Log.AutoSave = false;
-    TObjStudy study;
-    for (TObjLogItem s : drive)
-        live.ProcessLogItem(s, study);
+    const auto live = LearnedLive(drive);
 
     TRelearn run(*State, Path("g.log"));
     std::vector<double> progress;
@@ -109,13 +125,7 @@ TEST_F(Relearn, LearnsLikeTheLiveRoadAndReportsTheOutcome) {
     EXPECT_EQ(State->GetRtList().GetByNum(static_cast<uint8_t>(CruisePoint())).GetHitCount(), 0u);
     ASSERT_TRUE(run.Commit());
     EXPECT_FALSE(run.Commit());
-    for (int n = 0; n < kRtCount; ++n) {
-        const TObjRt& a = State->GetRtList().Items[static_cast<size_t>(n)];
-        const TObjRt& b = live.GetRtList().Items[static_cast<size_t>(n)];
-        EXPECT_EQ(a.GetHitCount(), b.GetHitCount()) << n;
-        EXPECT_EQ(a.GetBcnLog(), b.GetBcnLog()) << n;
-        EXPECT_EQ(a.Counts, b.Counts) << n;
-    }
+    ExpectPointsAsIn(*live);
     EXPECT_EQ(r.Kept, 36u); // the cruise after four samples of stationarity; none of the cold
     // The cold stretch fails the coolant and the mixture; its first samples stationarity too.
     ASSERT_EQ(r.Reasons.size(), 3u);
@@ -130,6 +140,27 @@ TEST_F(Relearn, LearnsLikeTheLiveRoadAndReportsTheOutcome) {
                              "Записано в РТ: 36, отброшено: 16\r"
                              "Чаще всего не проходили: Смесь (ALF) (12), Температура "
                              "двигателя (12), Станц. RPM/Дроссель (8)"));
+}
+
+// A log of many pieces learns as the live road does, the learning state carried from piece to
+// piece; what the window's thread changes once the run has started (a setting, a lock) does not
+// reach the run, which judges on another thread.
+TEST_F(Relearn, ManyPiecesLearnAsLiveUnderWhatWasInForceAtTheStart) {
+    const auto drive = Drive(24000, 6000);
+    ASSERT_TRUE(WriteBytes(Path("long.log"), GeneralLog(drive, TLogLayout::EcuEdit)));
+    ASSERT_GT(QFileInfo(Path("long.log")).size(), 2 << 20); // several pieces
+    const auto live = LearnedLive(drive);
+
+    TRelearn run(*State, Path("long.log"));
+    State->GetSettings().Study.Twat = 10; // the cold stretch would pass
+    State->SetLocked({CruisePoint()}, true, QStringLiteral("lock"));
+    const TRelearnResult& r = run.Run();
+    ASSERT_TRUE(r.Finished) << r.Error.toStdString();
+    EXPECT_EQ(r.Read, 30000u);
+    EXPECT_EQ(r.BadLines, 0u);
+    ASSERT_TRUE(run.Commit());
+    ExpectPointsAsIn(*live);
+    EXPECT_GT(State->GetRtList().Items[static_cast<size_t>(CruisePoint())].GetHitCount(), 0u);
 }
 
 TEST_F(Relearn, CancelAndBadFilesChangeNothing) {

@@ -1,13 +1,16 @@
 #include "UObjFileLogImport.h"
 
 #include "TextCodec.h"
-#include "UChunkReader.h"
 #include "UForeignLogImport.h"
 #include "UFuncOther.h"
+#include "ULogBytes.h"
+#include "ULogPieces.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -32,8 +35,50 @@ const char* FindLineEnd(const char* p, const char* end) {
     return p;
 }
 
-// Bytes after the header that another program's layout is told from.
+// The lines in [p, end): as many as the line ends (CR LF counting once), and one more for a
+// last line without one. The line ends are found with memchr, which scans many bytes a step.
+size_t CountLines(const char* p, const char* end) {
+    size_t n = 0;
+    while (p < end) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* stretch = lf ? lf : end;
+        // A CR ends a line of its own unless the LF follows it.
+        for (auto* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(stretch - p))); cr;
+             cr = static_cast<const char*>(std::memchr(cr + 1, '\r', size_t(stretch - cr - 1))))
+            if (!lf || cr + 1 != lf) ++n;
+        if (!lf) return n + (IsLineEnd(end[-1]) ? 0 : 1);
+        ++n;
+        p = lf + 1;
+    }
+    return n;
+}
+
+// Where a piece's samples go. Appended to a list, a rejected line's sample taken back:
+struct TAppendLines {
+    std::deque<TObjLogItem>& Items;
+    TObjLogItem& Next() { return Items.emplace_back(); }
+    void Reject() { Items.pop_back(); }
+};
+
+// Or one place after another, made ready beforehand; a rejected line's place is marked.
+struct TPlaceLines {
+    std::deque<TObjLogItem>::iterator At;
+    char* Rejected; // a mark for each place
+    size_t Taken = 0;
+    TObjLogItem& Next() {
+        ++Taken;
+        return *At++;
+    }
+    void Reject() { Rejected[Taken - 1] = 1; }
+};
+
+// Bytes after the header that another program's layout is told from: at least this much, and
+// at least the file's first megabyte.
 constexpr qsizetype kForeignProbe = 64 * 1024;
+constexpr qsizetype kForeignFirstBytes = 1 << 20;
+// A piece of the data that one thread parses at a time: large enough that the threads cost
+// nothing, small enough that the pieces in flight take little memory.
+constexpr qsizetype kPieceBytes = 1 << 20;
 } // namespace
 
 // The header line after a BOM, decoded, and where the data begin.
@@ -43,8 +88,15 @@ struct TObjFileLogImport::THeaderLine {
     bool SecondLine = false; // a line follows the header
 };
 
+// What one piece of the data gave.
+struct TObjFileLogImport::TPiece {
+    TObjLogList Items;
+    uint32_t Rejected = 0;
+    bool LastLineCut = false;
+};
+
 TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessionLog, int Format,
-                                     TLogReadWatch* Watch)
+                                     TLogReadWatch* Watch, ILogSampleSink* Sink)
     : SessionLog(IsSessionLog) {
     IsParsed = true;
     IsNoEmpty = true;
@@ -53,14 +105,8 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
         return;
     }
     QFile f(FileNameImport);
-    if (!f.open(QIODevice::ReadOnly)) {
-        Error = QStringLiteral("Не удалось прочитать файл");
-        return;
-    }
-    TChunkReader in(&f);
-    while (in.Len < 3 && in.More()) {
-    }
-    if (in.Failed) {
+    TLogBytes in;
+    if (!f.open(QIODevice::ReadOnly) || !in.Load(f)) {
         Error = QStringLiteral("Не удалось прочитать файл");
         return;
     }
@@ -70,7 +116,7 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
     const THeaderLine header = ReadHeaderLine(in);
     const bool tab = !IsSessionLog && Format == 1;
     bool headerRejected = false;
-    bool failed = !TakeHeader(in, header, tab, headerRejected);
+    bool failed = !TakeHeader(header, tab, headerRejected);
 
     // A general log whose header is none of the tuner's own may be another program's.
     std::optional<TForeignLogFormat> foreign;
@@ -78,58 +124,48 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
     if (failed) return;
 
     CaptionIndex = foreign ? foreign->CaptionIndex : ImportCaption(LogCaption);
-    in.Pos = header.DataBegin;
-    ReadData(in, f, tab ? '\t' : ',', foreign ? &*foreign : nullptr, Watch);
-    TellOutcome(in, Watch);
+    if (Sink) Sink->Begin(CaptionIndex);
+    ReadData(in.Begin() + header.DataBegin, in.End(), tab ? '\t' : ',',
+             foreign ? &*foreign : nullptr, Watch, Sink);
+    TellOutcome(Watch);
 }
 
-TObjFileLogImport::THeaderLine TObjFileLogImport::ReadHeaderLine(TChunkReader& in) {
+TObjFileLogImport::THeaderLine TObjFileLogImport::ReadHeaderLine(TLogBytes& in) {
     // Only the header needs the encoding: data fields are numbers, and anything else in them
     // fails alike in every encoding. Without a BOM the header decides: valid UTF-8 with
     // non-ASCII characters is UTF-8, anything else Windows-1251.
     bool utf8 = false;
-    const QByteArray head(in.At(0), std::min<qsizetype>(in.Len, 3));
+    qsizetype start = 0;
+    const QByteArray head(in.Begin(), std::min<qsizetype>(in.Length(), 3));
     if (head.startsWith("\xEF\xBB\xBF")) {
         utf8 = true;
-        in.Pos = 3;
+        start = 3;
     } else if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
-        while (in.More()) {
-        }
-        in.Replace(DecodeText(QByteArray(in.At(0), in.Len)).toUtf8());
+        in.Replace(DecodeText(QByteArray(in.Begin(), in.Length())).toUtf8());
         utf8 = true;
     }
 
-    // The header line, and whether a second line follows it.
-    qsizetype h = in.Pos;
-    for (;;) {
-        while (h < in.Len && !IsLineEnd(in.Byte(h)))
-            ++h;
-        if (h < in.Len || !in.More()) break;
-    }
+    const char* const b = in.Begin();
+    const qsizetype n = in.Length();
+    qsizetype h = start;
+    while (h < n && !IsLineEnd(b[h]))
+        ++h;
     THeaderLine line;
     line.DataBegin = h;
-    if (h < in.Len) {
+    if (h < n) {
         ++line.DataBegin;
-        if (in.Byte(h) == '\r' && (line.DataBegin < in.Len || in.More()) &&
-            in.Byte(line.DataBegin) == '\n')
-            ++line.DataBegin;
+        if (b[h] == '\r' && line.DataBegin < n && b[line.DataBegin] == '\n') ++line.DataBegin;
     }
-    line.SecondLine = line.DataBegin < in.Len || in.More();
-    const qsizetype headerSize = h - in.Pos;
-    if (!utf8) utf8 = IsUtf8WithNonAscii(in.At(in.Pos), headerSize);
-    line.Text = utf8 ? QString::fromUtf8(in.At(in.Pos), headerSize)
-                     : DecodeCp1251(in.At(in.Pos), headerSize);
+    line.SecondLine = line.DataBegin < n;
+    const qsizetype headerSize = h - start;
+    if (!utf8) utf8 = IsUtf8WithNonAscii(b + start, headerSize);
+    line.Text =
+        utf8 ? QString::fromUtf8(b + start, headerSize) : DecodeCp1251(b + start, headerSize);
     return line;
 }
 
-bool TObjFileLogImport::TakeHeader(const TChunkReader& in, const THeaderLine& Header, bool Tab,
-                                   bool& HeaderRejected) {
+bool TObjFileLogImport::TakeHeader(const THeaderLine& Header, bool Tab, bool& HeaderRejected) {
     CountCaption = 0;
-    if (in.Failed) {
-        Error = QStringLiteral("Не удалось прочитать файл");
-        IsLoaded = false;
-        return false;
-    }
     if (!Header.SecondLine) {
         IsParsed = false;
         IsNoEmpty = false;
@@ -174,11 +210,11 @@ bool TObjFileLogImport::TakeHeader(const TChunkReader& in, const THeaderLine& He
 }
 
 std::optional<TForeignLogFormat>
-TObjFileLogImport::MatchForeign(TChunkReader& in, const THeaderLine& Header, bool& Failed) {
-    while (!in.Eof && in.Len - Header.DataBegin < kForeignProbe && in.More()) {
-    }
-    TForeignHeaderMatch match =
-        MatchForeignHeader(Header.Text, in.At(Header.DataBegin), in.At(in.Len), in.Eof);
+TObjFileLogImport::MatchForeign(const TLogBytes& in, const THeaderLine& Header, bool& Failed) {
+    const qsizetype probeEnd =
+        std::min(in.Length(), std::max(kForeignFirstBytes, Header.DataBegin + kForeignProbe));
+    TForeignHeaderMatch match = MatchForeignHeader(Header.Text, in.Begin() + Header.DataBegin,
+                                                   in.Begin() + probeEnd, probeEnd == in.Length());
     if (!match.Foreign) return std::nullopt;
     if (!match.Format.Captions.isEmpty()) LogCaption = match.Format.Captions;
     Error = match.Error;
@@ -190,39 +226,104 @@ TObjFileLogImport::MatchForeign(TChunkReader& in, const THeaderLine& Header, boo
     return std::move(match.Format);
 }
 
-void TObjFileLogImport::ReadData(TChunkReader& in, const QFile& f, char Separator,
-                                 const TForeignLogFormat* Foreign, TLogReadWatch* Watch) {
-    qsizetype clean = 0; // bytes after Pos already known to hold no line end
-    for (;;) {
-        // Whole lines only; a CR at the very end may have its LF in the next chunk.
-        qsizetype cut = in.Len;
-        if (!in.Eof) {
-            const char* d = in.At(0);
-            qsizetype limit = in.Len;
-            if (limit > in.Pos && d[limit - 1] == '\r') --limit;
-            cut = in.Pos;
-            for (qsizetype i = limit; i > in.Pos + clean; --i)
-                if (IsLineEnd(d[i - 1])) {
-                    cut = i;
-                    break;
-                }
-            clean = cut > in.Pos ? 0 : limit - in.Pos;
-        }
-        if (cut > in.Pos) {
-            if (Foreign)
-                ReadForeignLines(*Foreign, in.At(in.Pos), in.At(cut), LogItems, CountErrorImorpted);
-            else
-                ParseData(in.At(in.Pos), in.At(cut), Separator);
-            in.Pos = cut;
-        }
-        if (Watch) Watch->Bytes = f.pos();
-        if (in.Eof || (Watch && Watch->Cancel)) break;
-        in.Compact();
-        in.More();
-    }
+void TObjFileLogImport::ReadData(const char* begin, const char* end, char Separator,
+                                 const TForeignLogFormat* Foreign, TLogReadWatch* Watch,
+                                 ILogSampleSink* Sink) {
+    const std::vector<const char*> bounds = CutAtLineEnds(begin, end, kPieceBytes);
+    if (Sink || Foreign)
+        ReadPieces(bounds, Separator, Foreign, Watch, Sink);
+    else
+        ReadInPlace(bounds, Separator, Watch);
 }
 
-void TObjFileLogImport::TellOutcome(const TChunkReader& in, const TLogReadWatch* Watch) {
+// Each piece's samples in a list of their own, joined or handed on in order.
+void TObjFileLogImport::ReadPieces(const std::vector<const char*>& bounds, char Separator,
+                                   const TForeignLogFormat* Foreign, TLogReadWatch* Watch,
+                                   ILogSampleSink* Sink) {
+    const size_t count = bounds.size() - 1;
+    std::vector<TPiece> pieces(count);
+    const unsigned threads = ReaderThreads();
+    // Few pieces in flight: their memory is used again for the next ones, and a sink that takes
+    // the samples as they come keeps a long log from being held whole.
+    const size_t ahead = 2 * size_t(threads);
+    auto parse = [&](size_t i) {
+        TPiece& out = pieces[i];
+        if (Foreign) {
+            ReadForeignLines(*Foreign, bounds[i], bounds[i + 1], out.Items, out.Rejected);
+        } else {
+            TAppendLines lines{out.Items.Items};
+            ParseData(bounds[i], bounds[i + 1], Separator, lines, out);
+        }
+    };
+    auto deliver = [&](size_t i) {
+        TPiece& piece = pieces[i];
+        CountErrorImorpted += piece.Rejected;
+        LastLineCut = piece.LastLineCut;
+        auto& items = piece.Items.Items;
+        Accepted += items.size();
+        if (Sink) {
+            Sink->Take(piece.Items);
+        } else if (LogItems.Items.empty()) {
+            LogItems.Items.swap(items);
+        } else {
+            LogItems.Items.insert(LogItems.Items.end(), std::make_move_iterator(items.begin()),
+                                  std::make_move_iterator(items.end()));
+        }
+        piece.Items.Clear();
+        return Progress(Watch, bounds, i);
+    };
+    RunPiecesInOrder(count, threads, ahead, parse, deliver);
+}
+
+// The list made as long as the lines first, every piece parsed into its own stretch of it, the
+// rejected lines' places closed up at the end: no sample is copied from one list into another.
+void TObjFileLogImport::ReadInPlace(const std::vector<const char*>& bounds, char Separator,
+                                    TLogReadWatch* Watch) {
+    const size_t count = bounds.size() - 1;
+    const unsigned threads = ReaderThreads();
+    std::vector<size_t> first(count + 1, 0); // each piece's first line
+    RunPiecesInOrder(
+        count, threads, count,
+        [&](size_t i) { first[i + 1] = CountLines(bounds[i], bounds[i + 1]); },
+        [](size_t) { return true; });
+    for (size_t i = 0; i < count; ++i)
+        first[i + 1] += first[i];
+    auto& items = LogItems.Items;
+    items.resize(first[count]);
+    std::vector<char> rejected(first[count], 0);
+    std::vector<TPiece> pieces(count);
+    auto parse = [&](size_t i) {
+        TPlaceLines lines{items.begin() + static_cast<std::ptrdiff_t>(first[i]),
+                          rejected.data() + first[i]};
+        ParseData(bounds[i], bounds[i + 1], Separator, lines, pieces[i]);
+        Q_ASSERT(lines.Taken == first[i + 1] - first[i]);
+    };
+    auto deliver = [&](size_t i) {
+        CountErrorImorpted += pieces[i].Rejected;
+        LastLineCut = pieces[i].LastLineCut;
+        return Progress(Watch, bounds, i);
+    };
+    RunPiecesInOrder(count, threads, count, parse, deliver);
+    if (CountErrorImorpted > 0) {
+        size_t kept = 0;
+        for (size_t k = 0; k < items.size(); ++k)
+            if (!rejected[k]) {
+                if (kept != k) items[kept] = std::move(items[k]);
+                ++kept;
+            }
+        items.resize(kept);
+    }
+    Accepted = items.size();
+}
+
+bool TObjFileLogImport::Progress(TLogReadWatch* Watch, const std::vector<const char*>& bounds,
+                                 size_t piece) {
+    if (!Watch) return true;
+    Watch->Bytes = bounds[piece + 1] - bounds.front();
+    return !Watch->Cancel;
+}
+
+void TObjFileLogImport::TellOutcome(const TLogReadWatch* Watch) {
     if (Watch && Watch->Cancel) {
         LogItems.Clear();
         CountErrorImorpted = 0;
@@ -230,29 +331,27 @@ void TObjFileLogImport::TellOutcome(const TChunkReader& in, const TLogReadWatch*
         Error = QStringLiteral("Чтение прервано");
         return;
     }
-    if (in.Failed) {
-        LogItems.Clear();
-        CountErrorImorpted = 0;
-        IsLoaded = false;
-        Error = QStringLiteral("Не удалось прочитать файл");
-        return;
-    }
-    if (LogItems.Items.empty()) {
+    if (Accepted == 0) {
         IsParsed = false;
         Error = QStringLiteral("Не удалось распарсить ни одну запись из лога");
     }
 }
 
-void TObjFileLogImport::ParseData(const char* p, const char* end, char separator) {
+template <typename TLines>
+void TObjFileLogImport::ParseData(const char* p, const char* end, char separator, TLines& Lines,
+                                  TPiece& Out) const {
     const int count = CountCaption;
     const int* table = CaptionIndex.data();
+    // The bytes that end a field, looked up in one step.
+    std::array<bool, 256> stop{};
+    stop['\r'] = stop['\n'] = stop[static_cast<uint8_t>(separator)] = true;
     while (p < end) {
         // Filled in place; taken back when the line is rejected.
-        TObjLogItem& item = LogItems.Items.emplace_back();
+        TObjLogItem& item = Lines.Next();
         bool accepted = true;
         for (int pos = 0; pos < count; ++pos) {
             const char* field = p;
-            while (p < end && *p != separator && !IsLineEnd(*p))
+            while (p < end && !stop[static_cast<uint8_t>(*p)])
                 ++p;
             const bool bySeparator = p < end && *p == separator;
             // A line end right after a separator, or an empty line, brings no further field.
@@ -274,10 +373,10 @@ void TObjFileLogImport::ParseData(const char* p, const char* end, char separator
         }
         const char* lineEnd = FindLineEnd(p, end);
         p = SkipLineEnd(lineEnd, end);
-        LastLineCut = !accepted && lineEnd == end;
+        Out.LastLineCut = !accepted && lineEnd == end;
         if (!accepted) {
-            LogItems.Items.pop_back();
-            ++CountErrorImorpted;
+            Lines.Reject();
+            ++Out.Rejected;
         }
     }
 }

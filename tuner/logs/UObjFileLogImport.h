@@ -8,16 +8,28 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
-class QFile;
-class TChunkReader;
+class TLogBytes;
 struct TForeignLogFormat;
 
-// Lets another thread follow a reading and stop it: Bytes grows as the file is read; once
-// Cancel is set the reader stops at its next chunk and fails with an empty list.
+// Lets another thread follow a reading and stop it: Bytes, the data read and handed on, grows
+// as the file is read; once Cancel is set the reader stops at its next piece and fails with an
+// empty list.
 struct TLogReadWatch {
     std::atomic<qint64> Bytes{0};
     std::atomic<bool> Cancel{false};
+};
+
+// Takes a log's samples as they are read, in file order, in place of the reader's list: a long
+// log is then never held whole.
+class ILogSampleSink {
+public:
+    virtual ~ILogSampleSink() = default;
+    // Before the first samples, once the columns are known.
+    virtual void Begin(const TLogCaptionIndex& Columns) = 0;
+    // The next samples; the sink may take them out of the list. Called on the reader's thread.
+    virtual void Take(TObjLogList& Samples) = 0;
 };
 
 // Reads a log file back into samples. All work happens in the constructor; the outcome is in
@@ -25,7 +37,10 @@ struct TLogReadWatch {
 // The file is decoded as bytes: a BOM selects UTF-8 or UTF-16, else UTF-8 when the bytes are
 // valid UTF-8 with non-ASCII characters, else Windows-1251; lines end with CR LF, LF or CR.
 // A general log whose header is none of the tuner's own is matched against the caption table
-// of other programs' logs (UForeignLogLayout) and read by the layout recognised.
+// of other programs' logs (UForeignLogLayout) and read by the layout recognised. The file is
+// mapped, not copied, and a large one is parsed in pieces on several threads and joined in
+// order: the samples, the count of rejected lines and the flags are those of a reading from
+// the first line to the last.
 class TObjFileLogImport {
 public:
     bool IsParsed = false;
@@ -37,8 +52,9 @@ public:
 
     // Format: the setting Format of section Log in force; a general log uses tabs for 1 and
     // commas for every other value. A session log always uses commas.
+    // Sink: takes the samples instead of the list, which then stays empty.
     TObjFileLogImport(const QString& FileNameImport, bool IsSessionLog, int Format = 2,
-                      TLogReadWatch* Watch = nullptr);
+                      TLogReadWatch* Watch = nullptr, ILogSampleSink* Sink = nullptr);
 
     const QString& GetError() const { return Error; }
     uint32_t GetCountErrorImported() const { return CountErrorImorpted; }
@@ -61,18 +77,28 @@ private:
     uint32_t CountErrorImorpted = 0;
     TLogCaptionIndex CaptionIndex;
     QString LayoutName;
+    uint64_t Accepted = 0; // samples read, whether listed or handed to a sink
 
     // The steps of the reading, in order; each tells its failure in the flags and the error.
     struct THeaderLine;
-    static THeaderLine ReadHeaderLine(TChunkReader& in);
+    struct TPiece;
+    static THeaderLine ReadHeaderLine(TLogBytes& in);
     // The captions from the header; HeaderRejected: a header, but none of the tuner's own.
-    bool TakeHeader(const TChunkReader& in, const THeaderLine& Header, bool Tab,
-                    bool& HeaderRejected);
+    bool TakeHeader(const THeaderLine& Header, bool Tab, bool& HeaderRejected);
     // Another program's layout that the header and the first data tell; Failed follows it.
-    std::optional<TForeignLogFormat> MatchForeign(TChunkReader& in, const THeaderLine& Header,
+    std::optional<TForeignLogFormat> MatchForeign(const TLogBytes& in, const THeaderLine& Header,
                                                   bool& Failed);
-    void ReadData(TChunkReader& in, const QFile& f, char Separator,
-                  const TForeignLogFormat* Foreign, TLogReadWatch* Watch);
-    void TellOutcome(const TChunkReader& in, const TLogReadWatch* Watch);
-    void ParseData(const char* p, const char* end, char separator);
+    void ReadData(const char* begin, const char* end, char Separator,
+                  const TForeignLogFormat* Foreign, TLogReadWatch* Watch, ILogSampleSink* Sink);
+    void ReadPieces(const std::vector<const char*>& bounds, char Separator,
+                    const TForeignLogFormat* Foreign, TLogReadWatch* Watch, ILogSampleSink* Sink);
+    void ReadInPlace(const std::vector<const char*>& bounds, char Separator, TLogReadWatch* Watch);
+    // Tells the watch how far the reading got; false once it is to stop.
+    static bool Progress(TLogReadWatch* Watch, const std::vector<const char*>& bounds,
+                         size_t piece);
+    void TellOutcome(const TLogReadWatch* Watch);
+    // The tuner's own lines in [p, end); Lines takes each line's sample.
+    template <typename TLines>
+    void ParseData(const char* p, const char* end, char separator, TLines& Lines,
+                   TPiece& Out) const;
 };

@@ -1,40 +1,32 @@
 #include "URelearn.h"
 
 #include "USessionKeys.h"
-#include "UWidebandSidecar.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace {
-std::unique_ptr<TObjFileLogImport> ReadLayout(const QString& name, int format, int preferred,
-                                              TLogReadWatch* watch) {
+std::unique_ptr<TObjFileLogImport> ReadLog(const QString& name, int format, int preferred,
+                                           TLogReadWatch* watch, ILogSampleSink* judge) {
     if (name.endsWith(SessionLogExt(), Qt::CaseInsensitive))
-        return std::make_unique<TObjFileLogImport>(name, true, 2, watch);
+        return std::make_unique<TObjFileLogImport>(name, true, 2, watch, judge);
     const int first = format != 0 ? format : (preferred == 1 ? 1 : 2);
-    auto log = std::make_unique<TObjFileLogImport>(name, false, first, watch);
+    // A layout that fails has judged nothing: no line of it was read as a sample.
+    auto log = std::make_unique<TObjFileLogImport>(name, false, first, watch, judge);
     if (format != 0 || (log->IsLoaded && log->IsParsed) || watch->Cancel) return log;
     // The other layout; when that fails too, the first error tells more.
-    auto other = std::make_unique<TObjFileLogImport>(name, false, first == 1 ? 2 : 1, watch);
+    auto other = std::make_unique<TObjFileLogImport>(name, false, first == 1 ? 2 : 1, watch, judge);
     return other->IsLoaded && other->IsParsed ? std::move(other) : std::move(log);
-}
-
-// The log, and the wideband's readings kept beside it.
-std::unique_ptr<TObjFileLogImport> ReadLog(const QString& name, int format, int preferred,
-                                           TLogReadWatch* watch) {
-    auto log = ReadLayout(name, format, preferred, watch);
-    if (log->IsLoaded && log->IsParsed) TWidebandMatcher::ApplyTo(name, log->GetLogList());
-    return log;
 }
 } // namespace
 
 TRelearn::TRelearn(TTunerState& State, const QString& FileName, int Format)
     : State(State), FileName(FileName), FileSize(QFileInfo(FileName).size()),
-      Control(State.GetSettings().Control) {
+      Work(std::make_unique<TObjRtList>(State.GetRtList())),
+      Judge(std::make_unique<TRelearnJudge>(State, *Work, FileName)) {
     Outcome.FileName = QFileInfo(FileName).fileName();
     const int preferred = State.GetSettings().Log.Format;
     Reading = std::async(std::launch::async, [this, FileName, Format, preferred] {
-        return ReadLog(FileName, Format, preferred, &Watch);
+        return ReadLog(FileName, Format, preferred, &Watch, Judge.get());
     });
 }
 
@@ -43,94 +35,62 @@ TRelearn::~TRelearn() {
     if (Reading.valid()) Reading.wait();
 }
 
+void TRelearn::Drop() {
+    Watch.Cancel = true;
+    // The worker stops at its next piece.
+    if (Reading.valid()) Reading.wait();
+    Disposal.Dispose(std::move(Judge));
+    Disposal.Dispose(std::move(Work));
+}
+
 void TRelearn::Cancel() {
     if (Phase == TPhase::Done) return;
-    Watch.Cancel = true;
     Outcome.Cancelled = true;
-    Disposal.Dispose(std::move(Work));
-    Disposal.Dispose(std::move(Log));
+    Drop();
     Phase = TPhase::Done;
 }
 
 double TRelearn::Progress() const {
-    switch (Phase) {
-    case TPhase::Reading:
-        return FileSize > 0 ? 0.5 * std::min<double>(1.0, double(Watch.Bytes) / FileSize) : 0.0;
-    case TPhase::Replaying:
-        return Total > 0 ? 0.5 + 0.5 * double(Next) / double(Total) : 0.5;
-    case TPhase::Done:
-        break;
-    }
-    return 1.0;
+    if (Phase == TPhase::Done) return 1.0;
+    return FileSize > 0 ? std::min<double>(1.0, double(Watch.Bytes) / double(FileSize)) : 0.0;
 }
 
 bool TRelearn::Step(int BudgetMs) {
-    QElapsedTimer clock;
-    clock.start();
+    if (Phase != TPhase::Reading) return false;
     try {
-        if (Phase == TPhase::Reading) {
-            if (Reading.wait_for(std::chrono::milliseconds(std::max(0, BudgetMs))) !=
-                std::future_status::ready)
-                return true;
-            Log = Reading.get();
-            StartReplay();
-        }
-        if (Phase == TPhase::Replaying) {
-            // Samples leave the reader's list as they are replayed, so a long log is not held
-            // twice, once read and once kept by the points.
-            auto& items = Log->GetLogList().Items;
-            const TSampleRoad road{&Control, Work.get()};
-            while (!items.empty()) {
-                for (int k = 0; k < 2048 && !items.empty(); ++k) {
-                    TObjLogItem item = items.front();
-                    items.pop_front();
-                    State.ProcessLogItem(item, Study, road);
-                    Outcomes.Count(item, Control);
-                    ++Next;
-                }
-                if (!items.empty() && clock.elapsed() >= BudgetMs) return true;
-            }
-            Finish();
-        }
+        // Half the budget at most: on a busy machine the wake-up after the wait comes late.
+        if (Reading.wait_for(std::chrono::milliseconds(std::max(0, BudgetMs / 2))) !=
+            std::future_status::ready)
+            return true;
+        Finish(Reading.get());
     } catch (const std::bad_alloc&) {
         // A log too large for the memory left: nothing is learned, the points stay.
-        Watch.Cancel = true;
-        Log.reset();
-        Work.reset();
+        Drop();
         Outcome.Error = QStringLiteral("Недостаточно памяти");
         Phase = TPhase::Done;
     }
     return false;
 }
 
-void TRelearn::StartReplay() {
+void TRelearn::Finish(std::unique_ptr<TObjFileLogImport> Log) {
+    Phase = TPhase::Done;
     Outcome.SessionLog = Log->SessionLog;
     if (!Log->IsLoaded || !Log->IsParsed) {
         Outcome.Error = Log->GetError();
-        Log.reset();
-        Phase = TPhase::Done;
+        Drop();
         return;
     }
     Outcome.LayoutName = Log->GetLayoutName();
     Outcome.BadLines = Log->GetCountErrorImported();
-    // A condition whose inputs the log lacks cannot be judged: it counts as met.
-    Control = ControlForLog(State.GetSettings().Control, State.GetSettings().Study,
-                            Log->GetCaptionIndex(), &Outcome.Unjudged);
-    Work = std::make_unique<TObjRtList>(State.GetRtList());
-    Study.Reset();
-    Total = Log->GetLogList().Items.size();
-    Phase = TPhase::Replaying;
-}
-
-void TRelearn::Finish() {
-    Phase = TPhase::Done;
+    Outcome.Unjudged = Judge->Unjudged();
+    const TRtCounts& counts = Judge->Counts();
     Outcome.Finished = true;
-    Outcome.Read = Outcomes.Seen;
-    Outcome.Kept = Outcomes.Kept;
-    Outcome.Refused = Outcomes.Seen - Outcomes.Kept;
-    Outcome.Reasons = RtFailuresByFrequency(Outcomes);
+    Outcome.Read = counts.Seen;
+    Outcome.Kept = counts.Kept;
+    Outcome.Refused = counts.Seen - counts.Kept;
+    Outcome.Reasons = RtFailuresByFrequency(counts);
     if (Outcome.Reasons.size() > 3) Outcome.Reasons.resize(3);
-    Disposal.Dispose(std::move(Log));
+    Disposal.Dispose(std::move(Judge));
 }
 
 const TRelearnResult& TRelearn::Run(const std::function<bool(double)>& OnProgress) {

@@ -2,6 +2,7 @@
 
 #include "UDisposal.h"
 #include "UObjFileLogImport.h"
+#include "URelearnJudge.h"
 #include "URtHint.h"
 #include "UStudyConditions.h"
 #include "UTunerState.h"
@@ -31,11 +32,13 @@ struct TRelearnResult {
 
 // Re-learning from a recorded log: a general log (either layout, or another program's) or a
 // session log is read and every sample runs through the live road (TTunerState::ProcessLogItem)
-// under the current settings, with the learning state carried from line to line, into a copy of
-// the points. Only Commit puts the copy in place, so a cancelled or failed run changes nothing;
-// neither log is written meanwhile. The file is read on a worker thread; the replay runs in
-// Step, in slices, so a window's event loop stays alive. Nothing else may feed samples into
-// the points between the start and Commit: they would be lost.
+// under the settings in force at the start, with the learning state carried from line to line,
+// into a copy of the points. Only Commit puts the copy in place, so a cancelled or failed run
+// changes nothing; neither log is written meanwhile. The file is read and its samples judged in
+// one pass on a worker thread (TRelearnJudge), piece by piece, so a long log is never held
+// whole; Step only waits for it a slice at a time, so a window's event loop stays alive.
+// Nothing else may feed samples into the points between the start and Commit: they would be
+// lost.
 class TRelearn {
 public:
     // Format: 1 tabs, 2 commas; 0 tries the setting first and then the other. A file named
@@ -45,10 +48,11 @@ public:
     TRelearn(const TRelearn&) = delete;
     TRelearn& operator=(const TRelearn&) = delete;
 
-    // Works for about BudgetMs; false once there is nothing more to do (Result() tells how).
+    // Waits for the worker within BudgetMs; false once there is nothing more to do (Result()
+    // tells how).
     bool Step(int BudgetMs);
     void Cancel();
-    // 0..1: reading counts for the first half, the replay for the second.
+    // 0..1: the share of the file read and judged.
     double Progress() const;
     const TRelearnResult& Result() const { return Outcome; }
     // Steps to the end; a Progress callback returning false cancels.
@@ -58,26 +62,23 @@ public:
     bool Commit();
 
 private:
-    enum class TPhase { Reading, Replaying, Done };
+    enum class TPhase { Reading, Done };
 
     TTunerState& State;
     QString FileName;
     TPhase Phase = TPhase::Reading;
     TLogReadWatch Watch;
     qint64 FileSize = 0;
-    std::future<std::unique_ptr<TObjFileLogImport>> Reading;
-    std::unique_ptr<TObjFileLogImport> Log;
+    // The worker's while it reads: the points learned into and their judge.
     std::unique_ptr<TObjRtList> Work;
-    TObjStudy Study;
-    TSettingsControl Control;
-    TRtCounts Outcomes; // of every replayed sample
-    size_t Next = 0;    // samples replayed
-    size_t Total = 0;   // samples read
+    std::unique_ptr<TRelearnJudge> Judge;
+    std::future<std::unique_ptr<TObjFileLogImport>> Reading;
     bool Committed = false;
     TRelearnResult Outcome;
     // Large lists are freed on a worker: a million samples take longer than a slice.
     TDisposal Disposal;
 
-    void StartReplay();
-    void Finish();
+    // Waits for the worker and frees what it worked on.
+    void Drop();
+    void Finish(std::unique_ptr<TObjFileLogImport> Log);
 };
