@@ -1,5 +1,6 @@
 // PCN learned with a wideband controller on the simulated engine's exhaust, against the
-// engine's truth: the road drive (its kick-downs to full throttle among it), a live-data answer
+// engine's truth: the road drive with a mountain pass (steady climbs near full throttle, where
+// the ECU enriches out of its closed loop; orvalis-ecusim --drive pulls), a live-data answer
 // every 0.2 s of model time, default settings plus the wideband, its readings through the
 // protocol's parser and the tuner's gate, the delay estimated. Beside it the same drive learned
 // with the narrowband alone. Per mode, over the seeds' trusted points (by the PCN tier): those
@@ -39,7 +40,7 @@ struct TResult {
 
 TResult Learn(uint32_t Seed, double Seconds, bool Wideband) {
     TEcuModelOptions o;
-    o.Drive = TEcuDrive::Road;
+    o.Drive = TEcuDrive::Pulls;
     o.Warm = true;
     o.Seed = Seed;
     const TEcuEngineModel engine(o);
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
         else
             seconds = std::atof(argv[i]);
     }
-    std::printf("road drive, %.0f s, seeds 1-%d, default settings; PCN at trusted points, %% off "
+    std::printf("road drive with a mountain pass, %.0f s, seeds 1-%d, default settings; PCN at trusted points, %% off "
                 "the truth\n",
                 seconds, seeds);
     std::printf("%-11s | %-36s | %-36s\n", "", "open loop (points, learned RMS, worst, firmware)",

@@ -95,7 +95,8 @@ TRoadStyle StyleOf(TEcuDrive Drive) {
 } // namespace
 
 TEcuEngineModel::TEcuEngineModel(const TEcuModelOptions& Options)
-    : Options(Options), Road(StyleOf(Options.Drive), Options.Seed) {
+    : Options(Options),
+      Road(StyleOf(Options.Drive), Options.Seed, Options.Drive == TEcuDrive::Pulls) {
     const TObjCtpProgram defaults;
     Rpm = defaults.ValueRPM;
     Dros = defaults.ValueDros;

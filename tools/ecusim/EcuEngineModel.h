@@ -16,7 +16,9 @@
 // What the engine does after the warm-up: a raster sweep over every grid node (each held for
 // DwellSeconds), or one of the road drives (TRoadStyle: on the nodes, near them with a
 // person's scatter, anywhere in the cells, quick crossings).
-enum class TEcuDrive { Sweep, Road, NearNode, FreeRoad, Quick };
+// Pulls: the road drive on the nodes plus a mountain pass, where the throttle is held near
+// full at a steady speed and the ECU enriches out of its closed loop.
+enum class TEcuDrive { Sweep, Road, NearNode, FreeRoad, Quick, Pulls };
 
 struct TEcuModelOptions {
     // The exact engine: the air filling is a bilinear reading of a true table, the ECU reports

@@ -42,8 +42,9 @@ struct TRoadPoint {
 class TEcuRoadDrive {
 public:
     // The seed chooses where each hold of a style other than OnNode sits and how long a quick
-    // one lasts.
-    explicit TEcuRoadDrive(TRoadStyle Style = TRoadStyle::OnNode, uint32_t Seed = 1);
+    // one lasts. Pass: a mountain pass ends the lap, steady climbs at high load.
+    explicit TEcuRoadDrive(TRoadStyle Style = TRoadStyle::OnNode, uint32_t Seed = 1,
+                           bool Pass = false);
 
     TRoadPoint At(double Seconds) const;
     double LapSeconds() const { return Lap; }

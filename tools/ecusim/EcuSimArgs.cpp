@@ -28,7 +28,8 @@ const char* EcuSimUsage() {
            "                       default), or drive a road-like lap holding the points\n"
            "                       on their nodes (road), near them with a person's\n"
            "                       scatter (near), anywhere in the cells (free), or in\n"
-           "                       quick crossings of 2-6 s (quick)\n"
+           "                       quick crossings of 2-6 s (quick); pulls: the road lap\n"
+           "                       and a mountain pass held near full throttle\n"
            "  --purge-tail-s S     seconds the canister vapour takes to clear after the\n"
            "                       purge ends (default 1.5, up to 60)\n"
            "  --time-scale X       model seconds per real second (default 1)\n"
@@ -68,7 +69,8 @@ bool EcuDriveFromName(const std::string& Name, TEcuDrive& Out) {
                                                               {"road", TEcuDrive::Road},
                                                               {"near", TEcuDrive::NearNode},
                                                               {"free", TEcuDrive::FreeRoad},
-                                                              {"quick", TEcuDrive::Quick}};
+                                                              {"quick", TEcuDrive::Quick},
+                                                              {"pulls", TEcuDrive::Pulls}};
     for (const auto& [name, drive] : names)
         if (Name == name) {
             Out = drive;
@@ -168,7 +170,7 @@ bool ParseEcuSimArgs(const std::vector<std::string>& Args, TEcuSimArgs& Out, std
             std::string v;
             if (!value(v)) return false;
             if (!EcuDriveFromName(v, Out.Sim.Model.Drive)) {
-                error = "--drive takes sweep, road, near, free or quick, not \"" + v + "\"";
+                error = "--drive takes sweep, road, near, free, quick or pulls, not \"" + v + "\"";
                 return false;
             }
         } else if (a == "--purge-tail-s") {

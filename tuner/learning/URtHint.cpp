@@ -44,6 +44,7 @@ QString PositionText(const TObjRt& Rt) {
 QString RtFailureCaption(int Condition) {
     if (Condition >= 0 && Condition < kStudyConditionCount)
         return StudyConditions()[static_cast<size_t>(Condition)].Caption;
+    if (Condition == kRtWidebandReason) return WidebandCondition().Caption;
     return QStringLiteral("точка заблокирована");
 }
 
@@ -52,6 +53,7 @@ std::vector<TRtFailure> RtFailuresByFrequency(const TRtCounts& Counts) {
     for (int c = 0; c < kStudyConditionCount; ++c)
         if (Counts.Failed[static_cast<size_t>(c)] > 0)
             out.push_back({c, Counts.Failed[static_cast<size_t>(c)]});
+    if (Counts.FailedWideband > 0) out.push_back({kRtWidebandReason, Counts.FailedWideband});
     if (Counts.Locked > 0) out.push_back({kRtLockedReason, Counts.Locked});
     std::stable_sort(out.begin(), out.end(),
                      [](const TRtFailure& a, const TRtFailure& b) { return a.Count > b.Count; });

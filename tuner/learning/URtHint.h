@@ -14,7 +14,9 @@ struct TRtFailure {
 
 // The reason of a refusal that is no condition: the point is locked.
 inline constexpr int kRtLockedReason = kStudyConditionCount;
-// The condition's caption in the panel, or "точка заблокирована".
+// The wideband's own condition, beside the nine.
+inline constexpr int kRtWidebandReason = kStudyConditionCount + 1;
+// The condition's caption in the panel (the wideband's too), or "точка заблокирована".
 QString RtFailureCaption(int Condition);
 
 // The conditions that failed at least once, most frequent first (ties in condition order).
