@@ -52,24 +52,3 @@ void TObjLogItem::Decode(const TBufLogItem& b) {
     // At idle-range speeds the finer idle measurement replaces the coarse engine speed.
     if (ItemRPM_hh > 400 && ItemRPM_hh < 2510) ItemRPM = ItemRPM_hh;
 }
-
-TObjLogList& TObjLogList::operator=(TObjLogList&& Other) noexcept {
-    if (this != &Other) {
-        Release();
-        Items = std::move(Other.Items);
-        Other.Items.clear();
-        Holder = std::move(Other.Holder);
-    }
-    return *this;
-}
-
-void TObjLogList::Release() {
-    if (!Items.empty())
-        if (const std::shared_ptr<TSampleHold> hold = Holder.lock()) {
-            // Moving the deque keeps every sample where it is: the reader's addresses stay good.
-            const std::lock_guard<std::mutex> lock(hold->Lock);
-            hold->Kept.push_back(std::move(Items));
-        }
-    Items.clear();
-    Holder.reset();
-}

@@ -167,14 +167,14 @@ bool WriteLogRewrite(const TLogRewrite& Rewrite, qint64* Size, QString* Error) {
             piece.resize(0);
         }
     };
-    if (ok && !Rewrite.Samples.empty()) {
+    if (ok && Rewrite.Samples.Count > 0) {
         piece = Rewrite.Header;
         piece.reserve((1 << 20) + 4096);
-        for (const TObjLogItem* item : Rewrite.Samples) {
-            AppendLogDataLine(piece, *item, Rewrite.Layout, Rewrite.Columns);
+        Rewrite.Samples.ForEach([&](const TObjLogItem& item) {
+            AppendLogDataLine(piece, item, Rewrite.Layout, Rewrite.Columns);
             piece.append("\r\n", 2);
             put(false);
-        }
+        });
     }
     put(true);
     ok = ok && f.commit();
@@ -187,14 +187,14 @@ bool WriteLogRewrite(const TLogRewrite& Rewrite, qint64* Size, QString* Error) {
     return true;
 }
 
-TLogRewrite TObjFileLog::BeginRewrite(std::vector<const TObjLogItem*> Samples) {
+TLogRewrite TObjFileLog::BeginRewrite(TSampleSource Samples) {
     TimerLog.stop();
     UpdateLayout();
     TLogRewrite r;
     r.FileName = FileName;
     r.Layout = Layout;
     r.Columns = Columns;
-    if (!Samples.empty()) {
+    if (Samples.Count > 0) {
         CaptionStr = LogHeaderLine(Layout, Columns);
         r.Header = HeaderBytes();
         r.Header.append("\r\n", 2);
@@ -226,14 +226,14 @@ void TObjFileLog::EndRewrite(const TLogRewrite& Rewrite, bool Ok, qint64 Size) {
 }
 
 bool TObjFileLog::Rewrite(const std::vector<const TObjLogList*>& lists, QString* error) {
-    std::vector<const TObjLogItem*> samples;
-    size_t total = 0;
+    TSampleSource samples;
     for (const TObjLogList* list : lists)
-        total += list->Items.size();
-    samples.reserve(total);
-    for (const TObjLogList* list : lists)
-        for (const TObjLogItem& item : list->Items)
-            samples.push_back(&item);
+        samples.Count += list->Items.size();
+    samples.ForEach = [lists](const std::function<void(const TObjLogItem&)>& Each) {
+        for (const TObjLogList* list : lists)
+            for (const TObjLogItem& item : list->Items)
+                Each(item);
+    };
     const TLogRewrite r = BeginRewrite(std::move(samples));
     qint64 size = 0;
     const bool ok = WriteLogRewrite(r, &size, error);
