@@ -233,7 +233,7 @@ std::array<double, kRtCount> LeastSquaresBcn(const TObjRtList& Points) {
         v[static_cast<size_t>(n)] += kPull * target;
     }
     for (const TObjRt& rt : Points.Items)
-        for (const TObjLogItem& s : rt.LogList.Items) {
+        for (const TObjLogItem& s : rt.LogList) {
             const TCell cell = CellAt(rpm, dros, s.ItemRPM, s.ItemDros);
             const int* c = cell.Nodes;
             const double* w = cell.Weights;

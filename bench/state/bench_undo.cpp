@@ -31,7 +31,7 @@ double Resident() {
 size_t SessionSamples(const TTunerState& State) {
     size_t n = 0;
     for (const TObjRt& rt : State.GetRtList().Items)
-        n += rt.LogList.Items.size();
+        n += rt.LogList.size();
     return n;
 }
 

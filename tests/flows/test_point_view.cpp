@@ -74,7 +74,7 @@ TEST_F(PointViewTest, SaveRebuildsThePointFromTheRows) {
     EXPECT_EQ(Point().Spread.Count, 3u);
     EXPECT_EQ(Windows.Calls, Saved());
     ASSERT_EQ(Point().GetHitCount(), 3u);
-    const auto& items = Point().LogList.Items;
+    const std::vector<TObjLogItem> items(Point().LogList.begin(), Point().LogList.end());
     EXPECT_EQ(items[0].ItemRPM, 4464);
     EXPECT_EQ(items[0].CounterTime, 0u); // the rest of the sample is kept
     EXPECT_EQ(items[1].ItemDros, 44);
@@ -109,8 +109,8 @@ TEST_F(PointViewTest, SamplesTheRowsNeverShowedSurviveSave) {
     Keep(kPoint, 1380, 37, 320.0f, 1.0f, 3); // a live sample while the window is open
     View->Save();
     ASSERT_EQ(Point().GetHitCount(), 2u);
-    EXPECT_EQ(Point().LogList.Items[0].CounterTime, 2u);
-    EXPECT_EQ(Point().LogList.Items[1].CounterTime, 3u);
+    EXPECT_EQ(Point().LogList.At(0).CounterTime, 2u);
+    EXPECT_EQ(Point().LogList.At(1).CounterTime, 3u);
 
     // The point cleared and learning anew meanwhile: the rows' samples are gone, the new stay,
     // and no row's edit lands on a different sample.
@@ -120,8 +120,8 @@ TEST_F(PointViewTest, SamplesTheRowsNeverShowedSurviveSave) {
     View->SetCell(1, 1, QStringLiteral("999"));
     View->Save();
     ASSERT_EQ(Point().GetHitCount(), 1u);
-    EXPECT_EQ(Point().LogList.Items[0].CounterTime, 4u);
-    EXPECT_EQ(Point().LogList.Items[0].ItemRPM, 1380);
+    EXPECT_EQ(Point().LogList.At(0).CounterTime, 4u);
+    EXPECT_EQ(Point().LogList.At(0).ItemRPM, 1380);
 }
 
 // Live samples show up as new rows while the window is open; a deleted new row is gone at
@@ -144,7 +144,7 @@ TEST_F(PointViewTest, SamplesArrivingWhileOpenBecomeNewRows) {
     EXPECT_TRUE(View->IsNewRow(2));  // the former row 3
     View->Save();
     ASSERT_EQ(Point().GetHitCount(), 2u);
-    EXPECT_EQ(Point().LogList.Items[1].CounterTime, 3u);
+    EXPECT_EQ(Point().LogList.At(1).CounterTime, 3u);
     EXPECT_FALSE(View->IsNewRow(2)); // saved: the rows are filled afresh
 
     State->GetRtList().GetByNum(kPoint).Clear();

@@ -91,38 +91,3 @@ TEST(LogList, AddAndClear) {
     list.Clear();
     EXPECT_EQ(list.ItemCount(), 0);
 }
-
-// A reader on another thread (a session save) takes the samples' addresses: while its hold
-// lives, appending moves none of them and clearing, swapping or dropping the list hands them to
-// the hold instead of freeing them; once the hold goes, lists clear as before.
-TEST(LogList, HeldSamplesStayWhereTheyAreUntilTheHoldGoes) {
-    TObjLogList point;
-    for (uint32_t k = 0; k < 100; ++k)
-        point.AddItem(TObjLogItem(static_cast<int32_t>(k)));
-    auto hold = std::make_shared<TSampleHold>();
-    point.HoldFor(hold);
-    std::vector<const TObjLogItem*> taken;
-    for (const TObjLogItem& item : point.Items)
-        taken.push_back(&item);
-    for (uint32_t k = 100; k < 5000; ++k) // the point goes on learning
-        point.AddItem(TObjLogItem(static_cast<int32_t>(k)));
-
-    // Re-learning puts other lists in place and drops the old ones; clearing empties a point.
-    TObjLogList relearned;
-    relearned.AddItem(TObjLogItem(7));
-    std::swap(point, relearned);
-    EXPECT_EQ(point.ItemCount(), 1);
-    relearned = TObjLogList();
-    point.Clear(); // never held: freed at once
-    EXPECT_EQ(point.ItemCount(), 0);
-    ASSERT_EQ(hold->Kept.size(), 1u);
-    EXPECT_EQ(hold->Kept[0].size(), 5000u);
-    for (uint32_t k = 0; k < taken.size(); ++k)
-        ASSERT_EQ(taken[k]->CounterTime, k);
-
-    hold.reset();
-    relearned.AddItem(TObjLogItem(1));
-    relearned.HoldFor(std::make_shared<TSampleHold>()); // a hold nobody keeps
-    relearned.Clear();
-    EXPECT_EQ(relearned.ItemCount(), 0);
-}

@@ -82,7 +82,7 @@ TEST(Rt, RefusesUnsavedSamplesAndClears) {
     s.AdditIsSave = false;
     p.AddLogItem(s);
     EXPECT_EQ(p.GetHitCount(), 0u);
-    EXPECT_TRUE(p.ArrayBCN.empty() && p.ArrayKoef.empty() && p.LogList.Items.empty());
+    EXPECT_TRUE(p.ArrayBCN.empty() && p.ArrayKoef.empty() && p.LogList.empty());
     p.CtpBcn = 7;
     p.AddLogItem(Kept(50));
     p.Clear();

@@ -42,6 +42,7 @@ protected:
         }
         Flow = std::make_unique<TMainFlow>(std::make_unique<TObjSettings>(path, true), Window);
         Flow->Startup();
+        Inside(*Flow).Sessions.WaitForOpen(); // the session the start-up reads goes in
     }
 
     // One live sample at RPM index / throttle node given by raw block bytes.

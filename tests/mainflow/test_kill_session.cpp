@@ -45,6 +45,7 @@ std::pair<QString, uint32_t> NextStart() {
         TMainFlowMaker::FromProgramFolder(QRect(0, 0, 784, 582)).Make(window);
     flow->Startup();
     TMainFlowProbe in = Inside(*flow);
+    in.Sessions.WaitForOpen();
     uint32_t hits = 0;
     for (const TObjRt& rt : in.State.GetRtList().Items)
         hits += rt.GetHitCount();

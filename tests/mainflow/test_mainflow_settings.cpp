@@ -30,6 +30,7 @@ protected:
     std::unique_ptr<TMainFlow> Start() {
         auto flow = std::make_unique<TMainFlow>(std::make_unique<TObjSettings>(Path, true), Window);
         flow->Startup();
+        Inside(*flow).Sessions.WaitForOpen();
         return flow;
     }
 };

@@ -71,7 +71,7 @@ protected:
                                 rt.ArrayBCN,
                                 rt.ArrayKoef,
                                 rt.Counts,
-                                {rt.LogList.Items.begin(), rt.LogList.Items.end()}});
+                                {rt.LogList.begin(), rt.LogList.end()}});
         const TObjCtpProgram& m = in.State.GetActiveCtpProgram();
         l.ProgName = m.ProgName;
         l.Rpm = m.ValueRPM;

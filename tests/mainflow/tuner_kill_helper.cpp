@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
         TMainFlowMaker::FromProgramFolder(QRect(0, 0, 784, 582)).Make(window);
     flow->Startup();
     TMainFlowProbe in = Inside(*flow);
+    in.Sessions.WaitForOpen();
     in.State.GetSettings().Control =
         TSettingsControl{false, false, false, false, false, false, false, false, false};
     std::printf("session %s\n", qPrintable(in.State.GetSettings().Session.LastName));

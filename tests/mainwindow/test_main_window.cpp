@@ -184,6 +184,8 @@ TEST_F(MainWindow, ASimulatedDriveColoursCellsAndCloseKeepsTheLearning) {
     settings->Session.AutoOpen = true;
     TFMain again(TMainFlowMaker(std::move(settings)), User);
     again.Startup();
+    // The window is there at once; the session's points follow from a worker.
+    ASSERT_TRUE(PumpUntil([&] { return !again.Flow().SessionLoading(); }, 5000));
     EXPECT_EQ(Inside(again.Flow()).State.GetSettings().Session.LastName, base);
     uint32_t restored = 0;
     for (const TObjRt& rt : Inside(again.Flow()).State.GetRtList().Items)

@@ -63,7 +63,7 @@ std::vector<TPointView> View(const TTunerState& State) {
     std::vector<TPointView> v;
     for (const TObjRt& rt : State.GetRtList().Items) {
         TPointView p;
-        for (const TObjLogItem& i : rt.LogList.Items)
+        for (const TObjLogItem& i : rt.LogList)
             p.Samples.emplace_back(i.CounterTime, i.ItemRPM, i.ItemDros, i.AdditRtNum,
                                    i.AdditIsSave, i.StudyRpmDrosRadius);
         p.Bcn = rt.ArrayBCN;

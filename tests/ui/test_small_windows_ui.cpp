@@ -42,10 +42,11 @@ TEST_F(SmallWindowsTest, PointViewSavesWhatTheRowsSay) {
     t->setCurrentCell(2, 1);
     window.RowMenu->actions().first()->trigger();
     EXPECT_EQ(t->rowCount(), 5);
-    EXPECT_EQ(State->GetRtList().GetByNum(kPoint).LogList.Items.size(), 5u); // not before saving
+    EXPECT_EQ(State->GetRtList().GetByNum(kPoint).LogList.size(), 5u); // not before saving
 
     window.SaveButton->click();
-    const auto& kept = State->GetRtList().GetByNum(kPoint).LogList.Items;
+    const TSampleStore& store = State->GetRtList().GetByNum(kPoint).LogList;
+    const std::vector<TObjLogItem> kept(store.begin(), store.end());
     ASSERT_EQ(kept.size(), 3u);
     EXPECT_EQ(kept[0].ItemFlowAirCycle, 301.0f);
     EXPECT_EQ(kept[1].ItemFlowAirCycle, 303.0f);

@@ -98,21 +98,20 @@ void TPointViewModel::FillPointView() {
 }
 
 void TPointViewModel::AppendRowsFrom(const TObjRt& rt, bool New) {
-    const auto& items = rt.LogList.Items;
-    for (size_t k = Snapshot.size(); k < items.size(); ++k) {
-        const TObjLogItem& item = items[k];
+    rt.LogList.ForEach(Snapshot.size(), [&](const TObjLogItem& item) {
+        const size_t k = Snapshot.size();
         Snapshot.push_back(item);
         Rows.push_back({QString::number(k), QString::number(item.ItemRPM),
                         QString::number(item.ItemDros),
                         FormatGeneral(RoundDecimals(item.ItemFlowAirCycle, 1)),
                         FormatGeneral(RoundDecimals(item.ItemKoef, 3))});
         NewRows.push_back(New);
-    }
+    });
 }
 
 int TPointViewModel::AppendNewSamples() {
     const TObjRt& rt = State.GetRtList().GetByNum(static_cast<uint8_t>(PointViewRtNum));
-    const auto& items = rt.LogList.Items;
+    const TSampleStore& items = rt.LogList;
     if (items.size() <= Snapshot.size() ||
         !std::equal(Snapshot.begin(), Snapshot.end(), items.begin()))
         return 0;
@@ -144,15 +143,16 @@ QString TPointViewModel::SummaryText() const {
 }
 
 bool TPointViewModel::Save() {
+    if (Host.RefuseChange()) return false;
     if (State.IsLocked(PointViewRtNum)) {
         Host.ShowMessage(PointLockedText());
         return false;
     }
     const TObjRt& rt = State.GetRtList().GetByNum(static_cast<uint8_t>(PointViewRtNum));
-    const auto& now = rt.LogList.Items;
+    const TSampleStore& now = rt.LogList;
     // Whether the sample at a position is still the one the rows were filled from.
     auto seen = [&](size_t k) {
-        return k < Snapshot.size() && k < now.size() && now[k] == Snapshot[k];
+        return k < Snapshot.size() && k < now.size() && now.At(k) == Snapshot[k];
     };
 
     std::vector<TObjLogItem> list;
@@ -161,7 +161,7 @@ bool TPointViewModel::Save() {
         if (row[0].isEmpty() || !ReadPointInteger(row[0], position) || position < 0) continue;
         const auto k = static_cast<size_t>(position);
         if (!seen(k)) continue; // the point lost that sample meanwhile
-        TObjLogItem copy = now[k];
+        TObjLogItem copy = now.At(k);
         int32_t rpm = 0, dros = 0;
         float air = 0, koef = 0;
         if (row[1].trimmed().isEmpty() || !ReadPointInteger(row[1], rpm)) continue;
@@ -177,7 +177,7 @@ bool TPointViewModel::Save() {
     // Samples that reached the point after the rows were filled were never shown, so the user
     // cannot have meant to drop them: they stay, after the rows' samples.
     for (size_t k = 0; k < now.size(); ++k)
-        if (!seen(k)) list.push_back(now[k]);
+        if (!seen(k)) list.push_back(now.At(k));
 
     // Editing the samples does not change what reached the point and why it was refused.
     TObjRt edited;

@@ -15,6 +15,8 @@
 class IPointViewHost : public virtual IUserDialogs, public virtual IModelChanges {
 public:
     virtual void SaveSession() = 0;
+    // True when the point may not change now; the host has told why.
+    virtual bool RefuseChange() { return false; }
 };
 
 // The colour scale of one value column: the window passes Values, Centre and Range to

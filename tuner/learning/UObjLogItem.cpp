@@ -53,27 +53,6 @@ void TObjLogItem::Decode(const TBufLogItem& b) {
     if (ItemRPM_hh > 400 && ItemRPM_hh < 2510) ItemRPM = ItemRPM_hh;
 }
 
-TObjLogList& TObjLogList::operator=(TObjLogList&& Other) noexcept {
-    if (this != &Other) {
-        Release();
-        Items = std::move(Other.Items);
-        Other.Items.clear();
-        Holder = std::move(Other.Holder);
-    }
-    return *this;
-}
-
-void TObjLogList::Release() {
-    if (!Items.empty())
-        if (const std::shared_ptr<TSampleHold> hold = Holder.lock()) {
-            // Moving the deque keeps every sample where it is: the reader's addresses stay good.
-            const std::lock_guard<std::mutex> lock(hold->Lock);
-            hold->Kept.push_back(std::move(Items));
-        }
-    Items.clear();
-    Holder.reset();
-}
-
 float SampleKoef(const TObjLogItem& LogItem) {
     if (!LogItem.AdditWideband) return LogItem.ItemKoef;
     const double aimed = static_cast<double>(LogItem.ItemALF) / kEcuStoichAfr;

@@ -3,15 +3,14 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 // The live-data block of one answer, from its service byte 0x61 on.
 using TBufLogItem = std::array<uint8_t, 256>;
 
 // One engine sample: decoded values, ECU flags, its operating point and the learning
-// conditions. A plain value: copying copies every field.
+// conditions. A plain value: copying copies every field. A new field needs its row in
+// SampleFields() (USampleFields.cpp), where the points' packed store learns to keep it.
 class TObjLogItem {
 public:
     bool AdditIsSave = false;
@@ -104,35 +103,12 @@ inline constexpr double kEcuStoichAfr = 14.7;
 // engine that runs leaner than aimed needs more fuel in that proportion.
 float SampleKoef(const TObjLogItem& LogItem);
 
-// Samples that a background reader (a session save) still reads by address. A list handed
-// to it gives its samples here instead of freeing them when it is cleared or destroyed; they go
-// when the reader lets go of the hold.
-struct TSampleHold {
-    std::mutex Lock;
-    std::vector<std::deque<TObjLogItem>> Kept;
-};
-
-// The ordered samples of a point, a reader or a view. Samples are held by value, so the list
-// owns them and nothing can leak; Clear empties it. A deque grows in small blocks: no copying of
-// a whole point's samples on growth, and little slack per sample over a long drive. Appending
-// never moves a sample, so a reader that took their addresses may go on reading them while the
-// list grows.
+// The ordered samples of a reader or a view, held by value: the list owns them and Clear empties
+// it. A deque grows in small blocks: no copying of every sample on growth. (A point keeps its
+// samples packed instead, TSampleStore.)
 class TObjLogList {
 public:
     std::deque<TObjLogItem> Items;
-
-    TObjLogList() = default;
-    TObjLogList(const TObjLogList& Other) : Items(Other.Items) {}
-    TObjLogList(TObjLogList&& Other) noexcept = default;
-    TObjLogList& operator=(const TObjLogList& Other) {
-        if (this != &Other) {
-            Release();
-            Items = Other.Items;
-        }
-        return *this;
-    }
-    TObjLogList& operator=(TObjLogList&& Other) noexcept;
-    ~TObjLogList() { Release(); }
 
     int ItemCount() const { return static_cast<int>(Items.size()); }
     int AddItem(const TObjLogItem& Item) {
@@ -143,13 +119,5 @@ public:
         Items.push_back(std::move(Item));
         return ItemCount() - 1;
     }
-    void Clear() { Release(); }
-
-    // Until Hold is let go, the samples held now outlive a Clear or the list itself.
-    void HoldFor(const std::shared_ptr<TSampleHold>& Hold) { Holder = Hold; }
-
-private:
-    std::weak_ptr<TSampleHold> Holder;
-    // Empties the list; its samples go to a living hold, else they are freed.
-    void Release();
+    void Clear() { Items.clear(); }
 };

@@ -5,7 +5,7 @@
 
 void TObjRt::AddLogItem(const TObjLogItem& LogItem) {
     if (!LogItem.AdditIsSave) return;
-    LogList.AddItem(LogItem);
+    LogList.Add(LogItem);
     // Rounded, then its low 16 bits; a value read from a log may be negative or huge, and a
     // direct cast of such a float to 16 bits is undefined.
     const double rounded = std::nearbyint(static_cast<double>(LogItem.ItemFlowAirCycle));
@@ -191,8 +191,18 @@ void TObjRtList::ImportCtpProgram(const TObjCtpProgram& program) {
 }
 
 void TObjRtList::ImportLogList(const TObjLogList& list, bool CheckIsStudy) {
+    // The learning arrays sized once: a long session's would otherwise keep growth slack.
+    std::array<size_t, kRtCount> more{};
+    for (const TObjLogItem& item : list.Items)
+        if (item.AdditIsSave) ++more[item.AdditRtNum];
+    for (size_t n = 0; n < Items.size(); ++n) {
+        Items[n].ArrayBCN.reserve(Items[n].ArrayBCN.size() + more[n]);
+        Items[n].ArrayKoef.reserve(Items[n].ArrayKoef.size() + more[n]);
+    }
     for (const TObjLogItem& item : list.Items)
         if (!CheckIsStudy || item.AdditIsSave) GetByNum(item.AdditRtNum).AddLogItem(item);
+    for (TObjRt& rt : Items)
+        rt.LogList.Pack();
 }
 
 void TObjRtList::Clear() {

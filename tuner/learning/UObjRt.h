@@ -4,6 +4,7 @@
 #include "UObjCtpProgram.h"
 #include "UObjLogItem.h"
 #include "URtTrust.h"
+#include "USampleStore.h"
 
 #include <array>
 #include <bitset>
@@ -40,7 +41,8 @@ public:
 // firmware's own BCN and PCN at that grid position.
 class TObjRt {
 public:
-    TObjLogList LogList;
+    // The kept samples, packed (what learning reads of them is in the arrays below).
+    TSampleStore LogList;
     uint32_t HitCount = 0;
     uint16_t CtpBcn = 0;
     float CtpPcn = 0;
@@ -117,6 +119,7 @@ public:
     // Points whose grid values change are emptied; every point takes the new firmware values.
     void ImportCtpProgram(const TObjCtpProgram& ImportedCtpProgramm);
     // Offers each sample to the point of its AdditRtNum; only samples with AdditIsSave stay.
+    // The points' samples are packed whole afterwards.
     void ImportLogList(const TObjLogList& ImportedLogList, bool CheckIsStudy);
     TObjRt& GetByNum(uint8_t RtNum) { return Items[RtNum]; }
     const TObjRt& GetByNum(uint8_t RtNum) const { return Items[RtNum]; }

@@ -42,7 +42,7 @@ TObjRtList NodeFitted(const TObjRtList& Points, const TRtLocks& Locks) {
         to.ArrayKoef.clear();
         to.HitCount = 0;
         to.Spread = {};
-        for (const TObjLogItem& sample : from.LogList.Items) {
+        for (const TObjLogItem& sample : from.LogList) {
             // Rounded as the point rounds its own, after carrying.
             const double air = sample.ItemFlowAirCycle / FirmwareBcnShape(Points, from, sample);
             const double rounded = std::nearbyint(std::clamp(air, 0.0, 65535.0));

@@ -188,14 +188,17 @@ bool WriteLogRewrite(const TLogRewrite& Rewrite, qint64* Size, QString* Error) {
             piece.resize(0);
         }
     };
-    if (ok && !Rewrite.Samples.empty()) {
+    // The readings beside follow the new file, gathered on the same pass.
+    QByteArray wideband;
+    if (ok && Rewrite.Samples.Count > 0) {
         piece = Rewrite.Header;
         piece.reserve((1 << 20) + 4096);
-        for (const TObjLogItem* item : Rewrite.Samples) {
-            AppendLogDataLine(piece, *item, Rewrite.Layout, Rewrite.Columns);
+        Rewrite.Samples.ForEach([&](const TObjLogItem& item) {
+            AppendLogDataLine(piece, item, Rewrite.Layout, Rewrite.Columns);
             piece.append("\r\n", 2);
+            AppendWidebandLine(wideband, item);
             put(false);
-        }
+        });
     }
     put(true);
     ok = ok && f.commit();
@@ -205,10 +208,7 @@ bool WriteLogRewrite(const TLogRewrite& Rewrite, qint64* Size, QString* Error) {
         return false;
     }
     if (Size) *Size = size;
-    // The readings beside follow the new file; a log without any loses its stale file.
-    QByteArray wideband;
-    for (const TObjLogItem* item : Rewrite.Samples)
-        AppendWidebandLine(wideband, *item);
+    // A log without readings loses its stale file beside.
     const QString side = WidebandSidecarPath(Rewrite.FileName);
     if (wideband.isEmpty()) {
         if (QFile::exists(side)) QFile::remove(side);
@@ -222,14 +222,14 @@ bool WriteLogRewrite(const TLogRewrite& Rewrite, qint64* Size, QString* Error) {
     return true;
 }
 
-TLogRewrite TObjFileLog::BeginRewrite(std::vector<const TObjLogItem*> Samples) {
+TLogRewrite TObjFileLog::BeginRewrite(TSampleSource Samples) {
     TimerLog.stop();
     UpdateLayout();
     TLogRewrite r;
     r.FileName = FileName;
     r.Layout = Layout;
     r.Columns = Columns;
-    if (!Samples.empty()) {
+    if (Samples.Count > 0) {
         CaptionStr = LogHeaderLine(Layout, Columns);
         r.Header = HeaderBytes();
         r.Header.append("\r\n", 2);
@@ -268,14 +268,14 @@ void TObjFileLog::EndRewrite(const TLogRewrite& Rewrite, bool Ok, qint64 Size) {
 }
 
 bool TObjFileLog::Rewrite(const std::vector<const TObjLogList*>& lists, QString* error) {
-    std::vector<const TObjLogItem*> samples;
-    size_t total = 0;
+    TSampleSource samples;
     for (const TObjLogList* list : lists)
-        total += list->Items.size();
-    samples.reserve(total);
-    for (const TObjLogList* list : lists)
-        for (const TObjLogItem& item : list->Items)
-            samples.push_back(&item);
+        samples.Count += list->Items.size();
+    samples.ForEach = [lists](const std::function<void(const TObjLogItem&)>& Each) {
+        for (const TObjLogList* list : lists)
+            for (const TObjLogItem& item : list->Items)
+                Each(item);
+    };
     const TLogRewrite r = BeginRewrite(std::move(samples));
     qint64 size = 0;
     const bool ok = WriteLogRewrite(r, &size, error);

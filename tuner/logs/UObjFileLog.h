@@ -3,6 +3,7 @@
 #include "ULogColumns.h"
 #include "UObjLogItem.h"
 #include "UObjSettings.h"
+#include "USampleStore.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,13 +12,13 @@
 #include <vector>
 
 // A whole-file rewrite taken on the writer's thread and written on any thread: the samples
-// by address (their lists must keep them, see TSampleHold) and the layout in force.
+// (a source that stays as it is until written) and the layout in force.
 struct TLogRewrite {
     QString FileName;
     QByteArray Header; // the header line with its line end; empty when there are no samples
     TLogLayout Layout = TLogLayout::Session;
     std::vector<int> Columns;
-    std::vector<const TObjLogItem*> Samples;
+    TSampleSource Samples;
     qint64 QueuedUpTo = 0; // the writer's queue up to here is in the samples
     qint64 WbQueuedUpTo = 0; // the same for the queued wideband readings
 };
@@ -64,7 +65,7 @@ public:
     // The same in three steps, so that the writing can run on another thread: Begin takes the
     // rewrite of these samples (in this order), WriteLogRewrite writes it, End books the outcome.
     // In between no queued line is written: it would land in the file about to be replaced.
-    TLogRewrite BeginRewrite(std::vector<const TObjLogItem*> Samples);
+    TLogRewrite BeginRewrite(TSampleSource Samples);
     void EndRewrite(const TLogRewrite& Rewrite, bool Ok, qint64 Size);
     bool RewritePending() const { return RewritesPending > 0; }
 

@@ -25,11 +25,13 @@ bool TEditFlow::HistoryBusy(const QString& What) {
 }
 
 void TEditFlow::Undo() {
+    if (Refused()) return;
     if (HistoryBusy(QStringLiteral("Отменить действие"))) return;
     if (State.Undo()) Host.LearningChanged();
 }
 
 void TEditFlow::Redo() {
+    if (Refused()) return;
     if (HistoryBusy(QStringLiteral("Повторить действие"))) return;
     if (State.Redo()) Host.LearningChanged();
 }
@@ -58,6 +60,7 @@ void TEditFlow::KeepLocked(std::vector<int>& RtNums) {
 }
 
 void TEditFlow::ClearAllLearning() {
+    if (Refused()) return;
     if (!Dialogs.AskYesNo(QStringLiteral("Вы действительно хотите очистить все обучение?"))) return;
     // Every point goes, its counts of refused samples with it (points without any are skipped).
     std::vector<int> points;
@@ -80,6 +83,7 @@ void TEditFlow::ClearAllLearning() {
 }
 
 void TEditFlow::ClearPointLearning() {
+    if (Refused()) return;
     const int rtNum = RtNumOf(Selection.Cell().Row, Selection.Cell().Col);
     const TObjRt& rt = State.GetRtList().GetByNum(static_cast<uint8_t>(rtNum));
     if (rt.GetHitCount() == 0) return;
@@ -96,6 +100,7 @@ void TEditFlow::ClearPointLearning() {
 }
 
 void TEditFlow::ClearSelectedLearning(const TCellMenu& Menu) {
+    if (Refused()) return;
     if (!StillThere(Menu.Points)) return;
     std::vector<int> points;
     for (const TPointTarget& p : Menu.Points)
@@ -161,6 +166,7 @@ TCellMenu TEditFlow::CellMenu() const {
 }
 
 void TEditFlow::SetLocked(const TCellMenu& Menu) {
+    if (Refused()) return;
     if (Menu.Points.empty() || !StillThere(Menu.Points)) return;
     std::vector<int> points;
     for (const TPointTarget& p : Menu.Points)

@@ -33,6 +33,8 @@ struct TEditHost {
     // The learning changed as a whole, or in one point: saved, then shown.
     std::function<void()> LearningChanged;
     std::function<void(int RtNum)> PointChanged;
+    // True when no change may be made now (the session still loads); the host has told why.
+    std::function<bool()> Refused;
 };
 
 // The commands that change the learning as a whole or in chosen points: clearing, locking, and
@@ -80,4 +82,5 @@ private:
     // learning); RtNums loses them unless so.
     void KeepLocked(std::vector<int>& RtNums);
     bool HistoryBusy(const QString& What);
+    bool Refused() const { return Host.Refused && Host.Refused(); }
 };

@@ -5,6 +5,8 @@
 #include "UGridGeometry.h"
 #include "UObjRt.h"
 
+#include <utility>
+
 TMainFlow::TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window)
     : TUserDialogsRelay(Window), State(std::move(Settings)), Sessions(State, *this),
       Grid(
@@ -19,16 +21,19 @@ TMainFlow::TMainFlow(std::unique_ptr<TObjSettings> Settings, IMainWindow& Window
               return TGridCell{Grid.LivePoint.Col, Grid.LivePoint.Row};
           }),
       FirmwareImport(State, *this), Runner(Window, [this](TRelearn& Run) { FinishRelearn(Run); }),
-      EditFlow(State, Window, GridSelection, Follow,
-               TEditHost{[this] { return HistoryBusyReason(); },
-                         [this] {
-                             SaveSessionInBackgroundOrSay();
-                             ModelChanged();
-                         },
-                         [this](int RtNum) {
-                             SaveSessionInBackgroundOrSay();
-                             PointChanged(RtNum);
-                         }}) {
+      EditFlow(
+          State, Window, GridSelection, Follow,
+          TEditHost{[this] { return HistoryBusyReason(); },
+                    [this] {
+                        SaveSessionInBackgroundOrSay();
+                        ModelChanged();
+                    },
+                    [this](int RtNum) {
+                        SaveSessionInBackgroundOrSay();
+                        PointChanged(RtNum);
+                    },
+                    [this] { return RefusedWhileLoading(QStringLiteral("менять обучение")); }}) {
+    Sessions.Opened = [this] { SessionOpened(); };
     Grid.PrepareOptions = &State.GetSettings().Prepare;
     Grid.Locks = &State.GetLocks();
     ColorTimer.setInterval(30000);
@@ -69,8 +74,7 @@ int TMainFlow::FullestPoint() const {
     int best = 0;
     size_t most = 0;
     for (int n = 0; n < kRtCount; ++n) {
-        const size_t count =
-            State.GetRtList().GetByNum(static_cast<uint8_t>(n)).LogList.Items.size();
+        const size_t count = State.GetRtList().GetByNum(static_cast<uint8_t>(n)).LogList.size();
         if (count > most) {
             most = count;
             best = n;
@@ -111,7 +115,21 @@ void TMainFlow::Startup() {
     Follow.Reset();
     // The stored view first: the session's announcement draws the grid once, in that view.
     SetGridView(State.GetSettings().InterfaceUser.GridStatus, false);
-    Sessions.ContinueLastSession();
+    // The window shows at once; the points fill once the session is read (SessionOpened).
+    StartupLoad = true;
+    Sessions.ContinueLastSessionInBackground();
+    if (Sessions.StartupLoading()) {
+        ModelChanged();
+        Window.ShowStatusPanel(TStatusPanel::Error,
+                               QStringLiteral("Сессия загружается: ") + State.GetSessionName());
+    } else {
+        SessionOpened();
+    }
+}
+
+void TMainFlow::SessionOpened() {
+    if (!std::exchange(StartupLoad, false)) return;
+    Window.ShowStatusPanel(TStatusPanel::Error, QString());
     ReportSessionLoad();
     WidebandSettingsChanged();
 }
@@ -138,6 +156,17 @@ void TMainFlow::WidebandSettingsChanged() {
     } else if (!WidebandFlow.Running()) {
         ShowWidebandPanel(QStringLiteral("ШДК: ждет диагностики"));
     }
+}
+
+bool TMainFlow::RefusedWhileLoading(const QString& What) {
+    if (!Sessions.StartupLoading()) return false;
+    Window.ShowStatusPanel(TStatusPanel::Error, QStringLiteral("Сессия загружается: ") + What +
+                                                    QStringLiteral(" сейчас нельзя"));
+    return true;
+}
+
+bool TMainFlow::RefuseChange() {
+    return RefusedWhileLoading(QStringLiteral("менять обучение"));
 }
 
 void TMainFlow::ReportSessionLoad() {
@@ -207,6 +236,7 @@ void TMainFlow::StartDemo(const QString& FirmwarePath) {
 }
 
 void TMainFlow::StartDiagnostics() {
+    if (RefusedWhileLoading(QStringLiteral("запустить диагностику"))) return;
     // The second "Старт" while a worker still starts or shuts down does nothing.
     if (DiagnosticRunning || Diagnostic.Busy()) return;
     // Live samples would go into the run's copy of the points, and be lost at its end.

@@ -64,6 +64,8 @@ public:
     // Start-up after the settings and the window's placement: learning switches, the last
     // session, the stored view, captions, the current point and the grid.
     void Startup();
+    // The start-up still reads the last session (the window shows meanwhile).
+    bool SessionLoading() const { return Sessions.StartupLoading(); }
     // The close sequence after the window stored its placement: a running link is stopped,
     // then settings, session, logs and the surplus files. False when the settings or the
     // session could not be written (the user was told).
@@ -195,6 +197,7 @@ public:
     // IFirmwareImportView and IPointViewHost: saved by a worker; a failure is shown when the
     // writing ends.
     void SaveSession() override;
+    bool RefuseChange() override;
     void ShowMapChooser() override;
 
     // IWidebandView: the wideband's panel and its lines in the status log.
@@ -218,7 +221,8 @@ private:
     TObjDiagnostic Diagnostic;
 
     bool DiagnosticRunning = false;
-    QTimer ColorTimer; // 30 s after a kept sample the colour scales are rebuilt
+    bool StartupLoad = false; // the start-up's session is being read
+    QTimer ColorTimer;        // 30 s after a kept sample the colour scales are rebuilt
     TGridSelection GridSelection;
 
     IMainWindow& Window;
@@ -233,6 +237,11 @@ private:
     bool SaveSessionOrSay();
     void SaveSessionInBackgroundOrSay();
     void ReportSessionLoad();
+    // The start-up's session went in (or a new one began): the status bar says so once.
+    void SessionOpened();
+    // While the start-up still reads the session nothing may change the learning or start the
+    // link: true, and the status bar tells what was refused.
+    bool RefusedWhileLoading(const QString& What);
 };
 
 // How a main window gets its flow: from the program folder's config.ini, or from settings a

@@ -31,6 +31,7 @@ void TMainFlow::MenuExportCsv() {
 }
 
 void TMainFlow::MenuImportFirmware() {
+    if (RefusedWhileLoading(QStringLiteral("импортировать прошивку"))) return;
     FirmwareImport.MenuImportFirmware();
 }
 
@@ -39,6 +40,7 @@ bool TMainFlow::ImportBusy() const {
 }
 
 void TMainFlow::MenuRelearnFromLog() {
+    if (RefusedWhileLoading(QStringLiteral("обучать по логу"))) return;
     if (Runner.Running()) return; // one run at a time
     const QString path = Window.AskOpenFileName(RelearnDialog());
     if (path.isEmpty()) return;

@@ -14,8 +14,20 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
+// The reader's samples, a hundred bytes each, are freed once packed into the points; the
+// allocator keeps such small blocks for reuse unless told to give the pages back.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 const QString kIniExt = SessionConfigExt();
 const QString kLogExt = SessionLogExt();
 const QChar kQuote = u'"';
@@ -115,21 +127,13 @@ void TObjSessions::StartSave(TSaveDone Done) {
     if (TObjFileLog* log = State.GetSessionLog()) {
         // The points hold every kept sample, the queued lines included: the whole log is
         // rewritten from them in one replace, so a crash mid-way leaves the previous log whole.
-        // The samples are taken by address and held until written, so that the points may go on
+        // The snapshot shares the points' packed samples, so that the points may go on
         // learning, or be cleared, meanwhile.
-        job->Hold = Saver.Hold();
-        std::vector<const TObjLogItem*> samples;
-        size_t total = 0;
+        std::vector<TSampleStore> stores;
         for (const TObjRt& rt : State.GetRtList().Items)
-            total += rt.LogList.Items.size();
-        samples.reserve(total);
-        for (TObjRt& rt : State.GetRtList().Items) {
-            if (rt.LogList.Items.empty()) continue;
-            rt.LogList.HoldFor(job->Hold);
-            for (const TObjLogItem& item : rt.LogList.Items)
-                samples.push_back(&item);
-        }
-        if (log->IsNoEmpty || !samples.empty()) {
+            if (!rt.LogList.empty()) stores.push_back(rt.LogList);
+        TSampleSource samples = SnapshotOf(std::move(stores));
+        if (log->IsNoEmpty || samples.Count > 0) {
             job->HasLog = true;
             job->Writer = log;
             if (!LogToKeep.isEmpty() && LogToKeep == log->FileName) {
@@ -225,7 +229,11 @@ TSessionLoad TObjSessions::Adopt(TSessionRead Read, const QString& Base) {
 }
 
 void TObjSessions::ContinueLastSession() {
-    const QString proposed = ProposedBase();
+    ContinueLastSessionInBackground();
+    WaitForOpen();
+}
+
+void TObjSessions::ContinueLastSessionInBackground() {
     const QString last = State.GetSettings().Session.LastName;
     if (!last.isEmpty() && Exists(last + kLogExt) && Exists(last + kIniExt)) {
         const bool go = State.GetSettings().Session.AutoOpen ||
@@ -234,24 +242,31 @@ void TObjSessions::ContinueLastSession() {
                                       QStringLiteral("Открыть и попытаться ее продолжить?"));
         if (go) {
             Saver.Wait();
-            const TSessionLoad load =
-                Adopt(ReadSessionFiles(last, State.GetActiveCtpProgram()), last);
-            if (load.Loaded) {
-                OpenSessionLog(last);
-                BecameCurrent(load.LockError);
-                return;
-            }
-            View.ShowMessage(QStringLiteral("Не удалось загрузить прошлую сессию.\rОшибка: ") +
-                             load.Error + u'\r' + QStringLiteral("Начата новая сессия ") + kQuote +
-                             proposed + kQuote);
+            StartReading(last, true);
+            return;
         }
     }
+    StartNewAtStartup(ProposedBase());
+}
+
+void TObjSessions::StartNewAtStartup(const QString& proposed) {
     RemoveIfExists(proposed + kIniExt);
     RemoveIfExists(proposed + kLogExt);
     State.GetSettings().Session.LastName = proposed;
     OpenSessionLog(proposed);
     SaveSession();
     BecameCurrent();
+}
+
+void TObjSessions::StartReading(const QString& Base, bool Continues) {
+    OpeningBase = Base;
+    OpeningContinues = Continues;
+    Opening = std::async(std::launch::async, [Base, defaults = State.GetActiveCtpProgram()] {
+        TSessionRead read = ReadSessionFiles(Base, defaults);
+        ReturnFreedMemory();
+        return read;
+    });
+    OpenTimer.start();
 }
 
 void TObjSessions::BecameCurrent(const QString& LockError) {
@@ -318,13 +333,9 @@ void TObjSessions::OpenSession() {
             QStringLiteral("Указанная сессия поврежденна.\rОтсутстувет файл конфигурации сессии"));
         return;
     }
-    // A million samples take about a second to read: the window goes on meanwhile, and live
-    // samples still reach the session open now.
-    OpeningBase = name;
-    Opening = std::async(std::launch::async, [name, defaults = State.GetActiveCtpProgram()] {
-        return ReadSessionFiles(name, defaults);
-    });
-    OpenTimer.start();
+    // A million samples take a while to read: the window goes on meanwhile, and live samples
+    // still reach the session open now.
+    StartReading(name, false);
 }
 
 bool TObjSessions::OpenPending() const {
@@ -339,8 +350,18 @@ bool TObjSessions::OpenReadDone() const {
 void TObjSessions::WaitForOpen() {
     if (!Opening.valid()) return;
     OpenTimer.stop();
+    const bool continues = std::exchange(OpeningContinues, false);
     const TSessionLoad load = Adopt(Opening.get(), OpeningBase);
-    if (load.Loaded) {
+    if (continues && load.Loaded) {
+        OpenSessionLog(OpeningBase);
+        BecameCurrent(load.LockError);
+    } else if (continues) {
+        const QString proposed = ProposedBase();
+        View.ShowMessage(QStringLiteral("Не удалось загрузить прошлую сессию.\rОшибка: ") +
+                         load.Error + u'\r' + QStringLiteral("Начата новая сессия ") + kQuote +
+                         proposed + kQuote);
+        StartNewAtStartup(proposed);
+    } else if (load.Loaded) {
         CloseSessionLog();
         State.GetSettings().Session.LastName = OpeningBase;
         OpenSessionLog(OpeningBase);
@@ -348,6 +369,7 @@ void TObjSessions::WaitForOpen() {
     } else {
         View.ShowMessage(QStringLiteral("Не удалось открыть указанную сессию.\r") + load.Error);
     }
+    if (Opened) Opened();
 }
 
 void TObjSessions::CleanupFolders() {

@@ -73,7 +73,17 @@ public:
     TSessionLoad LoadSession(const QString& Base);
     void CloseSessionLog();
     void ResetSessionLog();
+    // Start-up: continues the last session (asking first unless AutoOpen), else starts a new
+    // one. The session is read whole before it returns.
     void ContinueLastSession();
+    // The same, but the last session's files are read on a worker thread while this one goes
+    // on (StartupLoading meanwhile); it goes in as an opened one does, and a failure to read it
+    // starts a new session as above.
+    void ContinueLastSessionInBackground();
+    // The start-up still reads the last session: nothing may change the learning yet.
+    bool StartupLoading() const { return Opening.valid() && OpeningContinues; }
+    // Told on this thread once a session under way has gone in, or its failure was told.
+    std::function<void()> Opened;
     // "Новая сессия" (a session still opening goes in first).
     void NewSession();
     // "Открыть сессию": the dialog, then the files are read on a worker thread while this one
@@ -98,6 +108,7 @@ private:
 
     // The session being opened and its reading; the learning a load replaced, being freed.
     QString OpeningBase;
+    bool OpeningContinues = false; // the start-up's: a failure starts a new session
     std::future<TSessionRead> Opening;
     QTimer OpenTimer;
     TDisposal Disposal;
@@ -106,6 +117,9 @@ private:
     TSessionSaver Saver;
 
     void OpenSessionLog(const QString& Base);
+    void StartReading(const QString& Base, bool Continues);
+    // A new session named by the date, as the start-up makes one.
+    void StartNewAtStartup(const QString& Proposed);
     // A session became current: config.ini names it at once (a crash must not lose it), a
     // damaged lock section (LockError) is told, and the view hears of the change.
     void BecameCurrent(const QString& LockError = QString());

@@ -67,16 +67,6 @@ TSessionSaver::~TSessionSaver() {
     Deliver();
 }
 
-std::shared_ptr<TSampleHold> TSessionSaver::Hold() {
-    const std::lock_guard<std::mutex> lock(Lock);
-    std::shared_ptr<TSampleHold> hold = LiveHold.lock();
-    if (!hold) {
-        hold = std::make_shared<TSampleHold>();
-        LiveHold = hold;
-    }
-    return hold;
-}
-
 void TSessionSaver::Start(std::unique_ptr<TSessionSaveJob> Job) {
     std::unique_ptr<TSessionSaveJob> superseded;
     {
@@ -119,8 +109,7 @@ void TSessionSaver::Run() {
         Running = true;
         lock.unlock();
         TSessionSaveOutcome outcome = Write(*job);
-        // The samples are written: the hold may go, here rather than on the tuner's thread.
-        job->Hold.reset();
+        // The samples are written: the snapshot may go, here rather than on the tuner's thread.
         job->Log.Samples = {};
         lock.lock();
         Running = false;

@@ -28,8 +28,8 @@ struct TSessionConfig {
 // Writes Base + ".ini.sess" key by key; false with Error when the file could not be written.
 bool WriteSessionConfig(const QString& Base, const TSessionConfig& Config, QString* Error);
 
-// One save of the session, taken on the tuner's thread: everything it writes is copied, or held
-// (the samples, by Hold, while the points go on learning).
+// One save of the session, taken on the tuner's thread: everything it writes is copied (the
+// samples as a snapshot of the points' stores, which share their packed chunks).
 struct TSessionSaveJob {
     QString Base; // empty: no session yet, no configuration is written
     TSessionConfig Config;
@@ -38,7 +38,6 @@ struct TSessionSaveJob {
     TObjFileLog* Writer = nullptr; // the session log's writer; it outlives the job
     QString KeepOriginal;          // the log to copy aside before it is rewritten
     QString KeepSuffix;            // the copy's name: the log's and this
-    std::shared_ptr<TSampleHold> Hold;
     // Told on the saver's creating thread once this save, or a newer one that took its place,
     // is written: whether it was, and why not.
     std::vector<std::function<void(bool Ok, const QString& Error)>> Then;
@@ -70,9 +69,6 @@ public:
     // Returns once no save runs or waits, their outcomes delivered.
     void Wait();
     bool Busy() const;
-    // The hold for a new job's samples: one for all the saves under way, so that a sample
-    // cleared meanwhile stays for every one of them.
-    std::shared_ptr<TSampleHold> Hold();
 
 private:
     struct TFinished {
@@ -87,7 +83,6 @@ private:
     bool Running = false;
     bool Stopping = false;
     std::vector<TFinished> Finished;
-    std::weak_ptr<TSampleHold> LiveHold;
     QString KeptAlready; // the worker's: the log last copied aside
     QObject Context;     // outcomes are queued to it
     std::thread Worker;

@@ -28,11 +28,10 @@ void AddCounts(TRtCounts& To, const TRtCounts& More) {
 } // namespace
 
 void SwapStepPoint(TObjRt& Current, TLearningStep::TPoint& Step) {
-    const auto& items = Current.LogList.Items;
-    const size_t from = std::min(Step.Mark, items.size());
     // Only what came after the last swap is copied: a few live samples, never the point's.
-    const std::vector<TObjLogItem> later(items.begin() + static_cast<std::ptrdiff_t>(from),
-                                         items.end());
+    std::vector<TObjLogItem> later;
+    Current.LogList.ForEach(std::min(Step.Mark, Current.LogList.size()),
+                            [&later](const TObjLogItem& item) { later.push_back(item); });
     const TRtCounts laterCounts = CountsSince(Current.Counts, Step.MarkCounts);
     std::swap(Current, Step.Other);
     if (Current.RtRpm == Step.Other.RtRpm && Current.RtDros == Step.Other.RtDros) {
@@ -40,14 +39,14 @@ void SwapStepPoint(TObjRt& Current, TLearningStep::TPoint& Step) {
             Current.AddLogItem(item);
         AddCounts(Current.Counts, laterCounts);
     }
-    Step.Mark = Current.LogList.Items.size();
+    Step.Mark = Current.LogList.size();
     Step.MarkCounts = Current.Counts;
 }
 
 size_t TLearningStep::HeldSamples() const {
     size_t n = Refused.size();
     for (const TPoint& p : Points)
-        n += p.Other.LogList.Items.size();
+        n += p.Other.LogList.size();
     return n;
 }
 

@@ -21,7 +21,7 @@ struct TRtMark {
     TRtPlace Place;
 
     static TRtMark Of(const TObjRt& Rt) {
-        return {Rt.LogList.Items.size(), Rt.HitCount, Rt.Counts, Rt.Spread, Rt.Place};
+        return {Rt.LogList.size(), Rt.HitCount, Rt.Counts, Rt.Spread, Rt.Place};
     }
 };
 

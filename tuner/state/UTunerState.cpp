@@ -118,7 +118,7 @@ void TTunerState::ReplacePoint(int RtNum, TObjRt Point, const QString& Action) {
     p.Other = std::move(Point);
     TObjRt& rt = RtList->Items[static_cast<size_t>(RtNum)];
     std::swap(rt, p.Other);
-    p.Mark = rt.LogList.Items.size();
+    p.Mark = rt.LogList.size();
     p.MarkCounts = rt.Counts;
     step.Points.push_back(std::move(p));
     Record(std::move(step));
@@ -134,7 +134,7 @@ void TTunerState::ReplacePoints(TObjRtList& Points, const QString& Action) {
         TObjRt& rt = RtList->Items[static_cast<size_t>(n)];
         p.Other = std::move(rt);
         rt = std::move(Points.Items[static_cast<size_t>(n)]);
-        p.Mark = rt.LogList.Items.size();
+        p.Mark = rt.LogList.size();
         p.MarkCounts = rt.Counts;
         step.Points.push_back(std::move(p));
     }
@@ -161,8 +161,8 @@ void TTunerState::Record(TLearningStep Step) {
 std::vector<TObjLogItem> TTunerState::TakeLaterSamples(TLearningStep& Step) {
     size_t total = Step.Refused.size();
     for (size_t n = 0; n < RtList->Items.size() && n < Step.Marks.size(); ++n)
-        total += RtList->Items[n].LogList.Items.size() -
-                 std::min(RtList->Items[n].LogList.Items.size(), Step.Marks[n].Items);
+        total += RtList->Items[n].LogList.size() -
+                 std::min(RtList->Items[n].LogList.size(), Step.Marks[n].Items);
     std::vector<TObjLogItem> later;
     later.reserve(total);
     // The refused ones were counted at their points as rejected: that count goes with them.
@@ -180,12 +180,11 @@ std::vector<TObjLogItem> TTunerState::TakeLaterSamples(TLearningStep& Step) {
     for (size_t n = 0; n < RtList->Items.size() && n < Step.Marks.size(); ++n) {
         TObjRt& rt = RtList->Items[n];
         const TRtMark& mark = Step.Marks[n];
-        auto& items = rt.LogList.Items;
+        TSampleStore& items = rt.LogList;
         if (items.size() <= mark.Items) continue;
-        const auto from = items.begin() + static_cast<std::ptrdiff_t>(mark.Items);
         const auto kept = static_cast<uint32_t>(items.size() - mark.Items);
-        std::move(from, items.end(), std::back_inserter(later));
-        items.erase(from, items.end());
+        items.ForEach(mark.Items, [&later](const TObjLogItem& item) { later.push_back(item); });
+        items.Truncate(mark.Items);
         rt.ArrayBCN.resize(std::min(rt.ArrayBCN.size(), mark.Items));
         rt.ArrayKoef.resize(std::min(rt.ArrayKoef.size(), mark.Items));
         rt.HitCount = mark.Hits;

@@ -95,17 +95,29 @@ void UseRussianQtTexts(QTranslator& Translator) {
         QApplication::installTranslator(&Translator);
 }
 
-// For the start-up benchmark: the resident memory once the window shows, then the close.
+// For the start-up benchmark: the resident memory once the window shows, and again once the
+// session is whole, then the close.
+QByteArray Resident() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed();
+    return "?";
+}
+
 void ExitWhenShown(TFMain& Window) {
     QTimer::singleShot(0, &Window, [&Window] {
-        QFile status(QStringLiteral("/proc/self/status"));
-        QByteArray rss = "?";
-        if (status.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : status.readAll().split('\n'))
-                if (line.startsWith("VmRSS:")) rss = line.mid(6).trimmed();
-        std::printf("shown rss=%s\n", rss.constData());
+        std::printf("shown rss=%s\n", Resident().constData());
         std::fflush(stdout);
-        Window.close();
+        auto* poll = new QTimer(&Window);
+        QObject::connect(poll, &QTimer::timeout, &Window, [&Window, poll] {
+            if (Window.Flow().SessionLoading()) return;
+            poll->stop();
+            std::printf("whole rss=%s\n", Resident().constData());
+            std::fflush(stdout);
+            Window.close();
+        });
+        poll->start(2);
     });
 }
 
