@@ -41,28 +41,31 @@ struct TView : IWidebandView {
 };
 } // namespace
 
-// A sample waits for the reading of its own gas, the delay later, and takes the lambda there;
-// the order of samples never changes, and a silent controller holds nothing for long.
-TEST(WidebandGate, EachSampleTakesTheReadingItsGasMadeInOrder) {
+// A sample waits for the readings of its own gas, the delay later, and takes their mean over
+// the window around that moment; the order of samples never changes, and a silent controller
+// holds nothing for long.
+TEST(WidebandGate, EachSampleTakesTheReadingsItsGasMadeInOrder) {
     int64_t now = 1000;
     TWidebandGate gate([&now] { return now; });
     gate.SetDelay(150);
+    const int64_t half = TWidebandGate::kWindowMs / 2;
     std::vector<TObjLogItem> ready;
-    gate.Take(Sample(1), ready); // taken at 1000: its gas is read at 1150
+    gate.Take(Sample(1), ready); // taken at 1000: its gas is read around 1150
     now = 1100;
-    gate.Take(Sample(2), ready); // at 1100: read at 1250
+    gate.Take(Sample(2), ready); // around 1250
     EXPECT_TRUE(ready.empty());
-    gate.AddReading(Reading(1100, 0.90));
-    gate.AddReading(Reading(1200, 1.00));
+    // Lambda rising evenly: the mean of a window is the value at its middle.
+    for (int64_t t = 1150 - half - 100; t <= 1150 + half + 50; t += 100)
+        gate.AddReading(Reading(t, 0.9 + (t - 500) / 12000.0));
     now = 1200;
     gate.Take(Sample(3), ready);
-    ASSERT_EQ(ready.size(), 1u); // only the first one's moment has been read
+    ASSERT_EQ(ready.size(), 1u); // only the first one's window has been read whole
     EXPECT_EQ(ready[0].CounterTime, 1u);
     EXPECT_EQ(ready[0].WbState, static_cast<uint8_t>(TSampleWbState::Valid));
-    EXPECT_NEAR(ready[0].WbLambda, 0.95, 1e-6); // half-way between the readings around 1150
+    EXPECT_NEAR(ready[0].WbLambda, 0.9 + (1150 - 500) / 12000.0, 0.005);
 
     // The controller falls silent: the samples go on without a reading once the wait is over.
-    now = 1200 + 150 + TWidebandGate::kWaitMs;
+    now = 1200 + 150 + half + TWidebandGate::kWaitMs;
     ready.clear();
     gate.Take(Sample(4), ready);
     ASSERT_EQ(ready.size(), 2u);

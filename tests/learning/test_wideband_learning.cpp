@@ -51,9 +51,13 @@ TEST(WidebandLearning, AValidReadingStandsInForTheNarrowbandConditions) {
     } cases[] = {
         {"no wideband, open loop", false, 12.5f, TSampleWbState::None, {}, false, false},
         {"valid reading, open loop", false, 12.5f, TSampleWbState::Valid, {}, true, true},
-        {"valid reading, closed loop", true, 14.7f, TSampleWbState::Valid, {}, true, true},
+        // In the closed loop at 14.7 the narrowband learns, as without a wideband.
+        {"valid reading, closed loop", true, 14.7f, TSampleWbState::Valid, {}, false, false},
         {"warming sensor, closed loop", true, 14.7f, TSampleWbState::Warming, {}, false, false},
-        {"no data, closed loop", true, 14.7f, TSampleWbState::NoData, {}, false, false},
+        {"warming sensor, open loop", false, 12.5f, TSampleWbState::Warming, {}, false, false},
+        {"no data, enriched in the loop's zone", true, 12.5f, TSampleWbState::NoData, {}, false,
+         false},
+        {"valid, enriched in the loop's zone", true, 12.5f, TSampleWbState::Valid, {}, true, true},
         {"switch off, open loop", false, 12.5f, TSampleWbState::Valid, off, false, false},
     };
     for (const auto& c : cases) {

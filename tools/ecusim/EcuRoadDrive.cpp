@@ -104,6 +104,21 @@ private:
 
 TEcuRoadDrive::TEcuRoadDrive(TRoadStyle Style, uint32_t Seed, bool Pass) {
     TLapWriter w{Plan};
+    if (Pass) {
+        // First a mountain pass: long climbs where the engine holds its speed with the throttle near
+        // full, steps of the grade moving it between the top nodes; the ECU enriches there.
+        w.Pull(1, 3, 2.5, 4.5);
+        w.Shift(2, 4.5, 3.5);
+        w.Pull(2, 8, 3.5, 7);
+        w.Shift(3, 7, 6);
+        for (double pos : {6.0, 7.0, 8.0, 9.0, 10.0, 11.0}) {
+            w.Rolling(3, pos, 13, 15);
+            w.Climb(3, 12, pos, pos + 1);
+        }
+        w.Coast(3, 12, 6, 6);
+        w.Coast(2, 6, 2.3, 3);
+        w.Idle(2);
+    }
     // Open road: pulling away, then long steady stretches at one speed after another, the
     // throttle following the hills; a kick-down to overtake and the overrun after it.
     w.Idle(3);
@@ -199,21 +214,6 @@ TEcuRoadDrive::TEcuRoadDrive(TRoadStyle Style, uint32_t Seed, bool Pass) {
     w.Coast(4, 12.4, 6, 4);
     w.Coast(2, 6, 2.3, 2);
     w.Idle(2);
-    if (Pass) {
-        // A mountain pass: long climbs where the engine holds its speed with the throttle near
-        // full, steps of the grade moving it between the top nodes; the ECU enriches there.
-        w.Pull(1, 3, 2.5, 4.5);
-        w.Shift(2, 4.5, 3.5);
-        w.Pull(2, 8, 3.5, 7);
-        w.Shift(3, 7, 6);
-        for (double pos : {6.0, 7.0, 8.0, 9.0, 10.0, 11.0}) {
-            w.Rolling(3, pos, 13, 15);
-            w.Climb(3, 12, pos, pos + 1);
-        }
-        w.Coast(3, 12, 6, 6);
-        w.Coast(2, 6, 2.3, 3);
-        w.Idle(2);
-    }
     Scatter(Style, Seed);
     for (const TRoadLeg& l : Plan)
         Lap += l.Seconds;

@@ -90,7 +90,7 @@ const std::array<TSampleField, kSampleFieldCount> kFields = {{
     {FIELD(FlagO2LastStatus)},
     {FIELD(FlagO2Status)},
     {FIELD(WbState)},
-    {FIELD(WbLambda)},
+    {FIELD(WbLambda), 3},
     {FIELD(StudyWideband)},
     {FIELD(AdditWideband)},
 }};

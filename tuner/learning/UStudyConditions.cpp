@@ -33,7 +33,15 @@ const TStudyCondition& WidebandCondition() {
 }
 
 bool JudgedByWideband(const TObjLogItem& LogItem, const TSettingsControl& Control) {
-    return Control.Wideband && LogItem.WbState != static_cast<uint8_t>(TSampleWbState::None);
+    if (!Control.Wideband || LogItem.WbState == static_cast<uint8_t>(TSampleWbState::None))
+        return false;
+    // In the closed loop at 14.7 the narrowband already learns what the engine needs; the
+    // wideband, whose gas lags the injection by the exhaust's transport, would only add the
+    // loop's swing to it. It measures where the narrowband cannot.
+    const double alf10 = static_cast<double>(LogItem.ItemALF) * 10;
+    const bool closedAt147 =
+        LogItem.FlagO2Start && LogItem.FlagO2Zone && alf10 > 146.5 && alf10 < 147.5;
+    return !closedAt147;
 }
 
 bool ConditionApplies(size_t Condition, const TObjLogItem& LogItem,

@@ -24,9 +24,11 @@ TDemoEcu::~TDemoEcu() {
 #endif
 }
 
-bool TDemoEcu::Start(const QString& Folder, uint32_t Seed, QString* Error) {
+bool TDemoEcu::Start(const QString& Folder, uint32_t Seed, bool Pulls, QString* Error) {
 #ifdef ORVALIS_HAS_ECUSIM
-    Impl->Server = std::make_unique<TEcuPtyServer>(DemoEcuOptions(Seed));
+    TEcuSimOptions options = DemoEcuOptions(Seed);
+    if (Pulls) options.Model.Drive = TEcuDrive::Pulls;
+    Impl->Server = std::make_unique<TEcuPtyServer>(options);
     const QString firmware = QDir(Folder).filePath(QStringLiteral("demo-ecu.bin"));
     QString why;
     if (!Impl->Server->Model().WriteFirmwareImage(firmware, &why)) {
@@ -50,6 +52,7 @@ bool TDemoEcu::Start(const QString& Folder, uint32_t Seed, QString* Error) {
 #else
     Q_UNUSED(Folder);
     Q_UNUSED(Seed);
+    Q_UNUSED(Pulls);
     if (Error) *Error = QStringLiteral("симулятор ЭБУ недоступен на этой платформе");
     return false;
 #endif

@@ -14,7 +14,8 @@ public:
     // Writes the firmware image into Folder (once: an equal file stays) and starts the
     // simulator on the drive Seed chooses; false with the reason when this platform or
     // machine cannot.
-    bool Start(const QString& Folder, uint32_t Seed, QString* Error = nullptr);
+    // Pulls: the drive begins with a mountain pass near full throttle.
+    bool Start(const QString& Folder, uint32_t Seed, bool Pulls = false, QString* Error = nullptr);
     QString Device() const;
     // The simulated wideband controller's device beside the ECU's; empty when it did not start.
     QString WidebandDevice() const;

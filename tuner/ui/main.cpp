@@ -27,6 +27,8 @@ struct TTunerArgs {
     bool Demo = false;
     // Each demo start drives another way, unless a test fixes the drive.
     uint32_t DemoSeed = static_cast<uint32_t>(QRandomGenerator::global()->generate());
+    // The demo's drive begins with a mountain pass near full throttle.
+    bool DemoPulls = false;
     bool ExitWhenShown = false;
     QString ShotFile;
     int ShotAfterMs = 0;
@@ -46,6 +48,8 @@ int ReadArgs(int argc, char** argv, TTunerArgs& Args) {
                 std::fprintf(stderr, "orvalis: --demo-seed takes a whole number 0..4294967295\n");
                 return 2;
             }
+        } else if (arg == "--demo-pulls") {
+            Args.DemoPulls = true;
         } else if (arg == "--exit-when-shown") {
             // For the start-up benchmark: report the resident memory once shown, then close.
             Args.ExitWhenShown = true;
@@ -72,11 +76,14 @@ int ReadArgs(int argc, char** argv, TTunerArgs& Args) {
                 }
             }
         } else if (arg == "--help" || arg == "-h") {
-            std::printf("usage: orvalis [--demo [--demo-seed N]] [--screenshot FILE.png SECONDS]\n"
+            std::printf("usage: orvalis [--demo [--demo-seed N] [--demo-pulls]] [--screenshot "
+                        "FILE.png SECONDS]\n"
                         "              [--screenshot-window NAME FILE.png [SECONDS]]\n  --demo  "
                         "against a simulated ECU, in a "
                         "program folder of its own\n  --demo-seed N  the same drive on every "
-                        "start\n  NAME    %s\n",
+                        "start\n  --demo-pulls   the drive begins with a mountain pass near full "
+                        "throttle,\n                 where the wideband learns what the closed "
+                        "loop cannot\n  NAME    %s\n",
                         qPrintable(ShotWindowNames().join(QStringLiteral(", "))));
             return 0;
         } else {
@@ -174,7 +181,8 @@ int main(int argc, char** argv) {
         firstPlace.moveCenter(screen->availableGeometry().center());
     TDemoEcu ecu;
     QString demoError;
-    if (demo && !ecu.Start(DemoProgramFolder(), args.DemoSeed, &demoError)) demo = false;
+    if (demo && !ecu.Start(DemoProgramFolder(), args.DemoSeed, args.DemoPulls, &demoError))
+        demo = false;
     TQtUserDialogs dialogs;
     TFMain window(TMainFlowMaker::FromProgramFolder(firstPlace), dialogs, demo);
     dialogs.SetOwner(&window);

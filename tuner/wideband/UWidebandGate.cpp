@@ -56,7 +56,7 @@ void TWidebandGate::Take(const TObjLogItem& Item, std::vector<TObjLogItem>& Read
     const int64_t newest = Timeline.Size() > 0 ? Timeline.Latest().TimeMs : INT64_MIN;
     while (!Waiting.empty()) {
         THeld& h = Waiting.front();
-        const int64_t moment = h.TimeMs + delay;
+        const int64_t moment = h.TimeMs + delay + kWindowMs / 2;
         if (newest < moment && now < moment + kWaitMs) break;
         Release(h, Ready);
         Waiting.pop_front();
@@ -70,7 +70,7 @@ void TWidebandGate::Drain(std::vector<TObjLogItem>& Ready) {
 }
 
 void TWidebandGate::Release(THeld& Held, std::vector<TObjLogItem>& Ready) {
-    const TWidebandReading r = Timeline.At(Held.TimeMs, DelayInForce());
+    const TWidebandReading r = Timeline.Around(Held.TimeMs, DelayInForce(), kWindowMs);
     TObjLogItem& item = Held.Item;
     item.WbState = static_cast<uint8_t>(SampleStateOf(r.State));
     item.WbLambda = r.IsValid() ? static_cast<float>(r.Lambda) : 0.0f;

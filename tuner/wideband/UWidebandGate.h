@@ -24,6 +24,10 @@ public:
     static constexpr int32_t kDefaultDelayMs = 150;
     // How long past its moment a sample waits for a late reading.
     static constexpr int64_t kWaitMs = 400;
+    // A sample takes the mean lambda of this long around its moment: the closed loop swings the
+    // mixture a few percent about once a second, and a single reading would carry that swing
+    // into what the sample teaches (its coefficient swings too, but not in step with it).
+    static constexpr int64_t kWindowMs = 1200;
     // How often (in samples) the automatic delay is estimated again: about half a minute.
     static constexpr int kEstimateEvery = 300;
 

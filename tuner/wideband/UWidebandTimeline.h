@@ -27,6 +27,10 @@ public:
     // oldest kept, newer than the newest: not yet arrived) or the readings around it lie more
     // than MaxGapMs apart; a neighbour that is not valid gives its own state (warming, error).
     TWidebandReading At(int64_t TimeMs, int64_t DelayMs) const;
+    // The mean of the readings within WindowMs around TimeMs + DelayMs: the mixture a held
+    // point burns, without the closed loop's swing around it. Its state is At's at either edge
+    // or of any reading within that is not valid; NoData when the window is not covered.
+    TWidebandReading Around(int64_t TimeMs, int64_t DelayMs, int64_t WindowMs) const;
 
 private:
     size_t Capacity;
