@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the screenshots of docs/ from the real programs under Xvfb: the tuner in demo mode after
-# a short simulated drive, its BCN difference view after a few minutes of the demo, the main
+# a short simulated drive, the wideband learning an open-loop point, its BCN difference view after a few minutes of the demo, the main
 # window with the live chart, locked points with "Правка", the settings, point view and export
 # windows, and the map editor
 # with a real calibration-tool map. Needs the build (./run.sh or ./test.sh) and xvfb.
@@ -39,6 +39,15 @@ demo bcn "${3:-180}" docs/bcn-difference.png GridStatus=128 &
 bcn=$!
 HEIGHT=760 demo chart 40 docs/live-chart.png LiveChart=1
 wait "$bcn"
+
+# The wideband learning an open-loop point: the demo's drive begins with a mountain pass; the
+# moment in the pass the picture catches depends on the machine's pace (WIDEBAND_SECONDS).
+export XDG_DATA_HOME="$scratch/wideband"
+mkdir -p "$XDG_DATA_HOME/orvalis-demo"
+printf '[InterfaceUser]\r\nForm.Width=1040\r\nForm.Height=760\r\nLiveChart=1\r\n' \
+    >"$XDG_DATA_HOME/orvalis-demo/config.ini"
+shoot --demo --demo-seed 1 --demo-pulls --screenshot docs/wideband.png "${WIDEBAND_SECONDS:-17.5}"
+echo "docs/wideband.png"
 
 # The point view of the point the drive filled most, from a fresh demo folder.
 export XDG_DATA_HOME="$scratch/data-rt"

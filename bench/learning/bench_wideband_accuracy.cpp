@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
         else
             seconds = std::atof(argv[i]);
     }
-    std::printf("road drive with a mountain pass, %.0f s, seeds 1-%d, default settings; PCN at trusted points, %% off "
+    std::printf("road drive with a mountain pass, %.0f s, seeds 1-%d, default settings; PCN at "
+                "trusted points, %% off "
                 "the truth\n",
                 seconds, seeds);
     std::printf("%-11s | %-36s | %-36s\n", "", "open loop (points, learned RMS, worst, firmware)",
@@ -133,10 +134,11 @@ int main(int argc, char** argv) {
                     wideband ? "wideband" : "narrowband", open.Points, open.Rms(), open.Worst,
                     open.FirmwareRms(), openKept, closed.Points, closed.Rms(), closed.Worst,
                     closed.FirmwareRms());
-        std::printf("%-11s   out of the closed loop, fuel on: %d samples, %d with a valid reading; "
-                    "open-loop points with MinHit samples: %d, RMS %.2f, worst %.2f, firmware %.2f\n",
-                    "", openSeen, openValid, openHit.Points, openHit.Rms(), openHit.Worst,
-                    openHit.FirmwareRms());
+        std::printf(
+            "%-11s   out of the closed loop, fuel on: %d samples, %d with a valid reading; "
+            "open-loop points with MinHit samples: %d, RMS %.2f, worst %.2f, firmware %.2f\n",
+            "", openSeen, openValid, openHit.Points, openHit.Rms(), openHit.Worst,
+            openHit.FirmwareRms());
     }
     return 0;
 }

@@ -105,8 +105,8 @@ private:
 TEcuRoadDrive::TEcuRoadDrive(TRoadStyle Style, uint32_t Seed, bool Pass) {
     TLapWriter w{Plan};
     if (Pass) {
-        // First a mountain pass: long climbs where the engine holds its speed with the throttle near
-        // full, steps of the grade moving it between the top nodes; the ECU enriches there.
+        // First a mountain pass: long climbs where the engine holds its speed with the throttle
+        // near full, steps of the grade moving it between the top nodes; the ECU enriches there.
         w.Pull(1, 3, 2.5, 4.5);
         w.Shift(2, 4.5, 3.5);
         w.Pull(2, 8, 3.5, 7);

@@ -65,12 +65,9 @@ bool ToInt(const std::string& text, long long& v) {
 } // namespace
 
 bool EcuDriveFromName(const std::string& Name, TEcuDrive& Out) {
-    static const std::pair<const char*, TEcuDrive> names[] = {{"sweep", TEcuDrive::Sweep},
-                                                              {"road", TEcuDrive::Road},
-                                                              {"near", TEcuDrive::NearNode},
-                                                              {"free", TEcuDrive::FreeRoad},
-                                                              {"quick", TEcuDrive::Quick},
-                                                              {"pulls", TEcuDrive::Pulls}};
+    static const std::pair<const char*, TEcuDrive> names[] = {
+        {"sweep", TEcuDrive::Sweep},   {"road", TEcuDrive::Road},   {"near", TEcuDrive::NearNode},
+        {"free", TEcuDrive::FreeRoad}, {"quick", TEcuDrive::Quick}, {"pulls", TEcuDrive::Pulls}};
     for (const auto& [name, drive] : names)
         if (Name == name) {
             Out = drive;

@@ -42,8 +42,7 @@ QByteArray RtTablesCsv(const TObjRtList& Points, int32_t MinHit) {
     // Only points learned beside a wideband name it: the table without one stays as it was.
     const bool wideband = std::any_of(Points.Items.begin(), Points.Items.end(),
                                       [](const TObjRt& rt) { return rt.Counts.WidebandSeen > 0; });
-    if (wideband)
-        header << QStringLiteral("Не прошли: ") + WidebandCondition().Caption;
+    if (wideband) header << QStringLiteral("Не прошли: ") + WidebandCondition().Caption;
     header << QStringLiteral("Разброс наполнения") << QStringLiteral("Ошибка БЦН")
            << QStringLiteral("Ошибка БЦН %") << QStringLiteral("Разброс коэф. коррекции")
            << QStringLiteral("Ошибка ПЦН %") << QStringLiteral("Независимых замеров")

@@ -130,7 +130,7 @@ public:
     QStringList WidebandProtocolItems;
     int WidebandProtocolIndex = 0;
     double WidebandStoich = 14.7; // the fuel's stoichiometric AFR, 6 to 20
-    TSpinField& WidebandDelay;  // its minimum, -1, is "авто"
+    TSpinField& WidebandDelay;    // its minimum, -1, is "авто"
     // What this run estimated of the delay, for the line under the delay field.
     QString WidebandDelayNote() const;
     // A device typed into the wideband's port field; empty text or "нет" turns it off.

@@ -19,7 +19,7 @@ struct TLogRewrite {
     TLogLayout Layout = TLogLayout::Session;
     std::vector<int> Columns;
     TSampleSource Samples;
-    qint64 QueuedUpTo = 0; // the writer's queue up to here is in the samples
+    qint64 QueuedUpTo = 0;   // the writer's queue up to here is in the samples
     qint64 WbQueuedUpTo = 0; // the same for the queued wideband readings
 };
 
@@ -83,8 +83,8 @@ private:
     qint64 KnownSize = 0;
     // Whether the end of the file has been looked at for a line cut off by a crash.
     bool EndChecked = false;
-    QByteArray Buffer;      // queued lines, each ended by CR LF, oldest first
-    QByteArray WbBuffer;    // the queued lines' wideband readings, for the file beside
+    QByteArray Buffer;   // queued lines, each ended by CR LF, oldest first
+    QByteArray WbBuffer; // the queued lines' wideband readings, for the file beside
     qint64 WbBufferStart = 0;
     qint64 BufferStart = 0; // bytes ever queued before the first one in Buffer
     int RewritesPending = 0;

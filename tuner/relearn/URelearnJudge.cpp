@@ -1,7 +1,6 @@
 #include "URelearnJudge.h"
 
-TRelearnJudge::TRelearnJudge(const TTunerState& State, TObjRtList& Points,
-                             const QString& LogPath)
+TRelearnJudge::TRelearnJudge(const TTunerState& State, TObjRtList& Points, const QString& LogPath)
     : Road(std::make_unique<TObjSettings>(State.GetSettings())), Points(Points),
       Control(State.GetSettings().Control) {
     // An unreadable file beside leaves the samples as the log alone tells them.

@@ -76,7 +76,8 @@ void WriteRtCounts(TIniFile& Ini, const TRtCountsTable& Counts) {
         for (uint32_t f : c.Failed)
             values << QString::number(f);
         values << QString::number(c.Locked);
-        if (wideband) values << QString::number(c.WidebandSeen) << QString::number(c.FailedWideband);
+        if (wideband)
+            values << QString::number(c.WidebandSeen) << QString::number(c.FailedWideband);
         Ini.WriteString(kRtCountsSection, RtKey(static_cast<int>(n)), values.join(u','));
     }
 }

@@ -4,10 +4,10 @@
 #include "NumberFormat.h"
 #include "UGridGeometry.h"
 #include "UObjFileLogImport.h"
-#include "UWidebandSidecar.h"
 #include "USessionCounts.h"
 #include "USessionKeys.h"
 #include "USessionLocks.h"
+#include "UWidebandSidecar.h"
 
 #include <QFileInfo>
 

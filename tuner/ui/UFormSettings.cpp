@@ -101,9 +101,8 @@ TFSettings::TFSettings(const TFlowMaker<TSettingsModel, ISettingsView>& MakeMode
 
     Pages = new QTabWidget;
     Pages->setUsesScrollButtons(false);
-    PageWidgets = {BuildComPortPage(),  BuildStudyPage(),    BuildLogsPage(),
-                   BuildSessionsPage(), BuildFirmwarePage(), BuildDebugPage(),
-                   BuildWidebandPage()};
+    PageWidgets = {BuildComPortPage(),  BuildStudyPage(), BuildLogsPage(),    BuildSessionsPage(),
+                   BuildFirmwarePage(), BuildDebugPage(), BuildWidebandPage()};
     for (size_t i = 0; i < kPages.size(); ++i)
         Pages->addTab(PageWidgets[i], TSettingsModel::PageCaption(kPages[i]));
 
