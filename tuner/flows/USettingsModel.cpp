@@ -108,8 +108,7 @@ TSettingsModel::TSettingsModel(TObjSettings& Settings, ISettingsView& View)
       DebugDiagThread(CheckOf(Settings.Debug.DebugDiagThread)),
       DataInterval(SpinOf(Settings.Debug.DataInterval)),
       WidebandDelay(SpinOf(Settings.Wideband.DelayMs)) {
-    WidebandProtocolItems = {QStringLiteral("Innovate (LC-1, LC-2, LM-2)"),
-                             QStringLiteral("Текстовая строка (AFR или λ)")};
+    WidebandProtocolItems = {QStringLiteral("Innovate"), QStringLiteral("Текст (AFR или λ)")};
     for (int n = 1; n <= ComEntries(Settings); ++n)
         PortItems.push_back(ComEntry(n));
     const QStringList speeds{QStringLiteral("10400"), QStringLiteral("38400"),
