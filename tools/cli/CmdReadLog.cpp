@@ -4,6 +4,20 @@
 
 #include <QJsonArray>
 
+namespace {
+// Counts the samples as the reader hands them on and lets them go: the command tells how many a
+// log holds, and a million samples need not be held to count them.
+class TCountingSink : public ILogSampleSink {
+public:
+    qint64 Count = 0;
+    void Begin(const TLogCaptionIndex&) override { Count = 0; }
+    void Take(TObjLogList& Samples) override {
+        Count += Samples.ItemCount();
+        Samples.Clear();
+    }
+};
+} // namespace
+
 // read-log FILE [--session | --format 1|2] [--json]
 int CmdReadLog(const QStringList& arguments) {
     QStringList args = arguments;
@@ -24,13 +38,14 @@ int CmdReadLog(const QStringList& arguments) {
     }
     if (args.size() != 1) return UsageError(QStringLiteral("one log file expected"), "read-log");
 
-    const TObjFileLogImport reader(args[0], session, format);
-    const int samples = reader.GetLogList().ItemCount();
+    TCountingSink counted;
+    const TObjFileLogImport reader(args[0], session, format, nullptr, &counted);
+    const qint64 samples = counted.Count;
     if (json) {
         QJsonObject o;
         o.insert(QStringLiteral("File"), args[0]);
         o.insert(QStringLiteral("Layout"), reader.GetLayoutName());
-        o.insert(QStringLiteral("Samples"), samples);
+        o.insert(QStringLiteral("Samples"), static_cast<double>(samples));
         o.insert(QStringLiteral("Rejected"), static_cast<double>(reader.GetCountErrorImported()));
         o.insert(QStringLiteral("Error"), reader.GetError());
         o.insert(QStringLiteral("IsLoaded"), reader.IsLoaded);
