@@ -1,6 +1,7 @@
 // PCN learned with a wideband controller on the simulated engine's exhaust, against the
-// engine's truth: the road drive with a mountain pass (steady climbs near full throttle, where
-// the ECU enriches out of its closed loop; orvalis-ecusim --drive pulls), a live-data answer
+// engine's truth: the road drive near the nodes with a person's scatter, beginning with a
+// mountain pass (steady climbs near full throttle, where the ECU enriches out of its closed
+// loop; orvalis-ecusim --drive pulls), a live-data answer
 // every 0.2 s of model time, default settings plus the wideband, its readings through the
 // protocol's parser and the tuner's gate, the delay estimated. Beside it the same drive learned
 // with the narrowband alone. Per mode, over the seeds' trusted points (by the PCN tier): those

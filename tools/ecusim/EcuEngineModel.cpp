@@ -83,6 +83,7 @@ uint8_t ClampByte(double v) {
 TRoadStyle StyleOf(TEcuDrive Drive) {
     switch (Drive) {
     case TEcuDrive::NearNode:
+    case TEcuDrive::Pulls: // a person's scatter, as on any drive whose figures count
         return TRoadStyle::NearNode;
     case TEcuDrive::FreeRoad:
         return TRoadStyle::Free;

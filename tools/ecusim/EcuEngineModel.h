@@ -16,8 +16,9 @@
 // What the engine does after the warm-up: a raster sweep over every grid node (each held for
 // DwellSeconds), or one of the road drives (TRoadStyle: on the nodes, near them with a
 // person's scatter, anywhere in the cells, quick crossings).
-// Pulls: the road drive on the nodes plus a mountain pass, where the throttle is held near
-// full at a steady speed and the ECU enriches out of its closed loop.
+// Pulls: the road drive near the nodes with a person's scatter, beginning with a mountain pass,
+// where the throttle is held near full at a steady speed and the ECU enriches out of its closed
+// loop.
 enum class TEcuDrive { Sweep, Road, NearNode, FreeRoad, Quick, Pulls };
 
 struct TEcuModelOptions {

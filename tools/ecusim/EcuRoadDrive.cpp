@@ -224,7 +224,8 @@ void TEcuRoadDrive::Scatter(TRoadStyle Style, uint32_t Seed) {
     using namespace EcuRandom;
     for (size_t k = 0; k < Plan.size(); ++k) {
         TRoadLeg& l = Plan[k];
-        if (l.Idle || l.ThrottleFrom <= 0 || l.ThrottleFrom >= 75) continue;
+        // A floored pedal is full throttle exactly; any other hold carries the person's scatter.
+        if (l.Idle || l.ThrottleFrom <= 0 || l.ThrottleFrom >= 99) continue;
         const auto slot = static_cast<int64_t>(k);
         auto person = [&](uint64_t channel) {
             return std::clamp(kPersonScatter * Normal(Key(Seed, channel, slot)), -kPersonScatterMax,

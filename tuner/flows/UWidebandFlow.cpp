@@ -1,7 +1,5 @@
 #include "UWidebandFlow.h"
 
-#include "NumberFormat.h"
-
 #include <cstdlib>
 
 namespace {

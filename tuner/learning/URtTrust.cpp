@@ -9,11 +9,12 @@ void TRtCounts::Count(const TObjLogItem& LogItem, const TSettingsControl& Contro
     if (LogItem.AdditIsSave) ++Kept;
     if (LogItem.AdditLocked) ++Locked;
     const auto& conditions = StudyConditions();
+    const bool wideband = JudgedByWideband(LogItem, Control);
     for (size_t c = 0; c < conditions.size(); ++c)
         if (Control.*conditions[c].Switch && !(LogItem.*conditions[c].Flag) &&
-            ConditionApplies(c, LogItem, Control))
+            ConditionApplies(c, wideband))
             ++Failed[c];
-    if (JudgedByWideband(LogItem, Control)) {
+    if (wideband) {
         ++WidebandSeen;
         if (!LogItem.StudyWideband) ++FailedWideband;
     }

@@ -37,16 +37,13 @@ bool JudgedByWideband(const TObjLogItem& LogItem, const TSettingsControl& Contro
         return false;
     // In the closed loop at 14.7 the narrowband already learns what the engine needs; the
     // wideband, whose gas lags the injection by the exhaust's transport, would only add the
-    // loop's swing to it. It measures where the narrowband cannot.
-    const double alf10 = static_cast<double>(LogItem.ItemALF) * 10;
-    const bool closedAt147 =
-        LogItem.FlagO2Start && LogItem.FlagO2Zone && alf10 > 146.5 && alf10 < 147.5;
-    return !closedAt147;
+    // loop's swing to it. It measures where the narrowband cannot. (Both verdicts are the
+    // sample's own, judged before this.)
+    return !(LogItem.StudyO2Start && LogItem.StudyAlf);
 }
 
-bool ConditionApplies(size_t Condition, const TObjLogItem& LogItem,
-                      const TSettingsControl& Control) {
-    if (!JudgedByWideband(LogItem, Control)) return true;
+bool ConditionApplies(size_t Condition, bool ByWideband) {
+    if (!ByWideband) return true;
     const auto flag = StudyConditions()[Condition].Flag;
     return flag != &TObjLogItem::StudyO2Stan && flag != &TObjLogItem::StudyO2Start &&
            flag != &TObjLogItem::StudyAlf;

@@ -28,14 +28,14 @@ const std::array<TStudyCondition, kStudyConditionCount>& StudyConditions();
 const TStudyCondition& WidebandCondition();
 
 // A sample is judged by its wideband reading when one is configured (the sample carries a
-// state) and the wideband's switch is on.
+// state), the wideband's switch is on and the sample is out of the closed loop at 14.7 (its own
+// flags judged already).
 bool JudgedByWideband(const TObjLogItem& LogItem, const TSettingsControl& Control);
 
-// Whether the condition (StudyConditions() index) takes part for this sample: the three
-// conditions of the narrowband sensor (its switching, the closed loop, 14.7) step aside for a
-// wideband reading, which measures the mixture in and out of the closed loop.
-bool ConditionApplies(size_t Condition, const TObjLogItem& LogItem,
-                      const TSettingsControl& Control);
+// Whether the condition (StudyConditions() index) takes part for a sample judged by its
+// wideband or not (JudgedByWideband): the three conditions of the narrowband sensor (its
+// switching, the closed loop, 14.7) step aside for a wideband reading.
+bool ConditionApplies(size_t Condition, bool ByWideband);
 
 // A condition that a log cannot judge: Column is the first of its inputs the log lacks.
 struct TUnjudgedCondition {

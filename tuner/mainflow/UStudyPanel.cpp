@@ -133,13 +133,13 @@ void TStudyPanel::ShowStudyStatus(const TObjLogItem& s, const TSettingsControl& 
         wb.Value2 = QStringLiteral("?");
     }
     const auto& conditions = StudyConditions();
+    const bool wideband = JudgedByWideband(s, Control);
     for (TStudyPanelRow& row : Rows) {
         // A narrowband condition that steps aside for the wideband's reading shows as switched
         // off: it decides nothing for this sample.
-        bool applies =
-            row.SampleFlag != &TObjLogItem::StudyWideband || JudgedByWideband(s, Control);
+        bool applies = row.SampleFlag != &TObjLogItem::StudyWideband || wideband;
         for (size_t c = 0; c < conditions.size(); ++c)
-            if (conditions[c].Flag == row.SampleFlag) applies = ConditionApplies(c, s, Control);
+            if (conditions[c].Flag == row.SampleFlag) applies = ConditionApplies(c, wideband);
         if (Control.*row.Setting && applies) {
             const bool met = s.*row.SampleFlag;
             row.ValueColor = met ? kColorGreen : kColorMaroon;
