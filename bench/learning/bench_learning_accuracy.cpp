@@ -15,11 +15,13 @@
 // --detail SEED: the road drive of one seed in full: the figures above, the prepared tables,
 // where the bias of the kept samples sits (after entering a point, after a purge, after the
 // closed loop resumed, after a throttle move, off the node in speed and in throttle, by visit),
-// then the purge and coolant conditions switched off, and a purge vapour tail. Prints
-// figures; it is not a test.
+// then the purge and coolant conditions switched off, and a purge vapour tail with the purge
+// condition held after the flag (Study/AdsorberTail), each with how far PCN moved from the
+// documented run at the points trusted in both. Prints figures; it is not a test.
 //
 //   bench_learning_accuracy [--seeds N] [--detail SEED] [SECONDS...]
 #include "AccuracyReport.h"
+#include "AccuracyTables.h"
 #include "EcuAirModel.h"
 #include "EcuLearningRun.h"
 #include "URtNodeFit.h"
@@ -27,6 +29,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -439,6 +442,12 @@ int RunDetail(uint32_t seed, const std::vector<double>& durations) {
         {"documented learning, default settings", false, 0, nullptr},
         {"purge condition off", false, 0, [](TObjSettings& s) { s.Control.Adsorber = false; }},
         {"purge vapour tail of 5 s", false, 5, nullptr},
+        {"purge vapour tail of 5 s, purge condition held 5 s", false, 5,
+         [](TObjSettings& s) { s.Study.AdsorberTail = 5; }},
+        {"purge vapour tail of 5 s, purge condition held 10 s", false, 5,
+         [](TObjSettings& s) { s.Study.AdsorberTail = 10; }},
+        {"no vapour tail, purge condition held 10 s", false, 0,
+         [](TObjSettings& s) { s.Study.AdsorberTail = 10; }},
         {"cold start, documented learning", true, 0, nullptr},
         {"cold start, coolant condition off", true, 0,
          [](TObjSettings& s) { s.Control.TWAT = false; }},
@@ -447,6 +456,9 @@ int RunDetail(uint32_t seed, const std::vector<double>& durations) {
                 "the warm drive unless named cold (from 20 degrees, warm after 300 s)\n",
                 seed);
     for (const double seconds : durations) {
+        // The documented run's learned PCN, to see what a vapour tail alone moves.
+        TTablePair base;
+        std::array<bool, kRtCount> baseTrusted{};
         for (size_t v = 0; v < variants.size(); ++v) {
             TEcuModelOptions model = ModelOf(kDrivers[1], seed);
             model.Warm = !variants[v].Cold;
@@ -475,6 +487,33 @@ int RunDetail(uint32_t seed, const std::vector<double>& durations) {
                         "learned %", "largest %", "at", "within 2 SE", "if indep.");
             PrintTable("PCN", a.Pcn);
             PrintTable("BCN", a.Bcn);
+            const TObjRtList& points = state->GetRtList();
+            if (v == 0) {
+                base = LearnedTables(points);
+                for (int n = 0; n < kRtCount; ++n) {
+                    const TObjRt& rt = points.GetByNum(static_cast<uint8_t>(n));
+                    baseTrusted[static_cast<size_t>(n)] =
+                        RtTrusted(rt.GetHitCount(), rt.GetTier(minHit));
+                }
+            } else if (!variants[v].Cold) {
+                // PCN moved from the documented run at the points trusted in both.
+                const TTablePair learned = LearnedTables(points);
+                const TTablePair truth = EcuTruthTables(engine);
+                TTableError moved;
+                double mean = 0;
+                for (int n = 0; n < kRtCount; ++n) {
+                    const size_t k = static_cast<size_t>(n);
+                    const TObjRt& rt = points.GetByNum(static_cast<uint8_t>(n));
+                    if (!baseTrusted[k] || !RtTrusted(rt.GetHitCount(), rt.GetTier(minHit)))
+                        continue;
+                    moved.Add(n, truth.Pcn[k] + learned.Pcn[k] - base.Pcn[k], truth.Pcn[k]);
+                    mean += (learned.Pcn[k] - base.Pcn[k]) / truth.Pcn[k] * 100;
+                }
+                if (moved.Points)
+                    std::printf("  PCN moved from the documented run at %d points trusted in both: "
+                                "RMS %.3f %%, mean %+.3f %%\n",
+                                moved.Points, moved.Rms(), mean / moved.Points);
+            }
             if (v == 0) {
                 PrintPrepared("prepared PCN", a.Pcn);
                 PrintPrepared("prepared BCN", a.Bcn);

@@ -281,6 +281,34 @@ TEST_F(Relearn, TabLogsSessionLogsAndLogsWithoutSomeInputs) {
         << RelearnMessage(r).toStdString();
 }
 
+TEST_F(Relearn, PurgeTailIsTimedByTheLogsClock) {
+    // A purge for the first second of a cruise, then the purge tail held 2 s.
+    auto drive = Drive(60, 0);
+    for (size_t k = 0; k < 10; ++k)
+        drive[k].FlagAdsorber = true;
+    std::array<bool, kLogColumnCount> untimed;
+    untimed.fill(true);
+    untimed[0] = false;
+    const std::vector<int> columns = GeneralLogColumns(untimed);
+    QString text = LogHeaderLine(TLogLayout::EcuEdit, columns) + QStringLiteral("\r\n");
+    for (const TObjLogItem& s : drive)
+        text += LogDataLine(s, TLogLayout::EcuEdit, columns) + QStringLiteral("\r\n");
+    ASSERT_TRUE(WriteBytes(Path("timed.log"), GeneralLog(drive, TLogLayout::EcuEdit)));
+    ASSERT_TRUE(WriteBytes(Path("untimed.log"), EncodeText(text)));
+
+    auto kept = [this](const char* log, int32_t tail) {
+        State->GetSettings().Study.AdsorberTail = tail;
+        TRelearn run(*State, Path(log));
+        const TRelearnResult& r = run.Run();
+        EXPECT_TRUE(r.Finished) << r.Error.toStdString();
+        return r.Kept;
+    };
+    const auto plain = kept("timed.log", 0);
+    EXPECT_EQ(kept("timed.log", 2), plain - 19); // 0.1-1.9 s after the last purge sample
+    // Without a clock the tail cannot be timed: the purge flag alone decides.
+    EXPECT_EQ(kept("untimed.log", 2), plain);
+}
+
 TEST_F(Relearn, CsvOfAllTables) {
     SetRegional(TRegionalFormat::Russian()); // decimal points in the file all the same
     ASSERT_TRUE(WriteBytes(Path("g.log"), GeneralLog(Drive(40, 12), TLogLayout::EcuEdit)));

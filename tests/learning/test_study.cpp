@@ -287,3 +287,67 @@ TEST(Conditions, FlagsMixtureTemperatureAndTheSwitches) {
     EXPECT_TRUE(stopped.AdditIsSave);
     EXPECT_FALSE(stopped.StudyEngine);
 }
+
+TEST(Conditions, PurgeTailHoldsThePurgeConditionAfterTheFlag) {
+    const TObjCtpProgram model;
+    TSettingsStudy st;
+    st.RpmDrosCycleCount = 0;
+    st.O2CountSwitch = 0;
+    // Samples in hundredths of a second; the purge is on until 1.00 s.
+    const struct {
+        const char* what;
+        int32_t tail;
+        bool timed;
+        std::vector<std::pair<uint32_t, bool>> drive; // time, purge flag
+        std::vector<bool> purgeMet;                   // StudyAdsorber of each sample
+    } cases[] = {
+        {"off: the flag alone",
+         0,
+         true,
+         {{50, true}, {100, true}, {120, false}},
+         {false, false, true}},
+        {"held 5 s",
+         5,
+         true,
+         {{50, true}, {100, true}, {120, false}, {599, false}, {600, false}},
+         {false, false, false, false, true}},
+        {"a clock that goes back ends it", 5, true, {{100, true}, {40, false}}, {false, true}},
+        {"huge setting from a file",
+         INT32_MAX,
+         true,
+         {{100, true}, {4000000000u, false}},
+         {false, false}},
+        {"a log without time", 5, false, {{100, true}, {120, false}}, {false, true}},
+        {"no purge seen yet", 5, true, {{0, false}, {20, false}}, {true, true}},
+    };
+    for (const auto& c : cases) {
+        TSettingsStudy study = st;
+        study.AdsorberTail = c.tail;
+        TObjStudy judge;
+        judge.TimedSamples = c.timed;
+        for (size_t k = 0; k < c.drive.size(); ++k) {
+            TObjLogItem s = Good(model);
+            s.CounterTime = c.drive[k].first;
+            s.FlagAdsorber = c.drive[k].second;
+            judge.ReadMessageCheckStudy(s, model, study, TSettingsControl{});
+            EXPECT_EQ(s.StudyAdsorber, c.purgeMet[k]) << c.what << ", sample " << k;
+            EXPECT_EQ(s.AdditIsSave, c.purgeMet[k]) << c.what << ", sample " << k;
+            // Judged again on a grid, a sample keeps the tail's verdict it had on arrival.
+            TObjStudy::JudgeOnGrid(s, model, study, TSettingsControl{});
+            EXPECT_EQ(s.StudyAdsorber, c.purgeMet[k]) << c.what << ", sample " << k << " regridded";
+        }
+    }
+    // Reset forgets the purge: a new connection starts without a tail.
+    TSettingsStudy held = st;
+    held.AdsorberTail = 5;
+    TObjStudy judge;
+    TObjLogItem purge = Good(model);
+    purge.CounterTime = 100;
+    purge.FlagAdsorber = true;
+    judge.ReadMessageCheckStudy(purge, model, held, TSettingsControl{});
+    judge.Reset();
+    TObjLogItem after = Good(model);
+    after.CounterTime = 120;
+    judge.ReadMessageCheckStudy(after, model, held, TSettingsControl{});
+    EXPECT_TRUE(after.StudyAdsorber);
+}

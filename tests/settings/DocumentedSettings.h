@@ -54,6 +54,7 @@ inline const std::vector<TDocumentedSetting>& DocumentedSettings() {
         {"Study", "O2.CycleCount", 'i', "3", [](S s) -> void* { return &s.Study.O2CycleCount; }, 2, 20, 1},
         {"Study", "O2.CountSwitch", 'i', "1", [](S s) -> void* { return &s.Study.O2CountSwitch; }},
         {"Study", "O2.LastCycle", 'b', "1", [](S s) -> void* { return &s.Study.O2LastCycle; }},
+        {"Study", "AdsorberTail", 'i', "0", [](S s) -> void* { return &s.Study.AdsorberTail; }, 0, 30, 1},
         {"Control", "EngineWork", 'b', "1", [](S s) -> void* { return &s.Control.EngineWork; }},
         {"Control", "StanRpmDros", 'b', "1", [](S s) -> void* { return &s.Control.StanRpmDros; }},
         {"Control", "RadiusRpmDros", 'b', "1", [](S s) -> void* { return &s.Control.RadiusRpmDros; }},

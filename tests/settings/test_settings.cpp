@@ -52,10 +52,10 @@ TEST_F(Settings, FirstStartUsesDefaultsAndSaveWritesEverySection) {
     EXPECT_EQ(ini.ReadString("Log", "IsDefault", ""), QStringLiteral("0"));
     EXPECT_EQ(ini.KeyNames("Log").size(), 4 + 49);
     EXPECT_EQ(ini.ReadString("Log", "ExportedValues.48", ""), QStringLiteral("1"));
-    EXPECT_EQ(
-        ini.KeyNames("Study"),
-        (QStringList{"MinHit", "Twat", "RpmDros.CycleCount", "RpmDros.RadiusRPM",
-                     "RpmDros.RadiusDros", "O2.CycleCount", "O2.CountSwitch", "O2.LastCycle"}));
+    EXPECT_EQ(ini.KeyNames("Study"),
+              (QStringList{"MinHit", "Twat", "RpmDros.CycleCount", "RpmDros.RadiusRPM",
+                           "RpmDros.RadiusDros", "O2.CycleCount", "O2.CountSwitch", "O2.LastCycle",
+                           "AdsorberTail"}));
     QString text;
     ASSERT_TRUE(ReadTextFile(path, text));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\n")));

@@ -176,5 +176,5 @@ TEST_F(SettingsWindowTest, EveryFieldOfTheTableShowsItsSettingOnItsPage) {
         else
             EXPECT_EQ(qobject_cast<QCheckBox*>(w)->isChecked(), value != 0) << d->Key;
     }
-    EXPECT_EQ(shown.size(), 21u);
+    EXPECT_EQ(shown.size(), 22u);
 }

@@ -99,6 +99,7 @@ public:
     bool& O2LastCycle;
     TSpinField& MinHit;
     TSpinField& Twat;
+    TSpinField& AdsorberTail;
 
     // "Логи"
     QString LogDirText;

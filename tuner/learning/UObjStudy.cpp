@@ -33,6 +33,8 @@ int Neighbour(int i, bool nodeAboveSample) {
 void TObjStudy::Reset() {
     StudyLastRt = 0;
     StudyRDCycles = 0;
+    StudyPurgeSeen = false;
+    StudyPurgeTime = 0;
     StudyO2Stan.clear();
     const bool newest = StudyO2StanLast.empty() ? false : StudyO2StanLast.front();
     StudyO2StanLast.assign(1, newest);
@@ -163,6 +165,16 @@ void TObjStudy::ReadMessageCheckStudy(TObjLogItem& LogItem, const TObjCtpProgram
 
     // 4..9. Flags and values of the sample itself.
     JudgeOwnFlags(LogItem, Study);
+    // 8, held on after the purge ends while its vapour lingers.
+    if (LogItem.FlagAdsorber) {
+        StudyPurgeSeen = true;
+        StudyPurgeTime = LogItem.CounterTime;
+    } else if (Study.AdsorberTail > 0 && StudyPurgeSeen && TimedSamples) {
+        // CounterTime counts hundredths of a second; a clock that went back (another log, a
+        // new connection) ends the tail.
+        const int64_t since = int64_t{LogItem.CounterTime} - StudyPurgeTime;
+        if (since >= 0 && since < int64_t{Study.AdsorberTail} * 100) LogItem.StudyAdsorber = false;
+    }
     // 10.
     LogItem.AdditIsSave = MeetsSwitchedOn(LogItem, Control);
 }
@@ -171,7 +183,10 @@ void TObjStudy::JudgeOnGrid(TObjLogItem& LogItem, const TObjCtpProgram& Program,
                             const TSettingsStudy& Study, const TSettingsControl& Control) {
     ReadMessageParseRT(LogItem, Program);
     LogItem.StudyRpmDrosRadius = NearNode(LogItem, Program, Study);
+    // The purge tail followed the stream: its verdict on arrival stays.
+    const bool inPurgeTail = !LogItem.StudyAdsorber && !LogItem.FlagAdsorber;
     JudgeOwnFlags(LogItem, Study);
+    if (inPurgeTail && Study.AdsorberTail > 0) LogItem.StudyAdsorber = false;
     LogItem.AdditLocked = false;
     LogItem.AdditIsSave = MeetsSwitchedOn(LogItem, Control);
 }

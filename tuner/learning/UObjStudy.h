@@ -15,6 +15,12 @@ public:
     TArrayBoolean StudyO2StanLast{false};
     uint8_t StudyLastRt = 0;
     uint32_t StudyRDCycles = 0;
+    // When the purge was last seen on (CounterTime), for the purge tail.
+    uint32_t StudyPurgeTime = 0;
+    bool StudyPurgeSeen = false;
+    // The samples carry their time; a log without its time column cannot time the purge tail,
+    // so there the purge flag alone decides.
+    bool TimedSamples = true;
 
     // At the start of diagnostics and whenever a diagnostic session opens.
     void Reset();

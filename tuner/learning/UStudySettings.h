@@ -12,6 +12,9 @@ struct TSettingsStudy {
     int32_t O2CountSwitch = 1;
     bool O2LastCycle = true;
     int32_t Twat = 80;
+    // Seconds after the canister purge ends in which the purge condition still blocks learning:
+    // the vapour in the manifold outlasts the purge flag. 0: the flag alone decides.
+    int32_t AdsorberTail = 0;
 };
 
 // Whether each learning condition takes part in AdditIsSave.

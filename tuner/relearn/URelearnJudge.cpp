@@ -1,5 +1,7 @@
 #include "URelearnJudge.h"
 
+#include <algorithm>
+
 TRelearnJudge::TRelearnJudge(const TTunerState& State, TObjRtList& Points, const QString& LogPath)
     : Road(std::make_unique<TObjSettings>(State.GetSettings())), Points(Points),
       Control(State.GetSettings().Control) {
@@ -16,6 +18,7 @@ void TRelearnJudge::Begin(const TLogCaptionIndex& Columns) {
     Missing.clear();
     Control = ControlForLog(settings.Control, settings.Study, Columns, &Missing);
     Study.Reset();
+    Study.TimedSamples = std::find(Columns.begin(), Columns.end(), 0) != Columns.end(); // time
     Outcomes = TRtCounts{};
     Wideband = TWidebandMatcher(WidebandRows);
 }

@@ -142,6 +142,11 @@ const TSettingDesc kTable[] = {
      .Field = F<&S::Study, &Stu::O2LastCycle>, .Default = 1, .Control = C::Check,
      .Page = P::Study},
 
+    // Off (0) by default: the purge condition follows the purge flag alone.
+    {.Section = "Study", .Key = "AdsorberTail", .Type = T::Integer,
+     .Field = F<&S::Study, &Stu::AdsorberTail>, .Default = 0, .Control = C::Spin,
+     .Page = P::Study, .Min = 0, .Max = 30},
+
     Condition("EngineWork", F<&S::Control, &Ctl::EngineWork>),
     Condition("StanRpmDros", F<&S::Control, &Ctl::StanRpmDros>),
     Condition("RadiusRpmDros", F<&S::Control, &Ctl::RadiusRpmDros>),

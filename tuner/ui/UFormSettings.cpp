@@ -292,6 +292,13 @@ QWidget* TFSettings::BuildStudyPage() {
     p->addWidget(MinHit, 0, 1);
     p->addWidget(Caption(QStringLiteral("Температура начала обучения :"), twatHint), 1, 0);
     p->addWidget(Twat, 1, 1);
+    const QString tailHint =
+        QStringLiteral("Пары бензина из адсорбера остаются во впуске и после конца продувки: "
+                       "столько секунд после неё записи не учитываются (0 - только пока "
+                       "продувка включена)");
+    AdsorberTail = Hinted(SpinFor(m.AdsorberTail), tailHint);
+    p->addWidget(Caption(QStringLiteral("Выдержка после продувки адсорбера, с :"), tailHint), 2, 0);
+    p->addWidget(AdsorberTail, 2, 1);
     p->setColumnStretch(0, 1);
     return PageOf({rpm, o2, other});
 }

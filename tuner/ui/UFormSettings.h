@@ -71,6 +71,7 @@ public:
     QCheckBox* O2LastCycle = nullptr;
     TSpinEdit* MinHit = nullptr;
     TSpinEdit* Twat = nullptr;
+    TSpinEdit* AdsorberTail = nullptr;
     QLineEdit* LogDir = nullptr;
     QPushButton* LogDirButton = nullptr;
     TSpinEdit* LogMaxCount = nullptr;
