@@ -19,7 +19,9 @@
 // condition held after the flag (Study/AdsorberTail), each with how far PCN moved from the
 // documented run at the points trusted in both. Prints figures; it is not a test.
 //
-//   bench_learning_accuracy [--seeds N] [--detail SEED] [SECONDS...]
+// --no-drift: the same without the engine's slow drift and the air-flow sensor's.
+//
+//   bench_learning_accuracy [--seeds N] [--detail SEED] [--no-drift] [SECONDS...]
 #include "AccuracyReport.h"
 #include "AccuracyTables.h"
 #include "EcuAirModel.h"
@@ -132,12 +134,17 @@ const TDriver kDrivers[] = {{"on-node road", TEcuDrive::Road, false},
                             {"quick crossings", TEcuDrive::Quick, false},
                             {"cold start, near-node", TEcuDrive::NearNode, true}};
 
+// --no-drift: the engine without its slow drift and the air-flow sensor's, to see what of the
+// error is that drift.
+bool gNoDrift = false;
+
 TEcuModelOptions ModelOf(const TDriver& d, uint32_t Seed) {
     TEcuModelOptions o;
     o.Drive = d.Drive;
     o.Warm = !d.Cold;
     o.WarmupSeconds = 300;
     o.Seed = Seed;
+    o.SlowDrift = !gNoDrift;
     return o;
 }
 
@@ -538,6 +545,10 @@ int main(int argc, char** argv) {
             seeds = std::atoi(argv[++k]);
             continue;
         }
+        if (std::strcmp(argv[k], "--no-drift") == 0) {
+            gNoDrift = true;
+            continue;
+        }
         if (std::strcmp(argv[k], "--detail") == 0 && k + 1 < argc) {
             detail = std::strtol(argv[++k], nullptr, 10);
             continue;
@@ -545,7 +556,7 @@ int main(int argc, char** argv) {
         const double s = std::atof(argv[k]);
         if (!(s > 0) || seeds < 1) {
             std::fprintf(stderr, "usage: bench_learning_accuracy [--seeds N] [--detail SEED] "
-                                 "[SECONDS...]\n");
+                                 "[--no-drift] [SECONDS...]\n");
             return 2;
         }
         durations.push_back(s);
