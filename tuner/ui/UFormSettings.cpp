@@ -128,9 +128,12 @@ TFSettings::TFSettings(const TFlowMaker<TSettingsModel, ISettingsView>& MakeMode
     layout->addLayout(buttons);
 
     UpdatePageVisibility();
-    // The documented size, unless the texts need more in this font.
+    // The documented size, unless the texts need more in this font; the purge-tail row beyond the
+    // documented ones adds its own height (the minimum size counts a wrapped label as one line,
+    // so it would not show the squeeze).
     const QSize least = minimumSizeHint();
-    setFixedSize(std::max(424, least.width()), std::max(431, least.height()));
+    const int extraRow = AdsorberTail->sizeHint().height() + 6;
+    setFixedSize(std::max(424, least.width()), std::max(431 + extraRow, least.height()));
 }
 
 TFSettings::~TFSettings() = default;
