@@ -28,29 +28,6 @@ struct TColumn {
 
 constexpr std::array<double, 4> kPow10 = {1, 10, 100, 1000};
 
-int64_t IntOf(const TObjLogItem& Item, const TSampleField& F) {
-    const char* p = reinterpret_cast<const char*>(&Item) + F.Offset;
-    auto read = [p](auto v) {
-        std::memcpy(&v, p, sizeof v);
-        return static_cast<int64_t>(v);
-    };
-    switch (F.Kind) {
-    case K::Bool:
-        return read(bool{});
-    case K::U8:
-        return read(uint8_t{});
-    case K::U16:
-        return read(uint16_t{});
-    case K::I16:
-        return read(int16_t{});
-    case K::U32:
-        return read(uint32_t{});
-    case K::Single:
-        break;
-    }
-    return 0;
-}
-
 float SingleOf(const TObjLogItem& Item, const TSampleField& F) {
     float v;
     std::memcpy(&v, reinterpret_cast<const char*>(&Item) + F.Offset, sizeof v);
@@ -157,34 +134,76 @@ struct TSampleChunk {
 };
 
 namespace {
+template <typename T>
+void ReadCodes(const TObjLogItem* Items, size_t Count, size_t Offset, int64_t* Code) {
+    for (size_t i = 0; i < Count; ++i) {
+        T v;
+        std::memcpy(&v, reinterpret_cast<const char*>(&Items[i]) + Offset, sizeof v);
+        Code[i] = static_cast<int64_t>(v);
+    }
+}
+
+void ReadIntCodes(const TObjLogItem* Items, size_t Count, const TSampleField& F, int64_t* Code) {
+    switch (F.Kind) {
+    case K::Bool:
+        return ReadCodes<bool>(Items, Count, F.Offset, Code);
+    case K::U8:
+        return ReadCodes<uint8_t>(Items, Count, F.Offset, Code);
+    case K::U16:
+        return ReadCodes<uint16_t>(Items, Count, F.Offset, Code);
+    case K::I16:
+        return ReadCodes<int16_t>(Items, Count, F.Offset, Code);
+    case K::U32:
+        return ReadCodes<uint32_t>(Items, Count, F.Offset, Code);
+    case K::Single:
+        break;
+    }
+}
+
+// True when every value of the column has its code under Coding. A value equal to the one
+// before it has that one's code: columns change seldom from sample to sample, and the codes
+// cost long double arithmetic.
+bool SingleCodes(const TObjLogItem* Items, size_t Count, const TSampleField& F, TCoding Coding,
+                 int64_t* Code) {
+    uint32_t before = 0;
+    for (size_t i = 0; i < Count; ++i) {
+        const float v = SingleOf(Items[i], F);
+        const auto bits = std::bit_cast<uint32_t>(v);
+        if (i > 0 && bits == before) {
+            Code[i] = Code[i - 1];
+            continue;
+        }
+        if (!CodeOf(F, v, Coding, Code[i])) return false;
+        before = bits;
+    }
+    return true;
+}
+
 std::shared_ptr<const TSampleChunk> PackChunk(const TObjLogItem* Items, size_t Count) {
     auto chunk = std::make_shared<TSampleChunk>();
     chunk->Count = static_cast<uint32_t>(Count);
     const std::array<TSampleField, kSampleFieldCount>& fields = SampleFields();
-    std::vector<std::vector<int64_t>> codes(kSampleFieldCount, std::vector<int64_t>(Count));
+    // Every column's codes in one block, column after column.
+    const std::unique_ptr<int64_t[]> codes(new int64_t[kSampleFieldCount * Count]);
     std::array<int64_t, kSampleFieldCount> lows{};
     size_t words = 0;
     for (size_t j = 0; j < kSampleFieldCount; ++j) {
         const TSampleField& f = fields[j];
         TColumn& c = chunk->Columns[j];
-        std::vector<int64_t>& code = codes[j];
+        int64_t* code = codes.get() + j * Count;
         if (f.Kind != K::Single) {
-            for (size_t i = 0; i < Count; ++i)
-                code[i] = IntOf(Items[i], f);
+            ReadIntCodes(Items, Count, f, code);
         } else {
             // The first way that gives every value of the column back exactly.
             for (TCoding coding : {TCoding::Block, TCoding::Decimal, TCoding::Bits}) {
                 if (coding == TCoding::Block && !f.Block.Present) continue;
-                size_t i = 0;
-                while (i < Count && CodeOf(f, SingleOf(Items[i], f), coding, code[i]))
-                    ++i;
-                if (i == Count) {
+                if (SingleCodes(Items, Count, f, coding, code)) {
                     c.Coding = coding;
                     break;
                 }
             }
         }
-        const auto [low, high] = std::minmax_element(code.begin(), code.end());
+        const auto [low, high] = std::minmax_element(code, code + Count);
         const auto span = static_cast<uint64_t>(*high - *low);
         lows[j] = *low;
         c.Base = static_cast<uint32_t>(*low);
@@ -195,9 +214,11 @@ std::shared_ptr<const TSampleChunk> PackChunk(const TObjLogItem* Items, size_t C
     chunk->Bits.assign(words + 1, 0); // one more: a read may look one word past its column
     for (size_t j = 0; j < kSampleFieldCount; ++j) {
         const TColumn& c = chunk->Columns[j];
+        if (c.Width == 0) continue;
+        const int64_t* code = codes.get() + j * Count;
         for (size_t i = 0; i < Count; ++i)
             PutBits(chunk->Bits.data() + c.Word, i * c.Width, c.Width,
-                    static_cast<uint64_t>(codes[j][i] - lows[j]));
+                    static_cast<uint64_t>(code[i] - lows[j]));
     }
     return chunk;
 }
