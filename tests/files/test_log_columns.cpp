@@ -225,3 +225,50 @@ TEST(LogColumns, QuickDecimalsMatchFullConversion) {
         ASSERT_EQ(quick, static_cast<float>(std::strtod(text.c_str(), nullptr))) << text;
     }
 }
+
+// The reader's slot table sets exactly the member that the column's member pointer names, at
+// its width, for every column and every kind of text, broken ones included; nothing else of the
+// sample changes.
+TEST(LogColumns, FieldSlotsSetTheSameMemberAsTheColumnTable) {
+    const char* const texts[] = {"1",    "0",    "2",        "",           "-1",          "300",
+                                 "$FF",  "0x1F", "65537",    "2147483647", "-2147483648", "1.5",
+                                 "14,7", "-.5",  "1.47E1",   "1e40",       "x",           "1 ",
+                                 "+",    "-",    "99999999", "12.25",      "-12.25",      "0x"};
+    TObjLogItem canned = CannedSample();
+    canned.CounterTime = 123456;
+    canned.AdditRtNum = 77;
+    for (const TObjLogItem& start : {TObjLogItem(), canned})
+        for (int column = 0; column < kLogColumnCount; ++column)
+            for (const char* text : texts) {
+                const char* end = text + std::strlen(text);
+                TObjLogItem fast = start;
+                const bool taken = ImportField(fast, column, text, end);
+
+                // What the column table says the text does to the sample.
+                TObjLogItem expected = start;
+                bool expectTaken = true;
+                const TLogColumn& c = LogColumns()[static_cast<size_t>(column)];
+                std::visit(
+                    [&](auto m) {
+                        using T = std::remove_reference_t<decltype(expected.*m)>;
+                        if constexpr (std::is_same_v<T, bool>) {
+                            expected.*m = std::strcmp(text, "1") == 0;
+                        } else if constexpr (std::is_same_v<T, float>) {
+                            float v;
+                            expectTaken = ParseLogSingle(text, end, v);
+                            if (expectTaken) expected.*m = v;
+                        } else {
+                            int32_t v;
+                            expectTaken = ParseLogInteger(text, end, v);
+                            if (expectTaken) expected.*m = static_cast<T>(static_cast<uint32_t>(v));
+                        }
+                    },
+                    c.Field);
+                EXPECT_EQ(taken, expectTaken) << column << " '" << text << "'";
+                EXPECT_TRUE(fast == expected) << column << " '" << text << "'";
+            }
+    TObjLogItem item;
+    EXPECT_FALSE(ImportField(item, -1, "1", "1" + 1));
+    EXPECT_FALSE(ImportField(item, kLogColumnCount, "1", "1" + 1));
+    EXPECT_TRUE(item == TObjLogItem());
+}

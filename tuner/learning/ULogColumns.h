@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <variant>
 #include <vector>
 
@@ -64,11 +65,56 @@ TLogCaptionIndex ImportCaption(const QStringList& CaptValues);
 // Fills the item from the fields of one line; returns the number of fields taken.
 int ImportLine(TObjLogItem& item, const QStringList& LineValues,
                const TLogCaptionIndex& LogCaptionTable);
+bool ParseLogInteger(const char* begin, const char* end, int32_t& value);
+bool ParseLogSingle(const char* begin, const char* end, float& value);
+
+// Where each column's value lands in the item: its kind and the member's byte offset, worked
+// out once from the table above. A reader sets a field per value, tens of millions of them in
+// a long log, and this spares each one the walk through the member pointer's variant.
+struct TLogFieldSlot {
+    TLogKind Kind;
+    uint32_t Offset;
+};
+const std::array<TLogFieldSlot, kLogColumnCount>& BuildLogFieldSlots();
+inline const std::array<TLogFieldSlot, kLogColumnCount>& LogFieldSlots() {
+    static const std::array<TLogFieldSlot, kLogColumnCount>& table = BuildLogFieldSlots();
+    return table;
+}
+
 // One field given as bytes: true when taken. Booleans are always taken ("1" is true);
 // numbers only when the text is one (integers in the signed 32-bit range, decimal or "$"/"0x"
 // hexadecimal, cut to the field's width; Singles with a point or a comma and an optional
-// exponent).
-bool ImportField(TObjLogItem& item, int column, const char* begin, const char* end);
-
-bool ParseLogInteger(const char* begin, const char* end, int32_t& value);
-bool ParseLogSingle(const char* begin, const char* end, float& value);
+// exponent). Inline: readers call it for every field of every line.
+inline bool ImportField(TObjLogItem& item, int column, const char* begin, const char* end) {
+    if (static_cast<unsigned>(column) >= static_cast<unsigned>(kLogColumnCount)) return false;
+    const TLogFieldSlot slot = LogFieldSlots()[static_cast<size_t>(column)];
+    char* at = reinterpret_cast<char*>(&item) + slot.Offset;
+    auto put = [at](auto v) { std::memcpy(at, &v, sizeof v); };
+    if (slot.Kind == TLogKind::Boolean) {
+        put(end - begin == 1 && *begin == '1');
+        return true;
+    }
+    if (slot.Kind == TLogKind::Single) {
+        float v;
+        if (!ParseLogSingle(begin, end, v)) return false;
+        put(v);
+        return true;
+    }
+    int32_t v;
+    if (!ParseLogInteger(begin, end, v)) return false;
+    // Cut to the field's width, two's complement.
+    const auto bits = static_cast<uint32_t>(v);
+    switch (slot.Kind) {
+    case TLogKind::Byte:
+        put(static_cast<uint8_t>(bits));
+        break;
+    case TLogKind::Word:
+    case TLogKind::SmallInt:
+        put(static_cast<uint16_t>(bits));
+        break;
+    default:
+        put(bits);
+        break;
+    }
+    return true;
+}

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 namespace {
 using K = TSampleFieldKind;
@@ -134,16 +136,24 @@ struct TSampleChunk {
 };
 
 namespace {
+// The codes of an integer column and their smallest and largest.
 template <typename T>
-void ReadCodes(const TObjLogItem* Items, size_t Count, size_t Offset, int64_t* Code) {
-    for (size_t i = 0; i < Count; ++i) {
+std::pair<int64_t, int64_t> ReadCodes(const TObjLogItem* Items, size_t Count, size_t Offset,
+                                      int64_t* Code) {
+    const char* p = reinterpret_cast<const char*>(Items) + Offset;
+    T low = std::numeric_limits<T>::max(), high = std::numeric_limits<T>::lowest();
+    for (size_t i = 0; i < Count; ++i, p += sizeof(TObjLogItem)) {
         T v;
-        std::memcpy(&v, reinterpret_cast<const char*>(&Items[i]) + Offset, sizeof v);
+        std::memcpy(&v, p, sizeof v);
+        low = std::min(low, v);
+        high = std::max(high, v);
         Code[i] = static_cast<int64_t>(v);
     }
+    return {static_cast<int64_t>(low), static_cast<int64_t>(high)};
 }
 
-void ReadIntCodes(const TObjLogItem* Items, size_t Count, const TSampleField& F, int64_t* Code) {
+std::pair<int64_t, int64_t> ReadIntCodes(const TObjLogItem* Items, size_t Count,
+                                         const TSampleField& F, int64_t* Code) {
     switch (F.Kind) {
     case K::Bool:
         return ReadCodes<bool>(Items, Count, F.Offset, Code);
@@ -158,6 +168,7 @@ void ReadIntCodes(const TObjLogItem* Items, size_t Count, const TSampleField& F,
     case K::Single:
         break;
     }
+    return {0, 0};
 }
 
 // True when every value of the column has its code under Coding. A value equal to the one
@@ -191,8 +202,9 @@ std::shared_ptr<const TSampleChunk> PackChunk(const TObjLogItem* Items, size_t C
         const TSampleField& f = fields[j];
         TColumn& c = chunk->Columns[j];
         int64_t* code = codes.get() + j * Count;
+        std::pair<int64_t, int64_t> range;
         if (f.Kind != K::Single) {
-            ReadIntCodes(Items, Count, f, code);
+            range = ReadIntCodes(Items, Count, f, code);
         } else {
             // The first way that gives every value of the column back exactly.
             for (TCoding coding : {TCoding::Block, TCoding::Decimal, TCoding::Bits}) {
@@ -202,11 +214,13 @@ std::shared_ptr<const TSampleChunk> PackChunk(const TObjLogItem* Items, size_t C
                     break;
                 }
             }
+            const auto [low, high] = std::minmax_element(code, code + Count);
+            range = {*low, *high};
         }
-        const auto [low, high] = std::minmax_element(code, code + Count);
-        const auto span = static_cast<uint64_t>(*high - *low);
-        lows[j] = *low;
-        c.Base = static_cast<uint32_t>(*low);
+        const auto [low, high] = range;
+        const auto span = static_cast<uint64_t>(high - low);
+        lows[j] = low;
+        c.Base = static_cast<uint32_t>(low);
         c.Width = static_cast<uint8_t>(std::bit_width(span));
         c.Word = static_cast<uint16_t>(words);
         words += (Count * c.Width + 63) / 64;
