@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <random>
 
@@ -223,24 +225,33 @@ TEST(LogColumns, QuickDecimalsMatchFullConversion) {
         float quick = 0;
         ASSERT_TRUE(ParseLogSingle(text.data(), text.data() + text.size(), quick)) << text;
         ASSERT_EQ(quick, static_cast<float>(std::strtod(text.c_str(), nullptr))) << text;
+        // The readers' inline form, with either separator.
+        if (rng() % 2) std::replace(text.begin(), text.end(), '.', ',');
+        float inlined = 0;
+        ASSERT_TRUE(QuickLogSingle(text.data(), text.data() + text.size(), inlined)) << text;
+        ASSERT_EQ(std::bit_cast<uint32_t>(inlined), std::bit_cast<uint32_t>(quick)) << text;
     }
 }
 
-// The reader's slot table sets exactly the member that the column's member pointer names, at
+// The member slots set exactly the member that the column's member pointer names, at
 // its width, for every column and every kind of text, broken ones included; nothing else of the
 // sample changes.
-TEST(LogColumns, FieldSlotsSetTheSameMemberAsTheColumnTable) {
-    const char* const texts[] = {"1",    "0",    "2",        "",           "-1",          "300",
-                                 "$FF",  "0x1F", "65537",    "2147483647", "-2147483648", "1.5",
-                                 "14,7", "-.5",  "1.47E1",   "1e40",       "x",           "1 ",
-                                 "+",    "-",    "99999999", "12.25",      "-12.25",      "0x"};
+TEST(LogColumns, MemberSlotsSetTheSameMemberAsTheColumnTable) {
+    // Good and broken texts of every kind, split at '|' (the fourth is empty).
+    const QByteArrayList texts =
+        QByteArray("1|0|2||-1|300|$FF|0x1F|65537|2147483647|-2147483648|1.5|14,7|-.5|1.47E1|1e40|"
+                   "x|1 |+|-|99999999|12.25|-12.25|0x|000123|123456789|1234567890|-0|0.000|,5|5,|"
+                   "123456789012345|1234567890123456|12345678901234.5|-1234567890123.45|1.2.3|"
+                   "--5|-+5|+5|\xD9\xA3")
+            .split('|');
     TObjLogItem canned = CannedSample();
     canned.CounterTime = 123456;
     canned.AdditRtNum = 77;
     for (const TObjLogItem& start : {TObjLogItem(), canned})
         for (int column = 0; column < kLogColumnCount; ++column)
-            for (const char* text : texts) {
-                const char* end = text + std::strlen(text);
+            for (const QByteArray& bytes : texts) {
+                const char* text = bytes.constData();
+                const char* end = text + bytes.size();
                 TObjLogItem fast = start;
                 const bool taken = ImportField(fast, column, text, end);
 
@@ -252,7 +263,7 @@ TEST(LogColumns, FieldSlotsSetTheSameMemberAsTheColumnTable) {
                     [&](auto m) {
                         using T = std::remove_reference_t<decltype(expected.*m)>;
                         if constexpr (std::is_same_v<T, bool>) {
-                            expected.*m = std::strcmp(text, "1") == 0;
+                            expected.*m = bytes == "1";
                         } else if constexpr (std::is_same_v<T, float>) {
                             float v;
                             expectTaken = ParseLogSingle(text, end, v);

@@ -282,21 +282,22 @@ int ImportLine(TObjLogItem& item, const QStringList& LineValues,
     return taken;
 }
 
-const std::array<TLogFieldSlot, kLogColumnCount>& BuildLogFieldSlots() {
-    static const std::array<TLogFieldSlot, kLogColumnCount> table = [] {
-        std::array<TLogFieldSlot, kLogColumnCount> a{};
-        const TObjLogItem probe;
-        const char* base = reinterpret_cast<const char*>(&probe);
-        for (size_t i = 0; i < kColumns.size(); ++i) {
-            const void* member = std::visit([&probe](auto m) -> const void* { return &(probe.*m); },
-                                            kColumns[i].Field);
-            a[i] = {kColumns[i].Kind,
-                    static_cast<uint32_t>(static_cast<const char*>(member) - base)};
-        }
-        return a;
-    }();
-    return table;
+namespace {
+std::array<TLogMemberSlot, kLogColumnCount> BuildLogMemberSlots() {
+    std::array<TLogMemberSlot, kLogColumnCount> a{};
+    const TObjLogItem probe;
+    const char* base = reinterpret_cast<const char*>(&probe);
+    for (size_t i = 0; i < kColumns.size(); ++i) {
+        const void* member =
+            std::visit([&probe](auto m) -> const void* { return &(probe.*m); }, kColumns[i].Field);
+        a[i] = {kColumns[i].Kind, static_cast<uint32_t>(static_cast<const char*>(member) - base)};
+    }
+    return a;
 }
+} // namespace
+
+// After kColumns, which it is made from (that one is a constant, ready before any code runs).
+const std::array<TLogMemberSlot, kLogColumnCount> kLogMemberSlots = BuildLogMemberSlots();
 
 bool ParseLogInteger(const char* p, const char* end, int32_t& value) {
     if (p == end) return false;

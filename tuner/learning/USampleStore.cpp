@@ -136,39 +136,49 @@ struct TSampleChunk {
 };
 
 namespace {
-// The codes of an integer column and their smallest and largest.
+// An integer column is read twice, for its range and then for its bits, rather than through a
+// block of codes: most columns hold still within a chunk and need no second reading.
+template <typename T> T ValueAt(const TObjLogItem& Item, size_t Offset) {
+    T v;
+    std::memcpy(&v, reinterpret_cast<const char*>(&Item) + Offset, sizeof v);
+    return v;
+}
+
 template <typename T>
-std::pair<int64_t, int64_t> ReadCodes(const TObjLogItem* Items, size_t Count, size_t Offset,
-                                      int64_t* Code) {
-    const char* p = reinterpret_cast<const char*>(Items) + Offset;
+std::pair<int64_t, int64_t> IntRange(const TObjLogItem* Items, size_t Count, size_t Offset) {
     T low = std::numeric_limits<T>::max(), high = std::numeric_limits<T>::lowest();
-    for (size_t i = 0; i < Count; ++i, p += sizeof(TObjLogItem)) {
-        T v;
-        std::memcpy(&v, p, sizeof v);
+    for (size_t i = 0; i < Count; ++i) {
+        const T v = ValueAt<T>(Items[i], Offset);
         low = std::min(low, v);
         high = std::max(high, v);
-        Code[i] = static_cast<int64_t>(v);
     }
     return {static_cast<int64_t>(low), static_cast<int64_t>(high)};
 }
 
-std::pair<int64_t, int64_t> ReadIntCodes(const TObjLogItem* Items, size_t Count,
-                                         const TSampleField& F, int64_t* Code) {
-    switch (F.Kind) {
+template <typename T>
+void PutInts(const TObjLogItem* Items, size_t Count, size_t Offset, int64_t Low, unsigned Width,
+             uint64_t* W) {
+    for (size_t i = 0; i < Count; ++i)
+        PutBits(W, i * Width, Width,
+                static_cast<uint64_t>(static_cast<int64_t>(ValueAt<T>(Items[i], Offset)) - Low));
+}
+
+// Calls Do with a value of the field's integer type.
+template <typename TDo> auto WithIntType(K Kind, TDo&& Do) {
+    switch (Kind) {
     case K::Bool:
-        return ReadCodes<bool>(Items, Count, F.Offset, Code);
+        return Do(bool{});
     case K::U8:
-        return ReadCodes<uint8_t>(Items, Count, F.Offset, Code);
+        return Do(uint8_t{});
     case K::U16:
-        return ReadCodes<uint16_t>(Items, Count, F.Offset, Code);
+        return Do(uint16_t{});
     case K::I16:
-        return ReadCodes<int16_t>(Items, Count, F.Offset, Code);
+        return Do(int16_t{});
     case K::U32:
-        return ReadCodes<uint32_t>(Items, Count, F.Offset, Code);
     case K::Single:
         break;
     }
-    return {0, 0};
+    return Do(uint32_t{});
 }
 
 // True when every value of the column has its code under Coding. A value equal to the one
@@ -194,18 +204,21 @@ std::shared_ptr<const TSampleChunk> PackChunk(const TObjLogItem* Items, size_t C
     auto chunk = std::make_shared<TSampleChunk>();
     chunk->Count = static_cast<uint32_t>(Count);
     const std::array<TSampleField, kSampleFieldCount>& fields = SampleFields();
-    // Every column's codes in one block, column after column.
-    const std::unique_ptr<int64_t[]> codes(new int64_t[kSampleFieldCount * Count]);
+    // The Singles' codes, column after column; kept from chunk to chunk, so that packing
+    // allocates nothing but the chunk.
+    thread_local std::vector<int64_t> codes;
+    if (codes.size() < kSampleFieldCount * Count) codes.resize(kSampleFieldCount * Count);
     std::array<int64_t, kSampleFieldCount> lows{};
     size_t words = 0;
     for (size_t j = 0; j < kSampleFieldCount; ++j) {
         const TSampleField& f = fields[j];
         TColumn& c = chunk->Columns[j];
-        int64_t* code = codes.get() + j * Count;
         std::pair<int64_t, int64_t> range;
         if (f.Kind != K::Single) {
-            range = ReadIntCodes(Items, Count, f, code);
+            range = WithIntType(
+                f.Kind, [&](auto t) { return IntRange<decltype(t)>(Items, Count, f.Offset); });
         } else {
+            int64_t* code = codes.data() + j * Count;
             // The first way that gives every value of the column back exactly.
             for (TCoding coding : {TCoding::Block, TCoding::Decimal, TCoding::Bits}) {
                 if (coding == TCoding::Block && !f.Block.Present) continue;
@@ -227,12 +240,19 @@ std::shared_ptr<const TSampleChunk> PackChunk(const TObjLogItem* Items, size_t C
     }
     chunk->Bits.assign(words + 1, 0); // one more: a read may look one word past its column
     for (size_t j = 0; j < kSampleFieldCount; ++j) {
+        const TSampleField& f = fields[j];
         const TColumn& c = chunk->Columns[j];
         if (c.Width == 0) continue;
-        const int64_t* code = codes.get() + j * Count;
+        uint64_t* w = chunk->Bits.data() + c.Word;
+        if (f.Kind != K::Single) {
+            WithIntType(f.Kind, [&](auto t) {
+                PutInts<decltype(t)>(Items, Count, f.Offset, lows[j], c.Width, w);
+            });
+            continue;
+        }
+        const int64_t* code = codes.data() + j * Count;
         for (size_t i = 0; i < Count; ++i)
-            PutBits(chunk->Bits.data() + c.Word, i * c.Width, c.Width,
-                    static_cast<uint64_t>(code[i] - lows[j]));
+            PutBits(w, i * c.Width, c.Width, static_cast<uint64_t>(code[i] - lows[j]));
     }
     return chunk;
 }
