@@ -200,6 +200,31 @@ bool SingleCodes(const TObjLogItem* Items, size_t Count, const TSampleField& F, 
     return true;
 }
 
+// The bytes of the item in which some sample differs from the first. Most columns hold still
+// within a chunk: theirs are the first sample's value throughout, found without a reading
+// sample by sample.
+using TChangedBytes = std::array<unsigned char, sizeof(TObjLogItem)>;
+TChangedBytes ChangedBytes(const TObjLogItem* Items, size_t Count) {
+    TChangedBytes first, changed{};
+    std::memcpy(first.data(), &Items[0], sizeof first);
+    for (size_t i = 1; i < Count; ++i) {
+        TChangedBytes b;
+        std::memcpy(b.data(), &Items[i], sizeof b);
+        for (size_t k = 0; k < b.size(); ++k)
+            changed[k] |= static_cast<unsigned char>(b[k] ^ first[k]);
+    }
+    return changed;
+}
+
+bool Changes(const TChangedBytes& Changed, const TSampleField& F) {
+    const size_t size = F.Kind == K::Bool || F.Kind == K::U8      ? 1
+                        : F.Kind == K::U32 || F.Kind == K::Single ? 4
+                                                                  : 2;
+    for (size_t k = F.Offset; k < F.Offset + size; ++k)
+        if (Changed[k] != 0) return true;
+    return false;
+}
+
 std::shared_ptr<const TSampleChunk> PackChunk(const TObjLogItem* Items, size_t Count) {
     auto chunk = std::make_shared<TSampleChunk>();
     chunk->Count = static_cast<uint32_t>(Count);
@@ -209,25 +234,28 @@ std::shared_ptr<const TSampleChunk> PackChunk(const TObjLogItem* Items, size_t C
     thread_local std::vector<int64_t> codes;
     if (codes.size() < kSampleFieldCount * Count) codes.resize(kSampleFieldCount * Count);
     std::array<int64_t, kSampleFieldCount> lows{};
+    const TChangedBytes changed = ChangedBytes(Items, Count);
     size_t words = 0;
     for (size_t j = 0; j < kSampleFieldCount; ++j) {
         const TSampleField& f = fields[j];
         TColumn& c = chunk->Columns[j];
         std::pair<int64_t, int64_t> range;
+        // A column that holds still reads as its first value alone.
+        const size_t read = Changes(changed, f) ? Count : 1;
         if (f.Kind != K::Single) {
             range = WithIntType(
-                f.Kind, [&](auto t) { return IntRange<decltype(t)>(Items, Count, f.Offset); });
+                f.Kind, [&](auto t) { return IntRange<decltype(t)>(Items, read, f.Offset); });
         } else {
             int64_t* code = codes.data() + j * Count;
             // The first way that gives every value of the column back exactly.
             for (TCoding coding : {TCoding::Block, TCoding::Decimal, TCoding::Bits}) {
                 if (coding == TCoding::Block && !f.Block.Present) continue;
-                if (SingleCodes(Items, Count, f, coding, code)) {
+                if (SingleCodes(Items, read, f, coding, code)) {
                     c.Coding = coding;
                     break;
                 }
             }
-            const auto [low, high] = std::minmax_element(code, code + Count);
+            const auto [low, high] = std::minmax_element(code, code + read);
             range = {*low, *high};
         }
         const auto [low, high] = range;
