@@ -205,15 +205,19 @@ bool SingleCodes(const TObjLogItem* Items, size_t Count, const TSampleField& F, 
 // sample by sample.
 using TChangedBytes = std::array<unsigned char, sizeof(TObjLogItem)>;
 TChangedBytes ChangedBytes(const TObjLogItem* Items, size_t Count) {
-    TChangedBytes first, changed{};
-    std::memcpy(first.data(), &Items[0], sizeof first);
+    // Compared a word at a time.
+    constexpr size_t kWords = (sizeof(TObjLogItem) + 7) / 8;
+    std::array<uint64_t, kWords> first{}, changed{};
+    std::memcpy(first.data(), &Items[0], sizeof(TObjLogItem));
     for (size_t i = 1; i < Count; ++i) {
-        TChangedBytes b;
-        std::memcpy(b.data(), &Items[i], sizeof b);
-        for (size_t k = 0; k < b.size(); ++k)
-            changed[k] |= static_cast<unsigned char>(b[k] ^ first[k]);
+        std::array<uint64_t, kWords> w{};
+        std::memcpy(w.data(), &Items[i], sizeof(TObjLogItem));
+        for (size_t k = 0; k < kWords; ++k)
+            changed[k] |= w[k] ^ first[k];
     }
-    return changed;
+    TChangedBytes bytes;
+    std::memcpy(bytes.data(), changed.data(), bytes.size());
+    return bytes;
 }
 
 bool Changes(const TChangedBytes& Changed, const TSampleField& F) {
