@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <random>
 
@@ -223,5 +225,61 @@ TEST(LogColumns, QuickDecimalsMatchFullConversion) {
         float quick = 0;
         ASSERT_TRUE(ParseLogSingle(text.data(), text.data() + text.size(), quick)) << text;
         ASSERT_EQ(quick, static_cast<float>(std::strtod(text.c_str(), nullptr))) << text;
+        // The readers' inline form, with either separator.
+        if (rng() % 2) std::replace(text.begin(), text.end(), '.', ',');
+        float inlined = 0;
+        ASSERT_TRUE(QuickLogSingle(text.data(), text.data() + text.size(), inlined)) << text;
+        ASSERT_EQ(std::bit_cast<uint32_t>(inlined), std::bit_cast<uint32_t>(quick)) << text;
     }
+}
+
+// The member slots set exactly the member that the column's member pointer names, at
+// its width, for every column and every kind of text, broken ones included; nothing else of the
+// sample changes.
+TEST(LogColumns, MemberSlotsSetTheSameMemberAsTheColumnTable) {
+    // Good and broken texts of every kind, split at '|' (the fourth is empty).
+    const QByteArrayList texts =
+        QByteArray("1|0|2||-1|300|$FF|0x1F|65537|2147483647|-2147483648|1.5|14,7|-.5|1.47E1|1e40|"
+                   "x|1 |+|-|99999999|12.25|-12.25|0x|000123|123456789|1234567890|-0|0.000|,5|5,|"
+                   "123456789012345|1234567890123456|12345678901234.5|-1234567890123.45|1.2.3|"
+                   "--5|-+5|+5|\xD9\xA3")
+            .split('|');
+    TObjLogItem canned = CannedSample();
+    canned.CounterTime = 123456;
+    canned.AdditRtNum = 77;
+    for (const TObjLogItem& start : {TObjLogItem(), canned})
+        for (int column = 0; column < kLogColumnCount; ++column)
+            for (const QByteArray& bytes : texts) {
+                const char* text = bytes.constData();
+                const char* end = text + bytes.size();
+                TObjLogItem fast = start;
+                const bool taken = ImportField(fast, column, text, end);
+
+                // What the column table says the text does to the sample.
+                TObjLogItem expected = start;
+                bool expectTaken = true;
+                const TLogColumn& c = LogColumns()[static_cast<size_t>(column)];
+                std::visit(
+                    [&](auto m) {
+                        using T = std::remove_reference_t<decltype(expected.*m)>;
+                        if constexpr (std::is_same_v<T, bool>) {
+                            expected.*m = bytes == "1";
+                        } else if constexpr (std::is_same_v<T, float>) {
+                            float v;
+                            expectTaken = ParseLogSingle(text, end, v);
+                            if (expectTaken) expected.*m = v;
+                        } else {
+                            int32_t v;
+                            expectTaken = ParseLogInteger(text, end, v);
+                            if (expectTaken) expected.*m = static_cast<T>(static_cast<uint32_t>(v));
+                        }
+                    },
+                    c.Field);
+                EXPECT_EQ(taken, expectTaken) << column << " '" << text << "'";
+                EXPECT_TRUE(fast == expected) << column << " '" << text << "'";
+            }
+    TObjLogItem item;
+    EXPECT_FALSE(ImportField(item, -1, "1", "1" + 1));
+    EXPECT_FALSE(ImportField(item, kLogColumnCount, "1", "1" + 1));
+    EXPECT_TRUE(item == TObjLogItem());
 }

@@ -146,10 +146,6 @@ int HexDigit(char c) {
     return -1;
 }
 
-template <typename T> void StoreInteger(TObjLogItem& item, T TObjLogItem::*member, int32_t v) {
-    // Cut to the field's width, two's complement.
-    item.*member = static_cast<T>(static_cast<uint32_t>(v));
-}
 } // namespace
 
 const std::array<TLogColumn, kLogColumnCount>& LogColumns() {
@@ -286,33 +282,22 @@ int ImportLine(TObjLogItem& item, const QStringList& LineValues,
     return taken;
 }
 
-bool ImportField(TObjLogItem& item, int column, const char* begin, const char* end) {
-    if (column < 0 || column >= kLogColumnCount) return false;
-    const TLogColumn& c = kColumns[static_cast<size_t>(column)];
-    switch (c.Kind) {
-    case K::Boolean:
-        item.*std::get<bool TObjLogItem::*>(c.Field) = end - begin == 1 && *begin == '1';
-        return true;
-    case K::Single: {
-        float v;
-        if (!ParseLogSingle(begin, end, v)) return false;
-        item.*std::get<float TObjLogItem::*>(c.Field) = v;
-        return true;
+namespace {
+std::array<TLogMemberSlot, kLogColumnCount> BuildLogMemberSlots() {
+    std::array<TLogMemberSlot, kLogColumnCount> a{};
+    const TObjLogItem probe;
+    const char* base = reinterpret_cast<const char*>(&probe);
+    for (size_t i = 0; i < kColumns.size(); ++i) {
+        const void* member =
+            std::visit([&probe](auto m) -> const void* { return &(probe.*m); }, kColumns[i].Field);
+        a[i] = {kColumns[i].Kind, static_cast<uint32_t>(static_cast<const char*>(member) - base)};
     }
-    default: {
-        int32_t v;
-        if (!ParseLogInteger(begin, end, v)) return false;
-        std::visit(
-            [&item, v](auto member) {
-                using T = std::remove_reference_t<decltype(item.*member)>;
-                if constexpr (!std::is_same_v<T, float> && !std::is_same_v<T, bool>)
-                    StoreInteger(item, member, v);
-            },
-            c.Field);
-        return true;
-    }
-    }
+    return a;
 }
+} // namespace
+
+// After kColumns, which it is made from (that one is a constant, ready before any code runs).
+const std::array<TLogMemberSlot, kLogColumnCount> kLogMemberSlots = BuildLogMemberSlots();
 
 bool ParseLogInteger(const char* p, const char* end, int32_t& value) {
     if (p == end) return false;

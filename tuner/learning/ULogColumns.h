@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <variant>
 #include <vector>
 
@@ -64,11 +65,99 @@ TLogCaptionIndex ImportCaption(const QStringList& CaptValues);
 // Fills the item from the fields of one line; returns the number of fields taken.
 int ImportLine(TObjLogItem& item, const QStringList& LineValues,
                const TLogCaptionIndex& LogCaptionTable);
+bool ParseLogInteger(const char* begin, const char* end, int32_t& value);
+bool ParseLogSingle(const char* begin, const char* end, float& value);
+
+// Where each column's value lands in the item: its kind and the member's byte offset, worked
+// out from the table above when the program starts. A reader sets a field per value, tens of
+// millions of them in a long log, and this spares each one the walk through the member
+// pointer's variant.
+struct TLogMemberSlot {
+    TLogKind Kind;
+    uint32_t Offset;
+};
+extern const std::array<TLogMemberSlot, kLogColumnCount> kLogMemberSlots;
+
+// The quick forms of the two parsers for the values a log mostly holds, with the same results:
+// up to nine plain decimal digits; a Single of at most 15 digits with an optional minus and
+// separator and no exponent, an exact integer over an exact power of ten (correctly rounded,
+// as a full conversion gives it). Anything else goes to the full parser.
+inline bool QuickLogInteger(const char* begin, const char* end, int32_t& value) {
+    if (end - begin < 1 || end - begin > 9) return ParseLogInteger(begin, end, value);
+    uint32_t m = 0;
+    for (const char* p = begin; p < end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (d > 9) return ParseLogInteger(begin, end, value);
+        m = m * 10 + d;
+    }
+    value = static_cast<int32_t>(m);
+    return true;
+}
+
+inline constexpr double kLogPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+inline bool QuickLogSingle(const char* begin, const char* end, float& value) {
+    const char* p = begin;
+    const bool minus = p < end && *p == '-';
+    p += minus;
+    if (end - p > 16) return ParseLogSingle(begin, end, value);
+    uint64_t m = 0;
+    int digits = 0;
+    int fraction = 0;
+    bool separator = false;
+    for (; p < end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (d <= 9) {
+            m = m * 10 + d;
+            ++digits;
+            fraction += separator;
+        } else if ((*p == '.' || *p == ',') && !separator) {
+            separator = true;
+        } else {
+            return ParseLogSingle(begin, end, value);
+        }
+    }
+    if (digits == 0 || digits > 15) return ParseLogSingle(begin, end, value);
+    const double v = static_cast<double>(m) / kLogPow10[fraction];
+    value = static_cast<float>(minus ? -v : v);
+    return true;
+}
+
 // One field given as bytes: true when taken. Booleans are always taken ("1" is true);
 // numbers only when the text is one (integers in the signed 32-bit range, decimal or "$"/"0x"
 // hexadecimal, cut to the field's width; Singles with a point or a comma and an optional
-// exponent).
-bool ImportField(TObjLogItem& item, int column, const char* begin, const char* end);
-
-bool ParseLogInteger(const char* begin, const char* end, int32_t& value);
-bool ParseLogSingle(const char* begin, const char* end, float& value);
+// exponent). Inline: readers call it for every field of every line.
+inline bool ImportField(TObjLogItem& item, int column, const char* begin, const char* end) {
+    if (static_cast<unsigned>(column) >= static_cast<unsigned>(kLogColumnCount)) return false;
+    const TLogMemberSlot slot = kLogMemberSlots[static_cast<size_t>(column)];
+    char* at = reinterpret_cast<char*>(&item) + slot.Offset;
+    auto put = [at](auto v) { std::memcpy(at, &v, sizeof v); };
+    if (slot.Kind == TLogKind::Boolean) {
+        put(end - begin == 1 && *begin == '1');
+        return true;
+    }
+    if (slot.Kind == TLogKind::Single) {
+        float v;
+        if (!QuickLogSingle(begin, end, v)) return false;
+        put(v);
+        return true;
+    }
+    int32_t v;
+    if (!QuickLogInteger(begin, end, v)) return false;
+    // Cut to the field's width, two's complement.
+    const auto bits = static_cast<uint32_t>(v);
+    switch (slot.Kind) {
+    case TLogKind::Byte:
+        put(static_cast<uint8_t>(bits));
+        break;
+    case TLogKind::Word:
+    case TLogKind::SmallInt:
+        put(static_cast<uint16_t>(bits));
+        break;
+    default:
+        put(bits);
+        break;
+    }
+    return true;
+}

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 namespace {
 using K = TSampleFieldKind;
@@ -27,29 +29,6 @@ struct TColumn {
 };
 
 constexpr std::array<double, 4> kPow10 = {1, 10, 100, 1000};
-
-int64_t IntOf(const TObjLogItem& Item, const TSampleField& F) {
-    const char* p = reinterpret_cast<const char*>(&Item) + F.Offset;
-    auto read = [p](auto v) {
-        std::memcpy(&v, p, sizeof v);
-        return static_cast<int64_t>(v);
-    };
-    switch (F.Kind) {
-    case K::Bool:
-        return read(bool{});
-    case K::U8:
-        return read(uint8_t{});
-    case K::U16:
-        return read(uint16_t{});
-    case K::I16:
-        return read(int16_t{});
-    case K::U32:
-        return read(uint32_t{});
-    case K::Single:
-        break;
-    }
-    return 0;
-}
 
 float SingleOf(const TObjLogItem& Item, const TSampleField& F) {
     float v;
@@ -157,47 +136,155 @@ struct TSampleChunk {
 };
 
 namespace {
+// An integer column is read twice, for its range and then for its bits, rather than through a
+// block of codes: most columns hold still within a chunk and need no second reading.
+template <typename T> T ValueAt(const TObjLogItem& Item, size_t Offset) {
+    T v;
+    std::memcpy(&v, reinterpret_cast<const char*>(&Item) + Offset, sizeof v);
+    return v;
+}
+
+template <typename T>
+std::pair<int64_t, int64_t> IntRange(const TObjLogItem* Items, size_t Count, size_t Offset) {
+    T low = std::numeric_limits<T>::max(), high = std::numeric_limits<T>::lowest();
+    for (size_t i = 0; i < Count; ++i) {
+        const T v = ValueAt<T>(Items[i], Offset);
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    return {static_cast<int64_t>(low), static_cast<int64_t>(high)};
+}
+
+template <typename T>
+void PutInts(const TObjLogItem* Items, size_t Count, size_t Offset, int64_t Low, unsigned Width,
+             uint64_t* W) {
+    for (size_t i = 0; i < Count; ++i)
+        PutBits(W, i * Width, Width,
+                static_cast<uint64_t>(static_cast<int64_t>(ValueAt<T>(Items[i], Offset)) - Low));
+}
+
+// Calls Do with a value of the field's integer type.
+template <typename TDo> auto WithIntType(K Kind, TDo&& Do) {
+    switch (Kind) {
+    case K::Bool:
+        return Do(bool{});
+    case K::U8:
+        return Do(uint8_t{});
+    case K::U16:
+        return Do(uint16_t{});
+    case K::I16:
+        return Do(int16_t{});
+    case K::U32:
+    case K::Single:
+        break;
+    }
+    return Do(uint32_t{});
+}
+
+// True when every value of the column has its code under Coding. A value equal to the one
+// before it has that one's code: columns change seldom from sample to sample, and the codes
+// cost long double arithmetic.
+bool SingleCodes(const TObjLogItem* Items, size_t Count, const TSampleField& F, TCoding Coding,
+                 int64_t* Code) {
+    uint32_t before = 0;
+    for (size_t i = 0; i < Count; ++i) {
+        const float v = SingleOf(Items[i], F);
+        const auto bits = std::bit_cast<uint32_t>(v);
+        if (i > 0 && bits == before) {
+            Code[i] = Code[i - 1];
+            continue;
+        }
+        if (!CodeOf(F, v, Coding, Code[i])) return false;
+        before = bits;
+    }
+    return true;
+}
+
+// The bytes of the item in which some sample differs from the first. Most columns hold still
+// within a chunk: theirs are the first sample's value throughout, found without a reading
+// sample by sample.
+using TChangedBytes = std::array<unsigned char, sizeof(TObjLogItem)>;
+TChangedBytes ChangedBytes(const TObjLogItem* Items, size_t Count) {
+    // Compared a word at a time.
+    constexpr size_t kWords = (sizeof(TObjLogItem) + 7) / 8;
+    std::array<uint64_t, kWords> first{}, changed{};
+    std::memcpy(first.data(), &Items[0], sizeof(TObjLogItem));
+    for (size_t i = 1; i < Count; ++i) {
+        std::array<uint64_t, kWords> w{};
+        std::memcpy(w.data(), &Items[i], sizeof(TObjLogItem));
+        for (size_t k = 0; k < kWords; ++k)
+            changed[k] |= w[k] ^ first[k];
+    }
+    TChangedBytes bytes;
+    std::memcpy(bytes.data(), changed.data(), bytes.size());
+    return bytes;
+}
+
+bool Changes(const TChangedBytes& Changed, const TSampleField& F) {
+    const size_t size = F.Kind == K::Bool || F.Kind == K::U8      ? 1
+                        : F.Kind == K::U32 || F.Kind == K::Single ? 4
+                                                                  : 2;
+    for (size_t k = F.Offset; k < F.Offset + size; ++k)
+        if (Changed[k] != 0) return true;
+    return false;
+}
+
 std::shared_ptr<const TSampleChunk> PackChunk(const TObjLogItem* Items, size_t Count) {
     auto chunk = std::make_shared<TSampleChunk>();
     chunk->Count = static_cast<uint32_t>(Count);
     const std::array<TSampleField, kSampleFieldCount>& fields = SampleFields();
-    std::vector<std::vector<int64_t>> codes(kSampleFieldCount, std::vector<int64_t>(Count));
+    // The Singles' codes, column after column; kept from chunk to chunk, so that packing
+    // allocates nothing but the chunk.
+    thread_local std::vector<int64_t> codes;
+    if (codes.size() < kSampleFieldCount * Count) codes.resize(kSampleFieldCount * Count);
     std::array<int64_t, kSampleFieldCount> lows{};
+    const TChangedBytes changed = ChangedBytes(Items, Count);
     size_t words = 0;
     for (size_t j = 0; j < kSampleFieldCount; ++j) {
         const TSampleField& f = fields[j];
         TColumn& c = chunk->Columns[j];
-        std::vector<int64_t>& code = codes[j];
+        std::pair<int64_t, int64_t> range;
+        // A column that holds still reads as its first value alone.
+        const size_t read = Changes(changed, f) ? Count : 1;
         if (f.Kind != K::Single) {
-            for (size_t i = 0; i < Count; ++i)
-                code[i] = IntOf(Items[i], f);
+            range = WithIntType(
+                f.Kind, [&](auto t) { return IntRange<decltype(t)>(Items, read, f.Offset); });
         } else {
+            int64_t* code = codes.data() + j * Count;
             // The first way that gives every value of the column back exactly.
             for (TCoding coding : {TCoding::Block, TCoding::Decimal, TCoding::Bits}) {
                 if (coding == TCoding::Block && !f.Block.Present) continue;
-                size_t i = 0;
-                while (i < Count && CodeOf(f, SingleOf(Items[i], f), coding, code[i]))
-                    ++i;
-                if (i == Count) {
+                if (SingleCodes(Items, read, f, coding, code)) {
                     c.Coding = coding;
                     break;
                 }
             }
+            const auto [low, high] = std::minmax_element(code, code + read);
+            range = {*low, *high};
         }
-        const auto [low, high] = std::minmax_element(code.begin(), code.end());
-        const auto span = static_cast<uint64_t>(*high - *low);
-        lows[j] = *low;
-        c.Base = static_cast<uint32_t>(*low);
+        const auto [low, high] = range;
+        const auto span = static_cast<uint64_t>(high - low);
+        lows[j] = low;
+        c.Base = static_cast<uint32_t>(low);
         c.Width = static_cast<uint8_t>(std::bit_width(span));
         c.Word = static_cast<uint16_t>(words);
         words += (Count * c.Width + 63) / 64;
     }
     chunk->Bits.assign(words + 1, 0); // one more: a read may look one word past its column
     for (size_t j = 0; j < kSampleFieldCount; ++j) {
+        const TSampleField& f = fields[j];
         const TColumn& c = chunk->Columns[j];
+        if (c.Width == 0) continue;
+        uint64_t* w = chunk->Bits.data() + c.Word;
+        if (f.Kind != K::Single) {
+            WithIntType(f.Kind, [&](auto t) {
+                PutInts<decltype(t)>(Items, Count, f.Offset, lows[j], c.Width, w);
+            });
+            continue;
+        }
+        const int64_t* code = codes.data() + j * Count;
         for (size_t i = 0; i < Count; ++i)
-            PutBits(chunk->Bits.data() + c.Word, i * c.Width, c.Width,
-                    static_cast<uint64_t>(codes[j][i] - lows[j]));
+            PutBits(w, i * c.Width, c.Width, static_cast<uint64_t>(code[i] - lows[j]));
     }
     return chunk;
 }
