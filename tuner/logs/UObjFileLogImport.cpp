@@ -4,6 +4,7 @@
 #include "UForeignLogImport.h"
 #include "UFuncOther.h"
 #include "ULogBytes.h"
+#include "ULogFieldRead.h"
 #include "ULogPieces.h"
 
 #include <QFile>
@@ -72,6 +73,17 @@ struct TPlaceLines {
     void Reject() { Rejected[Taken - 1] = 1; }
 };
 
+// Or only counted: one place filled again and again.
+struct TCountLines {
+    TObjLogItem Scratch;
+    size_t Accepted = 0;
+    TObjLogItem& Next() {
+        ++Accepted;
+        return Scratch;
+    }
+    void Reject() { --Accepted; }
+};
+
 // Bytes after the header that another program's layout is told from: at least this much, and
 // at least the file's first megabyte.
 constexpr qsizetype kForeignProbe = 64 * 1024;
@@ -91,6 +103,7 @@ struct TObjFileLogImport::THeaderLine {
 // What one piece of the data gave.
 struct TObjFileLogImport::TPiece {
     TObjLogList Items;
+    size_t Counted = 0; // the samples when they are only counted
     uint32_t Rejected = 0;
     bool LastLineCut = false;
 };
@@ -124,6 +137,8 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
     if (failed) return;
 
     CaptionIndex = foreign ? foreign->CaptionIndex : ImportCaption(LogCaption);
+    Slots = LogFieldSlots(CaptionIndex);
+    Slots.resize(std::min<size_t>(Slots.size(), CountCaption));
     if (Sink) Sink->Begin(CaptionIndex);
     ReadData(in.Begin() + header.DataBegin, in.End(), tab ? '\t' : ',',
              foreign ? &*foreign : nullptr, Watch, Sink);
@@ -246,10 +261,19 @@ void TObjFileLogImport::ReadPieces(const std::vector<const char*>& bounds, char 
     // Few pieces in flight: their memory is used again for the next ones, and a sink that takes
     // the samples as they come keeps a long log from being held whole.
     const size_t ahead = 2 * size_t(threads);
+    const bool keep = !Sink || Sink->KeepsSamples();
     auto parse = [&](size_t i) {
         TPiece& out = pieces[i];
         if (Foreign) {
             ReadForeignLines(*Foreign, bounds[i], bounds[i + 1], out.Items, out.Rejected);
+            if (!keep) {
+                out.Counted = out.Items.Items.size();
+                out.Items.Clear();
+            }
+        } else if (!keep) {
+            TCountLines lines;
+            ParseData(bounds[i], bounds[i + 1], Separator, lines, out);
+            out.Counted = lines.Accepted;
         } else {
             TAppendLines lines{out.Items.Items};
             ParseData(bounds[i], bounds[i + 1], Separator, lines, out);
@@ -260,9 +284,9 @@ void TObjFileLogImport::ReadPieces(const std::vector<const char*>& bounds, char 
         CountErrorImorpted += piece.Rejected;
         LastLineCut = piece.LastLineCut;
         auto& items = piece.Items.Items;
-        Accepted += items.size();
+        Accepted += items.size() + piece.Counted;
         if (Sink) {
-            Sink->Take(piece.Items);
+            if (keep) Sink->Take(piece.Items);
         } else if (LogItems.Items.empty()) {
             LogItems.Items.swap(items);
         } else {
@@ -340,27 +364,20 @@ void TObjFileLogImport::TellOutcome(const TLogReadWatch* Watch) {
 template <typename TLines>
 void TObjFileLogImport::ParseData(const char* p, const char* end, char separator, TLines& Lines,
                                   TPiece& Out) const {
-    const int count = CountCaption;
-    const int* table = CaptionIndex.data();
-    // The bytes that end a field, looked up in one step.
-    std::array<bool, 256> stop{};
-    stop['\r'] = stop['\n'] = stop[static_cast<uint8_t>(separator)] = true;
+    const size_t count = Slots.size();
+    const TLogFieldSlot* fill = Slots.data();
+    const TLogFieldStops stops = LogFieldStops(separator);
     while (p < end) {
         // Filled in place; taken back when the line is rejected.
         TObjLogItem& item = Lines.Next();
         bool accepted = true;
-        for (int pos = 0; pos < count; ++pos) {
+        for (size_t pos = 0; pos < count; ++pos) {
             const char* field = p;
-            while (p < end && !stop[static_cast<uint8_t>(*p)])
-                ++p;
+            bool taken = false;
+            p = ReadLogField(item, fill[pos], p, end, stops, taken);
             const bool bySeparator = p < end && *p == separator;
             // A line end right after a separator, or an empty line, brings no further field.
-            if (!bySeparator && p == field) {
-                accepted = false;
-                break;
-            }
-            const int column = table[pos];
-            if (column < 0 || !ImportField(item, column, field, p)) {
+            if ((!bySeparator && p == field) || !taken) {
                 accepted = false;
                 break;
             }

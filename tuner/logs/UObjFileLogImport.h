@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ULogColumns.h"
+#include "ULogFieldRead.h"
 #include "UObjLogItem.h"
 
 #include <QString>
@@ -30,6 +31,9 @@ public:
     virtual void Begin(const TLogCaptionIndex& Columns) = 0;
     // The next samples; the sink may take them out of the list. Called on the reader's thread.
     virtual void Take(TObjLogList& Samples) = 0;
+    // False: only the count of samples matters (GetSampleCount). Every line is still read and
+    // judged, but no sample is listed and Take is never called.
+    virtual bool KeepsSamples() const { return true; }
 };
 
 // Reads a log file back into samples. All work happens in the constructor; the outcome is in
@@ -64,6 +68,8 @@ public:
     const TLogCaptionIndex& GetCaptionIndex() const { return CaptionIndex; }
     TObjLogList& GetLogList() { return LogItems; }
     const TObjLogList& GetLogList() const { return LogItems; }
+    // The samples read, whether listed or handed on.
+    uint64_t GetSampleCount() const { return Accepted; }
     const QString& GetFileName() const { return FileName; }
     // The name of the other program's layout the log was read by; empty for the tuner's own.
     const QString& GetLayoutName() const { return LayoutName; }
@@ -76,6 +82,7 @@ private:
     QString Error;
     uint32_t CountErrorImorpted = 0;
     TLogCaptionIndex CaptionIndex;
+    std::vector<TLogFieldSlot> Slots; // what each header position fills
     QString LayoutName;
     uint64_t Accepted = 0; // samples read, whether listed or handed to a sink
 
