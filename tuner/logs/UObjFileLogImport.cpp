@@ -65,12 +65,13 @@ struct TAppendLines {
 struct TPlaceLines {
     std::deque<TObjLogItem>::iterator At;
     char* Rejected; // a mark for each place
+    size_t Room;    // the places made: the lines counted before
     size_t Taken = 0;
-    TObjLogItem& Next() {
-        ++Taken;
-        return *At++;
+    TObjLogItem Spare; // for lines beyond the count, in a file changed since it was counted
+    TObjLogItem& Next() { return Taken++ < Room ? *At++ : Spare; }
+    void Reject() {
+        if (Taken <= Room) Rejected[Taken - 1] = 1;
     }
-    void Reject() { Rejected[Taken - 1] = 1; }
 };
 
 // Or only counted: one place filled again and again.
@@ -103,7 +104,8 @@ struct TObjFileLogImport::THeaderLine {
 // What one piece of the data gave.
 struct TObjFileLogImport::TPiece {
     TObjLogList Items;
-    size_t Counted = 0; // the samples when they are only counted
+    size_t Counted = 0;   // the samples when they are only counted
+    bool Changed = false; // the lines were not those counted before
     uint32_t Rejected = 0;
     bool LastLineCut = false;
 };
@@ -125,7 +127,14 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
     }
     IsLoaded = true;
     FileName = FileNameImport;
+    Source = &in;
+    Read(in, IsSessionLog, Format, Watch, Sink);
+    Source = nullptr;
+    if (in.Shrunk() || Changed) TellShrunk();
+}
 
+void TObjFileLogImport::Read(TLogBytes& in, bool IsSessionLog, int Format, TLogReadWatch* Watch,
+                             ILogSampleSink* Sink) {
     const THeaderLine header = ReadHeaderLine(in);
     const bool tab = !IsSessionLog && Format == 1;
     bool headerRejected = false;
@@ -318,11 +327,15 @@ void TObjFileLogImport::ReadInPlace(const std::vector<const char*>& bounds, char
     std::vector<TPiece> pieces(count);
     auto parse = [&](size_t i) {
         TPlaceLines lines{items.begin() + static_cast<std::ptrdiff_t>(first[i]),
-                          rejected.data() + first[i]};
+                          rejected.data() + first[i],
+                          first[i + 1] - first[i],
+                          0,
+                          {}};
         ParseData(bounds[i], bounds[i + 1], Separator, lines, pieces[i]);
-        Q_ASSERT(lines.Taken == first[i + 1] - first[i]);
+        pieces[i].Changed = lines.Taken != lines.Room;
     };
     auto deliver = [&](size_t i) {
+        Changed = Changed || pieces[i].Changed;
         CountErrorImorpted += pieces[i].Rejected;
         LastLineCut = pieces[i].LastLineCut;
         return Progress(Watch, bounds, i);
@@ -341,10 +354,21 @@ void TObjFileLogImport::ReadInPlace(const std::vector<const char*>& bounds, char
 }
 
 bool TObjFileLogImport::Progress(TLogReadWatch* Watch, const std::vector<const char*>& bounds,
-                                 size_t piece) {
+                                 size_t piece) const {
+    // The file got shorter: what is left to deliver may be zeros, and the whole is refused.
+    if (Source && Source->Faulted()) return false;
     if (!Watch) return true;
     Watch->Bytes = bounds[piece + 1] - bounds.front();
     return !Watch->Cancel;
+}
+
+void TObjFileLogImport::TellShrunk() {
+    LogItems.Clear();
+    CountErrorImorpted = 0;
+    Accepted = 0;
+    LastLineCut = false;
+    IsParsed = false;
+    Error = QStringLiteral("Файл стал короче, пока его читали");
 }
 
 void TObjFileLogImport::TellOutcome(const TLogReadWatch* Watch) {

@@ -84,11 +84,15 @@ private:
     TLogCaptionIndex CaptionIndex;
     std::vector<TLogFieldSlot> Slots; // what each header position fills
     QString LayoutName;
-    uint64_t Accepted = 0; // samples read, whether listed or handed to a sink
+    uint64_t Accepted = 0;             // samples read, whether listed or handed to a sink
+    const TLogBytes* Source = nullptr; // the bytes while they are read
+    bool Changed = false;              // the file changed between two looks at it
 
     // The steps of the reading, in order; each tells its failure in the flags and the error.
     struct THeaderLine;
     struct TPiece;
+    void Read(TLogBytes& in, bool IsSessionLog, int Format, TLogReadWatch* Watch,
+              ILogSampleSink* Sink);
     static THeaderLine ReadHeaderLine(TLogBytes& in);
     // The captions from the header; HeaderRejected: a header, but none of the tuner's own.
     bool TakeHeader(const THeaderLine& Header, bool Tab, bool& HeaderRejected);
@@ -101,9 +105,10 @@ private:
                     const TForeignLogFormat* Foreign, TLogReadWatch* Watch, ILogSampleSink* Sink);
     void ReadInPlace(const std::vector<const char*>& bounds, char Separator, TLogReadWatch* Watch);
     // Tells the watch how far the reading got; false once it is to stop.
-    static bool Progress(TLogReadWatch* Watch, const std::vector<const char*>& bounds,
-                         size_t piece);
+    bool Progress(TLogReadWatch* Watch, const std::vector<const char*>& bounds, size_t piece) const;
     void TellOutcome(const TLogReadWatch* Watch);
+    // Another program cut the file while it was read: nothing read is kept.
+    void TellShrunk();
     // The tuner's own lines in [p, end); Lines takes each line's sample.
     template <typename TLines>
     void ParseData(const char* p, const char* end, char separator, TLines& Lines,
