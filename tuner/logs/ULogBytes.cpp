@@ -5,8 +5,10 @@
 #include <QFile>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 bool TLogBytes::Load(QFile& File) {
@@ -43,9 +45,32 @@ void TLogBytes::Replace(QByteArray Bytes) {
     Mapped = nullptr;
 }
 
+std::pair<const char*, const char*> TLogBytes::Piece(const char* Begin, const char* End,
+                                                     QByteArray& Buffer) const {
+#ifdef Q_OS_UNIX
+    if (!Mapped || Begin >= End) return {Begin, End};
+    const qsizetype want = End - Begin;
+    if (Buffer.size() < want) Buffer.resize(want);
+    const int fd = Mapped->handle();
+    const off_t at = Begin - Data;
+    qsizetype got = 0;
+    while (got < want) {
+        const ssize_t n = pread(fd, Buffer.data() + got, static_cast<size_t>(want - got), at + got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    if (got < want) ReadShort = true;
+    return {Buffer.constData(), Buffer.constData() + got};
+#else
+    Q_UNUSED(Buffer);
+    return {Begin, End};
+#endif
+}
+
 bool TLogBytes::Shrunk() const {
+    if (Faulted()) return true;
     if (!Mapped) return false;
-    if (Watch.Faulted()) return true;
 #ifdef Q_OS_UNIX
     // A cut inside the last page brings no fault: that page's rest reads as zeros.
     struct stat now {};

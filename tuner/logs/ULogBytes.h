@@ -3,6 +3,8 @@
 #include "UMappedSpans.h"
 
 #include <QByteArray>
+#include <atomic>
+#include <utility>
 
 class QFile;
 
@@ -23,8 +25,13 @@ public:
     // The mapped file lost bytes since it was mapped: a page was gone when it was read, or the
     // file is now shorter than the bytes read.
     bool Shrunk() const;
-    // Only the fault, without asking the file: cheap enough for every piece of a reading.
-    bool Faulted() const { return Watch.Faulted(); }
+    // The bytes of [Begin, End), a part of the span, to parse: for a mapped file copied into
+    // Buffer with one read, which costs less than bringing the mapped pages in one by one;
+    // else the span itself. A file cut shorter meanwhile gives fewer bytes, and Shrunk tells it.
+    std::pair<const char*, const char*> Piece(const char* Begin, const char* End,
+                                              QByteArray& Buffer) const;
+    // Only what the reading met, without asking the file: cheap enough for every piece.
+    bool Faulted() const { return Watch.Faulted() || ReadShort; }
 
 private:
     QByteArray Own; // the bytes when they are not mapped
@@ -32,4 +39,5 @@ private:
     qsizetype Size = 0;
     QFile* Mapped = nullptr; // the file while its bytes are mapped
     TMappedSpanWatch Watch;
+    mutable std::atomic<bool> ReadShort{false}; // a piece read gave fewer bytes than asked
 };

@@ -41,6 +41,16 @@ inline const char* FieldEnd(const char* p, const char* end, const TLogFieldStops
     return p;
 }
 
+// The run of digits from p, added to m; where it ends.
+inline const char* TakeDigits(const char* p, const char* end, uint64_t& m) {
+    for (; p < end; ++p) {
+        const unsigned d = static_cast<unsigned>(static_cast<uint8_t>(*p)) - '0';
+        if (d >= 10) break;
+        m = m * 10 + d;
+    }
+    return p;
+}
+
 template <typename T> void Store(TObjLogItem& item, const TLogFieldSlot& slot, T value) {
     static_assert(std::is_trivially_copyable_v<TObjLogItem>);
     std::memcpy(reinterpret_cast<char*>(&item) + slot.Offset, &value, sizeof value);
@@ -71,25 +81,19 @@ inline void StoreInteger(TObjLogItem& item, const TLogFieldSlot& slot, uint32_t 
     const bool minus = p < end && *p == '-';
     p += minus;
     uint64_t m = 0;
-    int digits = 0;
+    // Digits, then for a Single a decimal point and more digits; the counts come from where
+    // each run of digits ends.
+    const char* const whole = p;
+    p = TakeDigits(p, end, m);
+    int digits = static_cast<int>(p - whole);
     int fraction = 0;
-    bool point = false;
-    const bool single = slot.Kind == TLogKind::Single;
-    for (; p < end; ++p) {
-        const unsigned d = static_cast<unsigned>(static_cast<uint8_t>(*p)) - '0';
-        if (d < 10) {
-            m = m * 10 + d;
-            ++digits;
-            fraction += point;
-            continue;
-        }
-        if (Stops(stops, *p)) break;
-        if (single && !point && (*p == '.' || *p == ',')) {
-            point = true;
-            continue;
-        }
-        break;
+    if (slot.Kind == TLogKind::Single && p < end && (*p == '.' || *p == ',') && !Stops(stops, *p)) {
+        const char* const parts = ++p;
+        p = TakeDigits(p, end, m);
+        fraction = static_cast<int>(p - parts);
+        digits += fraction;
     }
+    const bool single = slot.Kind == TLogKind::Single;
     const bool common = digits > 0 && (p == end || Stops(stops, *p));
     if (single && common && digits <= 15) {
         // An exact integer over an exact power of ten: correctly rounded, as the full parse.

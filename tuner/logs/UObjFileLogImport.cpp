@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -271,22 +272,23 @@ void TObjFileLogImport::ReadPieces(const std::vector<const char*>& bounds, char 
     // the samples as they come keeps a long log from being held whole.
     const size_t ahead = 2 * size_t(threads);
     const bool keep = !Sink || Sink->KeepsSamples();
+    // Each piece is read into a buffer of its thread's while it is parsed; the buffers go back
+    // to a pool, so there are only as many as pieces parsed at once.
+    std::mutex poolLock;
+    std::vector<QByteArray> pool;
     auto parse = [&](size_t i) {
-        TPiece& out = pieces[i];
-        if (Foreign) {
-            ReadForeignLines(*Foreign, bounds[i], bounds[i + 1], out.Items, out.Rejected);
-            if (!keep) {
-                out.Counted = out.Items.Items.size();
-                out.Items.Clear();
+        QByteArray buffer;
+        {
+            std::lock_guard lock(poolLock);
+            if (!pool.empty()) {
+                buffer = std::move(pool.back());
+                pool.pop_back();
             }
-        } else if (!keep) {
-            TCountLines lines;
-            ParseData(bounds[i], bounds[i + 1], Separator, lines, out);
-            out.Counted = lines.Accepted;
-        } else {
-            TAppendLines lines{out.Items.Items};
-            ParseData(bounds[i], bounds[i + 1], Separator, lines, out);
         }
+        const auto [begin, end] = Source->Piece(bounds[i], bounds[i + 1], buffer);
+        ParsePiece(begin, end, Separator, Foreign, keep, pieces[i]);
+        std::lock_guard lock(poolLock);
+        pool.push_back(std::move(buffer));
     };
     auto deliver = [&](size_t i) {
         TPiece& piece = pieces[i];
@@ -306,6 +308,24 @@ void TObjFileLogImport::ReadPieces(const std::vector<const char*>& bounds, char 
         return Progress(Watch, bounds, i);
     };
     RunPiecesInOrder(count, threads, ahead, parse, deliver);
+}
+
+void TObjFileLogImport::ParsePiece(const char* begin, const char* end, char Separator,
+                                   const TForeignLogFormat* Foreign, bool Keep, TPiece& Out) const {
+    if (Foreign) {
+        ReadForeignLines(*Foreign, begin, end, Out.Items, Out.Rejected);
+        if (!Keep) {
+            Out.Counted = Out.Items.Items.size();
+            Out.Items.Clear();
+        }
+    } else if (!Keep) {
+        TCountLines lines;
+        ParseData(begin, end, Separator, lines, Out);
+        Out.Counted = lines.Accepted;
+    } else {
+        TAppendLines lines{Out.Items.Items};
+        ParseData(begin, end, Separator, lines, Out);
+    }
 }
 
 // The list made as long as the lines first, every piece parsed into its own stretch of it, the

@@ -103,6 +103,9 @@ private:
                   const TForeignLogFormat* Foreign, TLogReadWatch* Watch, ILogSampleSink* Sink);
     void ReadPieces(const std::vector<const char*>& bounds, char Separator,
                     const TForeignLogFormat* Foreign, TLogReadWatch* Watch, ILogSampleSink* Sink);
+    // One piece's lines, listed, counted or another program's.
+    void ParsePiece(const char* begin, const char* end, char Separator,
+                    const TForeignLogFormat* Foreign, bool Keep, TPiece& Out) const;
     void ReadInPlace(const std::vector<const char*>& bounds, char Separator, TLogReadWatch* Watch);
     // Tells the watch how far the reading got; false once it is to stop.
     bool Progress(TLogReadWatch* Watch, const std::vector<const char*>& bounds, size_t piece) const;
