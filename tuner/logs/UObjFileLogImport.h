@@ -42,9 +42,12 @@ public:
 // valid UTF-8 with non-ASCII characters, else Windows-1251; lines end with CR LF, LF or CR.
 // A general log whose header is none of the tuner's own is matched against the caption table
 // of other programs' logs (UForeignLogLayout) and read by the layout recognised. The file is
-// mapped, not copied, and a large one is parsed in pieces on several threads and joined in
-// order: the samples, the count of rejected lines and the flags are those of a reading from
-// the first line to the last.
+// mapped, not read whole, and a large one is parsed in pieces on several threads and joined in
+// order (a piece handed to a sink, or only counted, is first copied into a buffer the reading
+// uses again, which costs less than faulting its pages in): the samples, the count of rejected
+// lines and the flags are those of a reading from the first line to the last. A file that another
+// program cuts shorter while it is read fails whole ("Файл стал короче, пока его читали") and ends
+// nothing but the reading.
 class TObjFileLogImport {
 public:
     bool IsParsed = false;
@@ -110,7 +113,7 @@ private:
     // Tells the watch how far the reading got; false once it is to stop.
     bool Progress(TLogReadWatch* Watch, const std::vector<const char*>& bounds, size_t piece) const;
     void TellOutcome(const TLogReadWatch* Watch);
-    // Another program cut the file while it was read: nothing read is kept.
+    // Another program cut (or rewrote) the file while it was read: nothing read is kept.
     void TellShrunk();
     // The tuner's own lines in [p, end); Lines takes each line's sample.
     template <typename TLines>
