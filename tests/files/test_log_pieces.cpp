@@ -303,6 +303,15 @@ TEST(LogPieces, FieldsReadInOnePassAsImportField) {
                                      *after ? b + line.size() : b + field.size(), stops, taken);
                     ASSERT_EQ(e - b, field.size()) << what;
                     EXPECT_EQ(taken, want) << what << " column " << c;
+                    // Only judged, for counting: the same verdict and end.
+                    bool judged = false;
+                    TObjLogItem scratch;
+                    EXPECT_EQ(ReadLogField<false>(scratch, table[static_cast<size_t>(c)], b,
+                                                  *after ? b + line.size() : b + field.size(),
+                                                  stops, judged),
+                              e)
+                        << what;
+                    EXPECT_EQ(judged, want) << what << " column " << c;
                     EXPECT_EQ(FieldBits(got), FieldBits(expected)) << what << " column " << c;
                 }
             }

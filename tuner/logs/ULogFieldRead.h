@@ -66,7 +66,9 @@ inline void StoreInteger(TObjLogItem& item, const TLogFieldSlot& slot, uint32_t 
 
 // Reads the field that begins at p into the item. Returns where the field ends (at a stop byte
 // or at end); Taken: the field was a value of its column. A slot without a column is never
-// taken.
+// taken. Values false: the field is only judged, as it would be taken, and the item is left as
+// it is (for counting, where a number's value is not needed).
+template <bool Values = true>
 [[gnu::always_inline]] inline const char* ReadLogField(TObjLogItem& item, const TLogFieldSlot& slot,
                                                        const char* p, const char* end,
                                                        const TLogFieldStops& stops, bool& Taken) {
@@ -75,7 +77,7 @@ inline void StoreInteger(TObjLogItem& item, const TLogFieldSlot& slot, uint32_t 
     if (slot.Kind == TLogKind::Boolean || slot.Column < 0) {
         p = FieldEnd(p, end, stops);
         Taken = slot.Column >= 0;
-        if (Taken) Store<bool>(item, slot, p - field == 1 && *field == '1');
+        if (Values && Taken) Store<bool>(item, slot, p - field == 1 && *field == '1');
         return p;
     }
     const bool minus = p < end && *p == '-';
@@ -99,14 +101,17 @@ inline void StoreInteger(TObjLogItem& item, const TLogFieldSlot& slot, uint32_t 
         // An exact integer over an exact power of ten: correctly rounded, as the full parse.
         static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const double d = static_cast<double>(m) / kPow10[fraction];
-        Store<float>(item, slot, static_cast<float>(minus ? -d : d));
+        // Under 10^15: always a finite float, so the field is taken whatever its value.
+        if constexpr (Values) {
+            const double d = static_cast<double>(m) / kPow10[fraction];
+            Store<float>(item, slot, static_cast<float>(minus ? -d : d));
+        }
         Taken = true;
         return p;
     }
     if (!single && common && digits <= 9) {
         const auto bits = static_cast<uint32_t>(m);
-        StoreInteger(item, slot, minus ? 0u - bits : bits);
+        if constexpr (Values) StoreInteger(item, slot, minus ? 0u - bits : bits);
         Taken = true;
         return p;
     }

@@ -57,6 +57,7 @@ size_t CountLines(const char* p, const char* end) {
 
 // Where a piece's samples go. Appended to a list, a rejected line's sample taken back:
 struct TAppendLines {
+    static constexpr bool kValues = true;
     std::deque<TObjLogItem>& Items;
     TObjLogItem& Next() { return Items.emplace_back(); }
     void Reject() { Items.pop_back(); }
@@ -64,6 +65,7 @@ struct TAppendLines {
 
 // Or one place after another, made ready beforehand; a rejected line's place is marked.
 struct TPlaceLines {
+    static constexpr bool kValues = true;
     std::deque<TObjLogItem>::iterator At;
     char* Rejected; // a mark for each place
     size_t Room;    // the places made: the lines counted before
@@ -75,8 +77,9 @@ struct TPlaceLines {
     }
 };
 
-// Or only counted: one place filled again and again.
+// Or only counted: each line judged, no value kept.
 struct TCountLines {
+    static constexpr bool kValues = false;
     TObjLogItem Scratch;
     size_t Accepted = 0;
     TObjLogItem& Next() {
@@ -418,7 +421,7 @@ void TObjFileLogImport::ParseData(const char* p, const char* end, char separator
         for (size_t pos = 0; pos < count; ++pos) {
             const char* field = p;
             bool taken = false;
-            p = ReadLogField(item, fill[pos], p, end, stops, taken);
+            p = ReadLogField<TLines::kValues>(item, fill[pos], p, end, stops, taken);
             const bool bySeparator = p < end && *p == separator;
             // A line end right after a separator, or an empty line, brings no further field.
             if ((!bySeparator && p == field) || !taken) {
