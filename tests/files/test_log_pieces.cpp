@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "TextCodec.h"
 #include "ULogColumns.h"
+#include "ULogFieldRead.h"
 #include "ULogPieces.h"
 #include "UObjFileLog.h"
 #include "UObjFileLogImport.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 
@@ -89,6 +91,12 @@ public:
     }
 };
 
+// Only counts.
+class TCount : public TCollect {
+public:
+    bool KeepsSamples() const override { return false; }
+};
+
 void ExpectSameSamples(const std::vector<TObjLogItem>& a, const std::deque<TObjLogItem>& b,
                        const char* what) {
     ASSERT_EQ(a.size(), b.size()) << what;
@@ -115,6 +123,13 @@ void ExpectReadsAlike(const QString& path, bool session, int format, const char*
     EXPECT_TRUE(s.GetLogList().Items.empty()) << what;
     EXPECT_EQ(s.GetCountErrorImported(), plain.Rejected) << what;
     ExpectSameSamples(sink.Items, r.GetLogList().Items, what);
+
+    TCount counted;
+    const TObjFileLogImport c(path, session, format, nullptr, &counted);
+    EXPECT_TRUE(counted.Items.empty()) << what;
+    EXPECT_EQ(c.GetSampleCount(), plain.Items.size()) << what;
+    EXPECT_EQ(c.GetCountErrorImported(), plain.Rejected) << what;
+    EXPECT_EQ(c.LastLineCut, plain.LastLineCut) << what;
 }
 
 // Broken lines of every kind, spread over the data so that some fall on the pieces' bounds.
@@ -209,6 +224,100 @@ void ExpectEveryLayoutReadsAlike(const std::vector<TObjLogItem>& samples, const 
         }
 }
 } // namespace
+
+// A field read straight from the line gives what ImportField gives, to the bit, in every kind
+// of column, and ends where the field ends.
+TEST(LogPieces, FieldsReadInOnePassAsImportField) {
+    const char* const texts[] = {"0",
+                                 "1",
+                                 "-1",
+                                 "-0",
+                                 "+7",
+                                 "007",
+                                 "255",
+                                 "256",
+                                 "-129",
+                                 "65535",
+                                 "65536",
+                                 "123456789",
+                                 "1234567890",
+                                 "2147483647",
+                                 "2147483648",
+                                 "-2147483648",
+                                 "-2147483649",
+                                 "99999999999",
+                                 "$FF",
+                                 "0x1f",
+                                 "0X",
+                                 "$",
+                                 "-$10",
+                                 "1.5",
+                                 "1,5",
+                                 "-0.0",
+                                 ".5",
+                                 "5.",
+                                 ".",
+                                 "-",
+                                 "-.",
+                                 "",
+                                 "1e3",
+                                 "1.5E-2",
+                                 "1e",
+                                 "1e+",
+                                 "12.345678901234",
+                                 "1234567890123456",
+                                 "0.1000000000000001",
+                                 "3.4028236e38",
+                                 "1..2",
+                                 "1.2.3",
+                                 "12a",
+                                 "a",
+                                 " 1",
+                                 "1 ",
+                                 "1\xCF",
+                                 "0.703",
+                                 "-12.5"};
+    TLogCaptionIndex every(kLogColumnCount);
+    for (int c = 0; c < kLogColumnCount; ++c)
+        every[static_cast<size_t>(c)] = c;
+    const std::vector<TLogFieldSlot> table = LogFieldSlots(every);
+    for (const char sep : {',', '\t'}) {
+        const TLogFieldStops stops = LogFieldStops(sep);
+        for (const char* text : texts) {
+            if (std::strchr(text, sep)) continue; // two fields there
+            for (const char* after : {"", "\r", "\n", sep == ',' ? "," : "\t", ","}) {
+                // A comma in a tab-separated line is a decimal point, a part of the field.
+                const QByteArray line = QByteArray(text) + after + "9";
+                const QByteArray field = sep == '\t' && *after == ',' ? line : QByteArray(text);
+                const std::string what = std::string("'") + text + "' + '" + after +
+                                         "' separator " + std::to_string(int(sep));
+                for (int c = 0; c < kLogColumnCount; ++c) {
+                    TObjLogItem expected;
+                    TObjLogItem got;
+                    const bool want = ImportField(expected, c, field.constData(),
+                                                  field.constData() + field.size());
+                    bool taken = false;
+                    const char* b = line.constData();
+                    const char* e =
+                        ReadLogField(got, table[static_cast<size_t>(c)], b,
+                                     *after ? b + line.size() : b + field.size(), stops, taken);
+                    ASSERT_EQ(e - b, field.size()) << what;
+                    EXPECT_EQ(taken, want) << what << " column " << c;
+                    // Only judged, for counting: the same verdict and end.
+                    bool judged = false;
+                    TObjLogItem scratch;
+                    EXPECT_EQ(ReadLogField<false>(scratch, table[static_cast<size_t>(c)], b,
+                                                  *after ? b + line.size() : b + field.size(),
+                                                  stops, judged),
+                              e)
+                        << what;
+                    EXPECT_EQ(judged, want) << what << " column " << c;
+                    EXPECT_EQ(FieldBits(got), FieldBits(expected)) << what << " column " << c;
+                }
+            }
+        }
+    }
+}
 
 TEST(LogPieces, BoundsFallJustPastWholeLineEnds) {
     const QByteArray texts[] = {"",

@@ -5,16 +5,13 @@
 #include <QJsonArray>
 
 namespace {
-// Counts the samples as the reader hands them on and lets them go: the command tells how many a
-// log holds, and a million samples need not be held to count them.
+// The command tells how many samples a log holds: the reader only counts them, and a million
+// samples are never made to be let go.
 class TCountingSink : public ILogSampleSink {
 public:
-    qint64 Count = 0;
-    void Begin(const TLogCaptionIndex&) override { Count = 0; }
-    void Take(TObjLogList& Samples) override {
-        Count += Samples.ItemCount();
-        Samples.Clear();
-    }
+    void Begin(const TLogCaptionIndex&) override {}
+    void Take(TObjLogList& Samples) override { Samples.Clear(); }
+    bool KeepsSamples() const override { return false; }
 };
 } // namespace
 
@@ -40,7 +37,7 @@ int CmdReadLog(const QStringList& arguments) {
 
     TCountingSink counted;
     const TObjFileLogImport reader(args[0], session, format, nullptr, &counted);
-    const qint64 samples = counted.Count;
+    const auto samples = static_cast<qint64>(reader.GetSampleCount());
     if (json) {
         QJsonObject o;
         o.insert(QStringLiteral("File"), args[0]);

@@ -4,6 +4,7 @@
 #include "UForeignLogImport.h"
 #include "UFuncOther.h"
 #include "ULogBytes.h"
+#include "ULogFieldRead.h"
 #include "ULogPieces.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -55,6 +57,7 @@ size_t CountLines(const char* p, const char* end) {
 
 // Where a piece's samples go. Appended to a list, a rejected line's sample taken back:
 struct TAppendLines {
+    static constexpr bool kValues = true;
     std::deque<TObjLogItem>& Items;
     TObjLogItem& Next() { return Items.emplace_back(); }
     void Reject() { Items.pop_back(); }
@@ -62,14 +65,28 @@ struct TAppendLines {
 
 // Or one place after another, made ready beforehand; a rejected line's place is marked.
 struct TPlaceLines {
+    static constexpr bool kValues = true;
     std::deque<TObjLogItem>::iterator At;
     char* Rejected; // a mark for each place
+    size_t Room;    // the places made: the lines counted before
     size_t Taken = 0;
-    TObjLogItem& Next() {
-        ++Taken;
-        return *At++;
+    TObjLogItem Spare; // for lines beyond the count, in a file changed since it was counted
+    TObjLogItem& Next() { return Taken++ < Room ? *At++ : Spare; }
+    void Reject() {
+        if (Taken <= Room) Rejected[Taken - 1] = 1;
     }
-    void Reject() { Rejected[Taken - 1] = 1; }
+};
+
+// Or only counted: each line judged, no value kept.
+struct TCountLines {
+    static constexpr bool kValues = false;
+    TObjLogItem Scratch;
+    size_t Accepted = 0;
+    TObjLogItem& Next() {
+        ++Accepted;
+        return Scratch;
+    }
+    void Reject() { --Accepted; }
 };
 
 // Bytes after the header that another program's layout is told from: at least this much, and
@@ -91,6 +108,8 @@ struct TObjFileLogImport::THeaderLine {
 // What one piece of the data gave.
 struct TObjFileLogImport::TPiece {
     TObjLogList Items;
+    size_t Counted = 0;   // the samples when they are only counted
+    bool Changed = false; // the lines were not those counted before
     uint32_t Rejected = 0;
     bool LastLineCut = false;
 };
@@ -112,7 +131,14 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
     }
     IsLoaded = true;
     FileName = FileNameImport;
+    Source = &in;
+    Read(in, IsSessionLog, Format, Watch, Sink);
+    Source = nullptr;
+    if (in.Shrunk() || Changed) TellShrunk();
+}
 
+void TObjFileLogImport::Read(TLogBytes& in, bool IsSessionLog, int Format, TLogReadWatch* Watch,
+                             ILogSampleSink* Sink) {
     const THeaderLine header = ReadHeaderLine(in);
     const bool tab = !IsSessionLog && Format == 1;
     bool headerRejected = false;
@@ -124,6 +150,8 @@ TObjFileLogImport::TObjFileLogImport(const QString& FileNameImport, bool IsSessi
     if (failed) return;
 
     CaptionIndex = foreign ? foreign->CaptionIndex : ImportCaption(LogCaption);
+    Slots = LogFieldSlots(CaptionIndex);
+    Slots.resize(std::min<size_t>(Slots.size(), CountCaption));
     if (Sink) Sink->Begin(CaptionIndex);
     ReadData(in.Begin() + header.DataBegin, in.End(), tab ? '\t' : ',',
              foreign ? &*foreign : nullptr, Watch, Sink);
@@ -246,23 +274,33 @@ void TObjFileLogImport::ReadPieces(const std::vector<const char*>& bounds, char 
     // Few pieces in flight: their memory is used again for the next ones, and a sink that takes
     // the samples as they come keeps a long log from being held whole.
     const size_t ahead = 2 * size_t(threads);
+    const bool keep = !Sink || Sink->KeepsSamples();
+    // Each piece is read into a buffer of its thread's while it is parsed; the buffers go back
+    // to a pool, so there are only as many as pieces parsed at once.
+    std::mutex poolLock;
+    std::vector<QByteArray> pool;
     auto parse = [&](size_t i) {
-        TPiece& out = pieces[i];
-        if (Foreign) {
-            ReadForeignLines(*Foreign, bounds[i], bounds[i + 1], out.Items, out.Rejected);
-        } else {
-            TAppendLines lines{out.Items.Items};
-            ParseData(bounds[i], bounds[i + 1], Separator, lines, out);
+        QByteArray buffer;
+        {
+            std::lock_guard lock(poolLock);
+            if (!pool.empty()) {
+                buffer = std::move(pool.back());
+                pool.pop_back();
+            }
         }
+        const auto [begin, end] = Source->Piece(bounds[i], bounds[i + 1], buffer);
+        ParsePiece(begin, end, Separator, Foreign, keep, pieces[i]);
+        std::lock_guard lock(poolLock);
+        pool.push_back(std::move(buffer));
     };
     auto deliver = [&](size_t i) {
         TPiece& piece = pieces[i];
         CountErrorImorpted += piece.Rejected;
         LastLineCut = piece.LastLineCut;
         auto& items = piece.Items.Items;
-        Accepted += items.size();
+        Accepted += items.size() + piece.Counted;
         if (Sink) {
-            Sink->Take(piece.Items);
+            if (keep) Sink->Take(piece.Items);
         } else if (LogItems.Items.empty()) {
             LogItems.Items.swap(items);
         } else {
@@ -273,6 +311,24 @@ void TObjFileLogImport::ReadPieces(const std::vector<const char*>& bounds, char 
         return Progress(Watch, bounds, i);
     };
     RunPiecesInOrder(count, threads, ahead, parse, deliver);
+}
+
+void TObjFileLogImport::ParsePiece(const char* begin, const char* end, char Separator,
+                                   const TForeignLogFormat* Foreign, bool Keep, TPiece& Out) const {
+    if (Foreign) {
+        ReadForeignLines(*Foreign, begin, end, Out.Items, Out.Rejected);
+        if (!Keep) {
+            Out.Counted = Out.Items.Items.size();
+            Out.Items.Clear();
+        }
+    } else if (!Keep) {
+        TCountLines lines;
+        ParseData(begin, end, Separator, lines, Out);
+        Out.Counted = lines.Accepted;
+    } else {
+        TAppendLines lines{Out.Items.Items};
+        ParseData(begin, end, Separator, lines, Out);
+    }
 }
 
 // The list made as long as the lines first, every piece parsed into its own stretch of it, the
@@ -294,11 +350,15 @@ void TObjFileLogImport::ReadInPlace(const std::vector<const char*>& bounds, char
     std::vector<TPiece> pieces(count);
     auto parse = [&](size_t i) {
         TPlaceLines lines{items.begin() + static_cast<std::ptrdiff_t>(first[i]),
-                          rejected.data() + first[i]};
+                          rejected.data() + first[i],
+                          first[i + 1] - first[i],
+                          0,
+                          {}};
         ParseData(bounds[i], bounds[i + 1], Separator, lines, pieces[i]);
-        Q_ASSERT(lines.Taken == first[i + 1] - first[i]);
+        pieces[i].Changed = lines.Taken != lines.Room;
     };
     auto deliver = [&](size_t i) {
+        Changed = Changed || pieces[i].Changed;
         CountErrorImorpted += pieces[i].Rejected;
         LastLineCut = pieces[i].LastLineCut;
         return Progress(Watch, bounds, i);
@@ -317,10 +377,21 @@ void TObjFileLogImport::ReadInPlace(const std::vector<const char*>& bounds, char
 }
 
 bool TObjFileLogImport::Progress(TLogReadWatch* Watch, const std::vector<const char*>& bounds,
-                                 size_t piece) {
+                                 size_t piece) const {
+    // The file got shorter: what is left to deliver may be zeros, and the whole is refused.
+    if (Source && Source->Faulted()) return false;
     if (!Watch) return true;
     Watch->Bytes = bounds[piece + 1] - bounds.front();
     return !Watch->Cancel;
+}
+
+void TObjFileLogImport::TellShrunk() {
+    LogItems.Clear();
+    CountErrorImorpted = 0;
+    Accepted = 0;
+    LastLineCut = false;
+    IsParsed = false;
+    Error = QStringLiteral("Файл стал короче, пока его читали");
 }
 
 void TObjFileLogImport::TellOutcome(const TLogReadWatch* Watch) {
@@ -340,27 +411,20 @@ void TObjFileLogImport::TellOutcome(const TLogReadWatch* Watch) {
 template <typename TLines>
 void TObjFileLogImport::ParseData(const char* p, const char* end, char separator, TLines& Lines,
                                   TPiece& Out) const {
-    const int count = CountCaption;
-    const int* table = CaptionIndex.data();
-    // The bytes that end a field, looked up in one step.
-    std::array<bool, 256> stop{};
-    stop['\r'] = stop['\n'] = stop[static_cast<uint8_t>(separator)] = true;
+    const size_t count = Slots.size();
+    const TLogFieldSlot* fill = Slots.data();
+    const TLogFieldStops stops = LogFieldStops(separator);
     while (p < end) {
         // Filled in place; taken back when the line is rejected.
         TObjLogItem& item = Lines.Next();
         bool accepted = true;
-        for (int pos = 0; pos < count; ++pos) {
+        for (size_t pos = 0; pos < count; ++pos) {
             const char* field = p;
-            while (p < end && !stop[static_cast<uint8_t>(*p)])
-                ++p;
+            bool taken = false;
+            p = ReadLogField<TLines::kValues>(item, fill[pos], p, end, stops, taken);
             const bool bySeparator = p < end && *p == separator;
             // A line end right after a separator, or an empty line, brings no further field.
-            if (!bySeparator && p == field) {
-                accepted = false;
-                break;
-            }
-            const int column = table[pos];
-            if (column < 0 || !ImportField(item, column, field, p)) {
+            if ((!bySeparator && p == field) || !taken) {
                 accepted = false;
                 break;
             }
