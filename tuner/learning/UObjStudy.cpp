@@ -23,6 +23,30 @@ int64_t DivRoundUp(int64_t num, int64_t den) {
     return (num + den - 1) / den;
 }
 
+// Where each cell of the grid ends (its node plus half the way to the next, rounded as the
+// firmware's classification rounds), kept for the grid last seen on this thread: re-learning
+// classifies millions of samples on one grid, and the divisions were a good part of the cost.
+struct TGridEdges {
+    TCtpTableName Rpm{}, Dros{};
+    std::array<int64_t, kGridSize - 1> RpmEdge{}, DrosEdge{};
+};
+
+const TGridEdges& EdgesOf(const TObjCtpProgram& Program) {
+    thread_local TGridEdges cache;
+    thread_local bool known = false;
+    if (known && cache.Rpm == Program.ValueRPM && cache.Dros == Program.ValueDros) return cache;
+    cache.Rpm = Program.ValueRPM;
+    cache.Dros = Program.ValueDros;
+    for (size_t k = 0; k + 1 < kGridSize; ++k) {
+        cache.RpmEdge[k] =
+            cache.Rpm[k] + RoundDivHalfEven(int64_t(cache.Rpm[k + 1]) - cache.Rpm[k], 2);
+        cache.DrosEdge[k] =
+            cache.Dros[k] + RoundDivHalfEven(int64_t(cache.Dros[k + 1]) - cache.Dros[k], 2);
+    }
+    known = true;
+    return cache;
+}
+
 // The neighbour node on the sample's side of node `i`.
 int Neighbour(int i, bool nodeAboveSample) {
     if (nodeAboveSample) return i == 0 ? 1 : i - 1;
@@ -41,8 +65,9 @@ void TObjStudy::Reset() {
 }
 
 void TObjStudy::ReadMessageParseRT(TObjLogItem& LogItem, const TObjCtpProgram& Program) {
-    const auto& V = Program.ValueRPM;
-    const auto& D = Program.ValueDros;
+    const TGridEdges& grid = EdgesOf(Program);
+    const auto& V = grid.Rpm;
+    const auto& D = grid.Dros;
     const int r = LogItem.ItemRPM;
     const int d = LogItem.ItemDros;
 
@@ -53,7 +78,7 @@ void TObjStudy::ReadMessageParseRT(TObjLogItem& LogItem, const TObjCtpProgram& P
         i = 15;
     else
         for (int k = 0; k < 15; ++k)
-            if (V[k] + RoundDivHalfEven(int64_t(V[k + 1]) - V[k], 2) >= r) {
+            if (grid.RpmEdge[static_cast<size_t>(k)] >= r) {
                 i = k;
                 break;
             }
@@ -65,7 +90,7 @@ void TObjStudy::ReadMessageParseRT(TObjLogItem& LogItem, const TObjCtpProgram& P
         j = 15;
     else
         for (int k = 0; k < 15; ++k)
-            if (d < D[k] + RoundDivHalfEven(int64_t(D[k + 1]) - D[k], 2)) {
+            if (d < grid.DrosEdge[static_cast<size_t>(k)]) {
                 j = k;
                 break;
             }
