@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <sys/mman.h>
+#include <sys/wait.h>
 
 namespace {
 const QString kShrunk = QStringLiteral("Файл стал короче, пока его читали");
@@ -133,5 +134,12 @@ TEST(LogShrinkDeathTest, FaultOutsideTheWatchedBytesIsNotSwallowed) {
             if (!map || !Cut(path, 0)) std::_Exit(5);
             std::_Exit(static_cast<const volatile uchar*>(map)[12000] == 'x' ? 6 : 7);
         },
-        testing::KilledBySignal(SIGBUS), "");
+        // By SIGBUS, or by a sanitizer's handler that the fault was passed on to: it reports
+        // and aborts or exits with 1. The reads that a swallowed fault allows exit with 6 or 7.
+        [](int Status) {
+            if (WIFEXITED(Status)) return WEXITSTATUS(Status) == 1;
+            return WIFSIGNALED(Status) &&
+                   (WTERMSIG(Status) == SIGBUS || WTERMSIG(Status) == SIGABRT);
+        },
+        "");
 }
