@@ -288,9 +288,13 @@ std::array<TLogMemberSlot, kLogColumnCount> BuildLogMemberSlots() {
     const TObjLogItem probe;
     const char* base = reinterpret_cast<const char*>(&probe);
     for (size_t i = 0; i < kColumns.size(); ++i) {
-        const void* member =
-            std::visit([&probe](auto m) -> const void* { return &(probe.*m); }, kColumns[i].Field);
-        a[i] = {kColumns[i].Kind, static_cast<uint32_t>(static_cast<const char*>(member) - base)};
+        std::visit(
+            [&](auto m) {
+                const auto offset = reinterpret_cast<const char*>(&(probe.*m)) - base;
+                a[i] = {kColumns[i].Kind, static_cast<uint32_t>(offset),
+                        static_cast<uint8_t>(sizeof(probe.*m))};
+            },
+            kColumns[i].Field);
     }
     return a;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <variant>
@@ -75,6 +76,7 @@ bool ParseLogSingle(const char* begin, const char* end, float& value);
 struct TLogMemberSlot {
     TLogKind Kind;
     uint32_t Offset;
+    uint8_t Width; // bytes
 };
 extern const std::array<TLogMemberSlot, kLogColumnCount> kLogMemberSlots;
 
@@ -145,19 +147,9 @@ inline bool ImportField(TObjLogItem& item, int column, const char* begin, const 
     }
     int32_t v;
     if (!QuickLogInteger(begin, end, v)) return false;
-    // Cut to the field's width, two's complement.
+    // Cut to the field's width, two's complement (little-endian: the low bytes come first).
+    static_assert(std::endian::native == std::endian::little);
     const auto bits = static_cast<uint32_t>(v);
-    switch (slot.Kind) {
-    case TLogKind::Byte:
-        put(static_cast<uint8_t>(bits));
-        break;
-    case TLogKind::Word:
-    case TLogKind::SmallInt:
-        put(static_cast<uint16_t>(bits));
-        break;
-    default:
-        put(bits);
-        break;
-    }
+    std::memcpy(at, &bits, slot.Width);
     return true;
 }

@@ -99,11 +99,9 @@ template <bool Values = true>
     const bool common = digits > 0 && (p == end || Stops(stops, *p));
     if (single && common && digits <= 15) {
         // An exact integer over an exact power of ten: correctly rounded, as the full parse.
-        static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         // Under 10^15: always a finite float, so the field is taken whatever its value.
         if constexpr (Values) {
-            const double d = static_cast<double>(m) / kPow10[fraction];
+            const double d = static_cast<double>(m) / kLogPow10[fraction];
             Store<float>(item, slot, static_cast<float>(minus ? -d : d));
         }
         Taken = true;

@@ -18,7 +18,8 @@ void TRelearnJudge::Begin(const TLogCaptionIndex& Columns) {
     Missing.clear();
     Control = ControlForLog(settings.Control, settings.Study, Columns, &Missing);
     Study.Reset();
-    Study.TimedSamples = std::find(Columns.begin(), Columns.end(), 0) != Columns.end(); // time
+    // Column 0 is the samples' time; without it the purge tail cannot be timed.
+    Study.TimedSamples = std::find(Columns.begin(), Columns.end(), 0) != Columns.end();
     Outcomes = TRtCounts{};
     Wideband = TWidebandMatcher(WidebandRows);
 }

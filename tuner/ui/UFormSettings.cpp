@@ -132,7 +132,7 @@ TFSettings::TFSettings(const TFlowMaker<TSettingsModel, ISettingsView>& MakeMode
     // documented ones adds its own height (the minimum size counts a wrapped label as one line,
     // so it would not show the squeeze).
     const QSize least = minimumSizeHint();
-    const int extraRow = AdsorberTail->sizeHint().height() + 6;
+    const int extraRow = AdsorberTail->sizeHint().height() + 6; // the row and the grid's spacing
     setFixedSize(std::max(424, least.width()), std::max(431 + extraRow, least.height()));
 }
 
