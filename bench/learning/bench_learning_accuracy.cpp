@@ -6,11 +6,13 @@
 // The matrix (the default): every driver (on the nodes, near them with a person's scatter,
 // anywhere in the cells, quick crossings, a cold start near the nodes), seeds 1-6, 180 and
 // 600 s, with and without node fit. Per table, over the seeds' trusted points together: the
-// firmware's, the learned and the prepared export's RMS % error, the largest, the share whose
-// truth lies within two standard errors, the sharpness (mean SE over RMS error); the table as
-// the ECU uses it (interpolated at every closed-loop sample of a second drive of the same
-// driver, another seed, in cells whose four corners are trusted, against the truth there);
-// and how much closer the prepared export brings the untrusted points next to trusted ones.
+// firmware's, the learned and the prepared export's RMS % error ("level": the learned one about
+// each drive's own mean error, which sets aside the share of the slow drifts that a whole
+// drive has in common), the largest, the share whose truth lies within two standard errors,
+// the sharpness (mean SE over RMS error); the table as the ECU uses it (interpolated at every
+// closed-loop sample of a second drive of the same driver, another seed, in cells whose four
+// corners are trusted, against the truth there); and how much closer the prepared export
+// brings the untrusted points next to trusted ones.
 //
 // --detail SEED: the road drive of one seed in full: the figures above, the prepared tables,
 // where the bias of the kept samples sits (after entering a point, after a purge, after the
@@ -305,6 +307,10 @@ struct TPooled {
     TTableError Firmware, Learned, Prepared;
     int Within = 0;
     double SumRelSe = 0;
+    // The learned table's squared errors about each drive's own mean error: what is left when
+    // the level the whole drive shares (the slow drifts' mean over it, which nothing inside
+    // one drive can tell from the truth) is set aside.
+    double AboutLevel = 0;
     TTableError PlainNear, PreparedNear;
     TAsUsed Used;
 
@@ -324,15 +330,19 @@ struct TPooled {
         merge(PreparedNear, a.PreparedIn[kSetNearTrusted]);
         Within += a.WithinTwoSe;
         SumRelSe += a.SumRelSe;
+        if (a.Learned.Points > 0)
+            AboutLevel += a.Learned.SumSquares - a.Learned.Sum * a.Learned.Sum / a.Learned.Points;
     }
     void Print(const char* Name) const {
         const double rms = Learned.Rms();
         const double nearGain =
             PlainNear.Rms() > 0 ? (1 - PreparedNear.Rms() / PlainNear.Rms()) * 100 : 0;
-        std::printf("    %-3s %6d %9.2f %8.2f %9.2f %8.2f %8.0f %% %6.2f %9.2f %6.2f %7d %7.2f "
-                    "-> %5.2f (%+.0f %%)\n",
-                    Name, Learned.Points, Firmware.Rms(), rms, Prepared.Rms(), Learned.Largest,
-                    Learned.Points ? 100.0 * Within / Learned.Points : 0.0,
+        const double level =
+            Learned.Points ? std::sqrt(std::max(0.0, AboutLevel) / Learned.Points) : 0.0;
+        std::printf("    %-3s %6d %9.2f %8.2f %6.2f %9.2f %8.2f %8.0f %% %6.2f %9.2f %6.2f %7d "
+                    "%7.2f -> %5.2f (%+.0f %%)\n",
+                    Name, Learned.Points, Firmware.Rms(), rms, level, Prepared.Rms(),
+                    Learned.Largest, Learned.Points ? 100.0 * Within / Learned.Points : 0.0,
                     Learned.Points && rms > 0 ? SumRelSe / Learned.Points / rms : 0.0,
                     Used.Firmware.Rms(), Used.Learned.Rms(), Used.Learned.Points, PlainNear.Rms(),
                     PreparedNear.Rms(), -nearGain);
@@ -340,9 +350,9 @@ struct TPooled {
 };
 
 void PrintMatrixHeader() {
-    std::printf("    %-3s %6s %9s %8s %9s %8s %10s %6s %9s %6s %7s %s\n", "", "nodes", "firmware",
-                "learned", "prepared", "largest", "in 2 SE", "sharp", "used: fw", "learn",
-                "samples", "untrusted next to trusted: plain -> prepared");
+    std::printf("    %-3s %6s %9s %8s %6s %9s %8s %10s %6s %9s %6s %7s %s\n", "", "nodes",
+                "firmware", "learned", "level", "prepared", "largest", "in 2 SE", "sharp",
+                "used: fw", "learn", "samples", "untrusted next to trusted: plain -> prepared");
 }
 
 // The run learned, or null after saying why.

@@ -28,6 +28,7 @@ void TTableError::Add(int Point, double Value, double Truth) {
     const double e = Truth != 0 ? (Value - Truth) / Truth * 100 : 0;
     ++Points;
     SumSquares += e * e;
+    Sum += e;
     if (LargestPoint < 0 || std::abs(e) > std::abs(Largest)) {
         Largest = e;
         LargestPoint = Point;

@@ -16,6 +16,7 @@ TTablePair FirmwareTables(const TObjRtList& Points);
 struct TTableError {
     int Points = 0;
     double SumSquares = 0;
+    double Sum = 0;     // signed
     double Largest = 0; // signed, the largest in size
     int LargestPoint = -1;
 
