@@ -16,10 +16,11 @@
 //
 // --detail SEED: the road drive of one seed in full: the figures above, the prepared tables,
 // where the bias of the kept samples sits (after entering a point, after a purge, after the
-// closed loop resumed, after a throttle move, off the node in speed and in throttle, by visit),
+// closed loop resumed, after a throttle move, off the node in speed and in throttle, by minute),
 // then the purge and coolant conditions switched off, and a purge vapour tail with the purge
 // condition held after the flag (Study/AdsorberTail), each with how far PCN moved from the
-// documented run at the points trusted in both. Prints figures; it is not a test.
+// documented run at the points trusted in both; and the cold start, with where its bias sits
+// (does the warm-up leave any in the first minutes learned?). Prints figures; it is not a test.
 //
 // --no-drift: the same without the engine's slow drift and the air-flow sensor's.
 //
@@ -485,7 +486,9 @@ int RunDetail(uint32_t seed, const std::vector<double>& durations) {
             run.Seconds = seconds;
             run.Configure = variants[v].Configure;
             TBiasFinder bias(engine);
-            if (v == 0 || variants[v].PurgeTail > 0)
+            const bool showBias =
+                v == 0 || variants[v].PurgeTail > 0 || (variants[v].Cold && !variants[v].Configure);
+            if (showBias)
                 run.OnSample = [&bias](const TObjLogItem& s) { bias.Add(s); };
             const auto state = Learn(engine, run);
             if (!state) return 1;
@@ -535,7 +538,7 @@ int RunDetail(uint32_t seed, const std::vector<double>& durations) {
                 PrintPrepared("prepared PCN", a.Pcn);
                 PrintPrepared("prepared BCN", a.Bcn);
             }
-            if (v == 0 || variants[v].PurgeTail > 0) {
+            if (showBias) {
                 std::printf("  where the bias sits: mean %% error of the kept samples\n");
                 bias.Print();
             }
