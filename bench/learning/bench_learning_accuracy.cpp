@@ -488,8 +488,7 @@ int RunDetail(uint32_t seed, const std::vector<double>& durations) {
             TBiasFinder bias(engine);
             const bool showBias =
                 v == 0 || variants[v].PurgeTail > 0 || (variants[v].Cold && !variants[v].Configure);
-            if (showBias)
-                run.OnSample = [&bias](const TObjLogItem& s) { bias.Add(s); };
+            if (showBias) run.OnSample = [&bias](const TObjLogItem& s) { bias.Add(s); };
             const auto state = Learn(engine, run);
             if (!state) return 1;
             const int32_t minHit = state->GetSettings().Study.MinHit;
