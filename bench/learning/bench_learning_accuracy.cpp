@@ -23,8 +23,11 @@
 // (does the warm-up leave any in the first minutes learned?). Prints figures; it is not a test.
 //
 // --no-drift: the same without the engine's slow drift and the air-flow sensor's.
+// --quiet-loop: an engine whose closed loop is quieter (its cycle-to-cycle noise and fast wander
+// at 0.3) with the same slow drift: do the standard errors still hold when a point's own
+// samples agree more closely than its visits do?
 //
-//   bench_learning_accuracy [--seeds N] [--detail SEED] [--no-drift] [SECONDS...]
+//   bench_learning_accuracy [--seeds N] [--detail SEED] [--no-drift] [--quiet-loop] [SECONDS...]
 #include "AccuracyReport.h"
 #include "AccuracyTables.h"
 #include "EcuAirModel.h"
@@ -140,6 +143,8 @@ const TDriver kDrivers[] = {{"on-node road", TEcuDrive::Road, false},
 // --no-drift: the engine without its slow drift and the air-flow sensor's, to see what of the
 // error is that drift.
 bool gNoDrift = false;
+// --quiet-loop: the closed loop's own noise at this share.
+double gLoopNoise = 1;
 
 TEcuModelOptions ModelOf(const TDriver& d, uint32_t Seed) {
     TEcuModelOptions o;
@@ -148,6 +153,7 @@ TEcuModelOptions ModelOf(const TDriver& d, uint32_t Seed) {
     o.WarmupSeconds = 300;
     o.Seed = Seed;
     o.SlowDrift = !gNoDrift;
+    o.LoopNoise = gLoopNoise;
     return o;
 }
 
@@ -561,6 +567,10 @@ int main(int argc, char** argv) {
             gNoDrift = true;
             continue;
         }
+        if (std::strcmp(argv[k], "--quiet-loop") == 0) {
+            gLoopNoise = 0.3;
+            continue;
+        }
         if (std::strcmp(argv[k], "--detail") == 0 && k + 1 < argc) {
             detail = std::strtol(argv[++k], nullptr, 10);
             continue;
@@ -568,7 +578,7 @@ int main(int argc, char** argv) {
         const double s = std::atof(argv[k]);
         if (!(s > 0) || seeds < 1) {
             std::fprintf(stderr, "usage: bench_learning_accuracy [--seeds N] [--detail SEED] "
-                                 "[--no-drift] [SECONDS...]\n");
+                                 "[--no-drift] [--quiet-loop] [SECONDS...]\n");
             return 2;
         }
         durations.push_back(s);

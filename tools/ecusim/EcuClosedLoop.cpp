@@ -25,8 +25,9 @@ double EcuLoop::TransportDelay(double MassAirKgH) {
     return kDelayMin + (kDelayMax - kDelayMin) * kDelayAirHalving / (kDelayAirHalving + above);
 }
 
-TEcuClosedLoop::TEcuClosedLoop(uint32_t Seed)
-    : Random(EcuRandom::Key(Seed, 0x100, 0)), RichBefore(std::max<size_t>(kCycleSteps, 1), false),
+TEcuClosedLoop::TEcuClosedLoop(uint32_t Seed, double Noise)
+    : Random(EcuRandom::Key(Seed, 0x100, 0)), Noise(Noise),
+      RichBefore(std::max<size_t>(kCycleSteps, 1), false),
       History(static_cast<size_t>(std::ceil(kDelayMax / EcuLoop::kStep)) + 2, 0.0) {}
 
 bool TEcuClosedLoop::SensorRichBefore() const {
@@ -38,12 +39,12 @@ void TEcuClosedLoop::Step(const TEcuLoopInput& In) {
     using namespace EcuLoop;
     // The engine's needs wander a little (fuel pressure, air temperature, load).
     const double a = std::exp(-kStep / kWanderTau);
-    Wander = Wander * a + kWanderSd * std::sqrt(1 - a * a) * Random.Normal();
+    Wander = Wander * a + Noise * kWanderSd * std::sqrt(1 - a * a) * Random.Normal();
 
     const double injected = In.Closed ? K : 1.0;
     double mixture = In.FuelCut ? kFuelCutMixture
                                 : injected * In.Demand * (1 + In.Extra) * (1 + Wander) - 1 +
-                                      kCycleNoiseSd * Random.Normal();
+                                      Noise * kCycleNoiseSd * Random.Normal();
     Head = (Head + 1) % History.size();
     History[Head] = mixture;
 

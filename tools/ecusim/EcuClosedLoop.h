@@ -55,7 +55,8 @@ struct TEcuLoopInput {
 
 class TEcuClosedLoop {
 public:
-    explicit TEcuClosedLoop(uint32_t Seed);
+    // Noise scales the cycle-to-cycle noise and the fast wander (1: as measured).
+    explicit TEcuClosedLoop(uint32_t Seed, double Noise = 1);
 
     void Step(const TEcuLoopInput& In);
 
@@ -75,6 +76,7 @@ private:
     double K = 1;
     double Fine = 1; // the integrator below the byte's resolution
     double Wander = 0;
+    double Noise = 1;
     double Sensed = 0; // the delayed mixture through the sensor's lag
     bool Rich = false;
     std::vector<bool> RichBefore; // the last ECU cycle's sensor states, a ring

@@ -54,7 +54,8 @@ void TEcuEngineModel::ApplyClosedLoop(double t, TEcuEngineState& s) const {
     using namespace EcuLoop;
     const std::lock_guard<std::mutex> hold(RunLock);
     const auto target = static_cast<int64_t>(std::floor(t / kStep + 1e-9));
-    if (!Run || Run->Steps > target) Run = std::make_unique<TLoopRun>(Options.Seed);
+    if (!Run || Run->Steps > target)
+        Run = std::make_unique<TLoopRun>(Options.Seed, Options.LoopNoise);
     TLoopRun& r = *Run;
     const double vapourOffTau = std::max(kVapourOffTau, Options.PurgeTailSeconds);
     while (r.Steps < target) {

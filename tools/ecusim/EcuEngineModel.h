@@ -43,6 +43,10 @@ struct TEcuModelOptions {
     // The engine's slow drift of its needs and the air-flow sensor's (EcuLoop::kDrift*): off
     // only to look at the closed loop's own dynamics.
     bool SlowDrift = true;
+    // How loud the closed loop's own noise is (the cycle-to-cycle mixture noise and the fast
+    // wander of the needs, EcuLoop::kCycleNoiseSd and kWanderSd): 1 as measured, below 1 a
+    // quieter engine whose samples agree more closely while the slow drift stays as it is.
+    double LoopNoise = 1;
     uint32_t Seed = 1;
     TEcuDrive Drive = TEcuDrive::Sweep;
 };

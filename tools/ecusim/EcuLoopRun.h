@@ -8,7 +8,8 @@
 
 // The closed loop's run from the start of the drive to the last time asked.
 struct TEcuEngineModel::TLoopRun {
-    explicit TLoopRun(uint32_t Seed) : Loop(Seed), Random(EcuRandom::Key(Seed, 0x300, 0)) {}
+    TLoopRun(uint32_t Seed, double LoopNoise)
+        : Loop(Seed, LoopNoise), Random(EcuRandom::Key(Seed, 0x300, 0)) {}
     TEcuClosedLoop Loop;
     EcuRandom::TStream Random;
     int64_t Steps = 0;
