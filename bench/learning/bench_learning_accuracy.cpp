@@ -16,7 +16,8 @@
 //
 // --detail SEED: the road drive of one seed in full: the figures above, the prepared tables,
 // where the bias of the kept samples sits (after entering a point, after a purge, after the
-// closed loop resumed, after a throttle move, off the node in speed and in throttle, by minute),
+// closed loop resumed, after a throttle move, off the node in speed and in throttle, by minute,
+// and how long the points' visits last against how far their means are off),
 // then the purge and coolant conditions switched off, and a purge vapour tail with the purge
 // condition held after the flag (Study/AdsorberTail), each with how far PCN moved from the
 // documented run at the points trusted in both; and the cold start, with where its bias sits
@@ -43,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace {
@@ -125,6 +127,96 @@ private:
     int Entered = 0;
     double PurgeEnd = -100, LoopResumed = -100, ThrottleMoved = -100;
     uint8_t LastDros = 0;
+};
+
+// What one drive can tell of the drift between a point's visits: how long its visits last (in
+// 5-s stretches, kSpreadWindow), how far apart its stretch means are at lags of 5-60 s within
+// a visit (the drift seen inside one), and, against the truth, how far off a visit's mean is
+// next to the spread of its own samples.
+class TVisitFinder {
+public:
+    explicit TVisitFinder(const TEcuEngineModel& Model) : Model(Model) {}
+
+    void Add(const TObjLogItem& s) {
+        if (!s.AdditIsSave) return;
+        const double t = s.CounterTime / 100.0;
+        TPoint& p = Points[s.AdditRtNum];
+        if (p.Visits.empty() || t - p.Last > kVisitGap / 100.0) {
+            p.Visits.emplace_back();
+            p.Start = t;
+        }
+        p.Last = t;
+        std::vector<TStretch>& v = p.Visits.back();
+        const size_t k = static_cast<size_t>((t - p.Start) / (kSpreadWindow / 100.0));
+        if (v.size() <= k) v.resize(k + 1);
+        v[k].Add(s.ItemKoef, s.ItemKoef / Model.TrueKoef(s.AdditRtRpm, s.AdditRtDros) - 1);
+    }
+
+    void Print() const {
+        constexpr size_t kLags = 12;
+        double semi[kLags + 1] = {};
+        int pairs[kLags + 1] = {};
+        int lengths[4] = {}; // 1, 2, 3, 4+ stretches
+        double error2 = 0, within = 0;
+        int visits = 0, spreads = 0;
+        for (const auto& point : Points)
+            for (const std::vector<TStretch>& v : point.second.Visits) {
+                TStretch all;
+                for (const TStretch& c : v)
+                    all.Join(c);
+                if (all.N == 0) continue;
+                ++visits;
+                ++lengths[std::min<size_t>(v.size(), 4) - 1];
+                error2 += std::pow(all.Error / all.N, 2);
+                if (all.N > 1) {
+                    within += (all.Sum2 - all.Sum * all.Sum / all.N) / (all.N - 1);
+                    ++spreads;
+                }
+                for (size_t i = 0; i < v.size(); ++i)
+                    for (size_t j = i + 1; j < v.size() && j - i <= kLags; ++j) {
+                        if (v[i].N < 3 || v[j].N < 3) continue;
+                        semi[j - i] += std::pow(v[i].Sum / v[i].N - v[j].Sum / v[j].N, 2) / 2;
+                        ++pairs[j - i];
+                    }
+            }
+        if (!visits) return;
+        std::printf("  visits of the points (PCN): %d, lasting 1 / 2 / 3 / 4+ stretches of 5 s: "
+                    "%d / %d / %d / %d; a visit's mean off the truth: RMS %.2f %%, its samples' "
+                    "own spread: %.2f %%\n   stretch means apart within a visit (lag: RMS %%, "
+                    "pairs):",
+                    visits, lengths[0], lengths[1], lengths[2], lengths[3],
+                    std::sqrt(error2 / visits) * 100,
+                    std::sqrt(within / std::max(spreads, 1)) * 100);
+        for (size_t k = 1; k <= kLags; ++k)
+            if (pairs[k])
+                std::printf(" [%zu s: %.2f, %d]", k * 5, std::sqrt(semi[k] / pairs[k]) * 100,
+                            pairs[k]);
+        std::printf("\n");
+    }
+
+private:
+    struct TStretch {
+        double Sum = 0, Sum2 = 0, Error = 0;
+        int N = 0;
+        void Add(double Koef, double Err) {
+            Sum += Koef;
+            Sum2 += Koef * Koef;
+            Error += Err;
+            ++N;
+        }
+        void Join(const TStretch& o) {
+            Sum += o.Sum;
+            Sum2 += o.Sum2;
+            Error += o.Error;
+            N += o.N;
+        }
+    };
+    struct TPoint {
+        double Start = 0, Last = 0;
+        std::vector<std::vector<TStretch>> Visits;
+    };
+    const TEcuEngineModel& Model;
+    std::map<int, TPoint> Points;
 };
 
 constexpr double kAnswerSeconds = 0.2;
@@ -492,9 +584,14 @@ int RunDetail(uint32_t seed, const std::vector<double>& durations) {
             run.Seconds = seconds;
             run.Configure = variants[v].Configure;
             TBiasFinder bias(engine);
+            TVisitFinder visits(engine);
             const bool showBias =
                 v == 0 || variants[v].PurgeTail > 0 || (variants[v].Cold && !variants[v].Configure);
-            if (showBias) run.OnSample = [&bias](const TObjLogItem& s) { bias.Add(s); };
+            if (showBias)
+                run.OnSample = [&bias, &visits](const TObjLogItem& s) {
+                    bias.Add(s);
+                    visits.Add(s);
+                };
             const auto state = Learn(engine, run);
             if (!state) return 1;
             const int32_t minHit = state->GetSettings().Study.MinHit;
@@ -546,6 +643,7 @@ int RunDetail(uint32_t seed, const std::vector<double>& durations) {
             if (showBias) {
                 std::printf("  where the bias sits: mean %% error of the kept samples\n");
                 bias.Print();
+                visits.Print();
             }
         }
     }
