@@ -198,7 +198,10 @@ void TObjStudy::ReadMessageCheckStudy(TObjLogItem& LogItem, const TObjCtpProgram
         // CounterTime counts hundredths of a second; a clock that went back (another log, a
         // new connection) ends the tail.
         const int64_t since = int64_t{LogItem.CounterTime} - StudyPurgeTime;
-        if (since >= 0 && since < int64_t{Study.AdsorberTail} * 100) LogItem.StudyAdsorber = false;
+        if (since < 0)
+            StudyPurgeSeen = false; // else the new clock would reach the old purge time again
+        else if (since < int64_t{Study.AdsorberTail} * 100)
+            LogItem.StudyAdsorber = false;
     }
     // 10.
     LogItem.AdditIsSave = MeetsSwitchedOn(LogItem, Control);
